@@ -1,0 +1,155 @@
+// The door session layer: everything that talks to the caller, the sysop
+// and the BBS. One Door per run. Output mirrors on the local screen model,
+// input comes from the caller's line and the local keyboard, and every way
+// out of a session goes through DoorExit, which throws ProgramExit after
+// saving the game (through the hooks the main program installs).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/screen.h"
+
+namespace mossgate {
+
+class Clock;
+class Files;
+class LocalConsole;
+class InputWait;
+class SerialPort;
+
+// The one-character string a line reader returns for an empty line.
+inline const std::string EmptyInput = std::string(1, static_cast<char>(254));
+
+// A typed answer as a signed 32-bit number; 0 for anything that is not one.
+int32_t ParseNumber(std::string_view text);
+// "a" to "z" onto "A" to "Z"; every other byte unchanged.
+std::string UpperCase(std::string_view text);
+// Splits a text file into its lines: CR LF, LF and a lone CR end a line, and
+// the first Ctrl-Z ends the file. Each line is cut to 255 characters.
+std::vector<std::string> SplitTextLines(std::string_view data);
+
+struct DoorPlatform {
+  Clock& clock;
+  LocalConsole& console;
+  InputWait& wait;
+  Files& files;
+  SerialPort& serial;
+  std::vector<std::string> args;  // program parameters, without the name
+  // Environment lookup; empty when unset.
+  std::function<std::string(const std::string&)> getenv;
+};
+
+class Door {
+ public:
+  explicit Door(DoorPlatform& platform);
+  Door(const Door&) = delete;
+  Door& operator=(const Door&) = delete;
+
+  // What DoorExit runs between its goodbye lines; set by the main program.
+  std::function<void()> save_game;
+  std::function<void(const std::string& ansi_path, const std::string& plain_path)> write_bulletins;
+
+  // Output.
+  void DoorSendRaw(std::string_view text);
+  void DoorWrite(std::string_view text);
+  void DoorWriteLn(std::string_view text);
+  void DoorWriteNum(int32_t n);
+  void DoorWriteNumLn(int32_t n);
+  void DoorNewLines(int n);
+  void DoorClearScreen();
+  void DoorCursorRight(int32_t n);
+  void DoorCenter(std::string_view text);
+  void DoorCenterColor(std::string_view text, int fg, int bg);
+  void DoorColor(int fg, int bg);
+  bool DoorGraphics() const { return AnsiGraphics != 0; }
+
+  // Input.
+  std::string DoorReadLine();
+  std::string DoorGetLine();
+  std::string DoorReadLineMax(int max_length);
+  std::string DoorReadCommand();
+  void DoorPause();
+  void DoorMore();
+  void DoorCheckTime();
+  void DoorCheckIdle();
+  void DoorStatusLine();
+
+  // Start-up.
+  void DoorStart(const std::string& door_name, const std::string& config_file);
+
+  // Text files.
+  void DoorShowScreenFile(const std::string& file_name);
+  void DoorShowTextFile(const std::string& file_name);
+  std::string DoorAskMore();
+
+  // Error log: appends one line to MOSSGATE.ERR; halt ends with status 1.
+  void DoorLogError(int code, const std::string& subject, bool halt);
+  // Appends a line, whole, to MOSSGATE.ERR; a log that cannot be written
+  // ends the program with the error number.
+  void AppendErrorLog(const std::string& line);
+
+  [[noreturn]] void DoorExit();
+
+  // Sysop services on F10 and F5.
+  void DoorChat();
+  void DoorShell();
+
+  Screen& screen() { return screen_; }
+  const Screen& screen() const { return screen_; }
+  DoorPlatform& platform() { return platform_; }
+
+  // Session values.
+  std::string DoorName;
+  std::string BbsName, SysopName, DropFilePath, PlainBulletinPath, AnsiBulletinPath, DropFileType;
+  std::string CallerName;
+  std::string BaudText;
+  int16_t ComPort = 0;
+  uint8_t AnsiGraphics = 0;
+  int16_t MinutesLeft = 0;
+  int16_t PageLength = 0;
+  bool LocalMode = true;
+  bool LocalDisplay = true;
+  int BrightOn = 0;
+  int32_t BytesSent = 0;
+  int LastTimeMinute = 0;
+  int IdleReferenceMinute = 0;
+  int IdleCheckMinute = 0;
+  // Set while a drop file's time of 0 or less waits to become 100 after the
+  // login: until then the time limit neither warns nor ends the session.
+  bool DeferTimeLimit = false;
+
+  // Milliseconds the wait for a key blocks in one pass before the clocks are
+  // looked at again.
+  static constexpr int kWaitSliceMs = 500;
+
+ private:
+  enum class LineMode { kGetLine, kMax, kCommand };
+  struct Key {
+    int code = 0;
+    bool local = false;
+    bool extended = false;
+  };
+
+  void LocalWrite(std::string_view text);
+  void LocalNewLine();
+  void CheckCarrier();
+  // Waits for the next key as the readers see it; checks time and idle.
+  Key WaitKey();
+  std::string ReadLineImpl(LineMode mode, int max_length);
+  // Waits for any key and discards it (DoorPause, DoorMore).
+  void WaitAnyKey();
+  int PacingMs() const;
+  std::string LocalPromptName();
+  void ReadDropFile();
+  void Wait();
+
+  DoorPlatform& platform_;
+  Screen screen_;
+  bool exiting_ = false;
+};
+
+}  // namespace mossgate

@@ -1,0 +1,226 @@
+// Keys from the caller and the local keyboard, the two minute clocks and
+// the sysop's status line.
+#include <string>
+
+#include "door/door.h"
+#include "door/serial/serial_port.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "state/saturate.h"
+
+namespace mossgate {
+
+namespace {
+constexpr int kScanF5 = 63;
+constexpr int kScanF9 = 67;
+constexpr int kScanF10 = 68;
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+}  // namespace
+
+std::string UpperCase(std::string_view text) {
+  std::string s(text);
+  for (char& c : s) c = Upper(c);
+  return s;
+}
+
+int32_t ParseNumber(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  if (i >= text.size()) return 0;
+  uint64_t value = 0;
+  if (text[i] == '$') {
+    ++i;
+    if (i >= text.size()) return 0;
+    for (; i < text.size(); ++i) {
+      char c = text[i];
+      int d;
+      if (c >= '0' && c <= '9') {
+        d = c - '0';
+      } else if (c >= 'a' && c <= 'f') {
+        d = c - 'a' + 10;
+      } else if (c >= 'A' && c <= 'F') {
+        d = c - 'A' + 10;
+      } else {
+        return 0;
+      }
+      value = value * 16 + static_cast<uint64_t>(d);
+      if (value > 0xFFFFFFFFull) return 0;
+    }
+    // The hexadecimal digits are the bit pattern of a signed 32-bit value.
+    int32_t v = static_cast<int32_t>(static_cast<uint32_t>(value));
+    if (!negative) return v;
+    return v == INT32_MIN ? v : -v;
+  }
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+    if (value > 2147483647ull) return 0;
+  }
+  int32_t v = static_cast<int32_t>(value);
+  return negative ? -v : v;
+}
+
+void Door::Wait() {
+  platform_.console.Show(screen_);
+  platform_.wait.WaitForInput(kWaitSliceMs);
+}
+
+Door::Key Door::WaitKey() {
+  LocalConsole& console = platform_.console;
+  for (;;) {
+    DoorCheckTime();
+    DoorCheckIdle();
+    bool from_line = !LocalMode && platform_.serial.SerialCharWaiting();
+    if (from_line || console.KeyReady()) {
+      Key key;
+      if (from_line) {
+        key.code = platform_.serial.SerialReadChar();
+        if (key.code == 227 && !platform_.serial.CarrierPresent()) DoorExit();
+      }
+      // A local key wins over the caller's byte of the same pass.
+      if (console.KeyReady()) {
+        key.local = true;
+        key.code = console.ReadKey();
+        if (key.code == 0) {
+          key.extended = true;
+          key.code = console.ReadKey();
+        }
+      }
+      return key;
+    }
+    Wait();
+  }
+}
+
+std::string Door::ReadLineImpl(LineMode mode, int max_length) {
+  std::string buffer;
+  for (;;) {
+    Key key = WaitKey();
+    int k = key.code;
+    // Sysop keys come only from the local keyboard.
+    if (key.local && key.extended) {
+      if (k == kScanF5) {
+        DoorShell();
+        return "";
+      }
+      if (k == kScanF9) DoorExit();
+      if (k == kScanF10) {
+        DoorChat();
+        return "";
+      }
+    }
+    bool ignored = k == 8 || k == 13 || k == 10 || k == 9 || k == 7 || k == 27;
+    if (!ignored && (mode != LineMode::kMax || static_cast<int>(buffer.size()) < max_length)) {
+      char c = static_cast<char>(k);
+      DoorWrite(std::string(1, c));
+      if (buffer.size() < 255) buffer.push_back(mode == LineMode::kMax ? c : Upper(c));
+    }
+    if (mode == LineMode::kCommand && ((buffer.size() == 1 && k == '2') || k == '4' || k == '6' || k == '8')) {
+      return std::string(1, static_cast<char>(k));
+    }
+    if (k == 8 && !buffer.empty()) {
+      buffer.pop_back();
+      DoorWrite("\b");
+      DoorWrite(" ");
+      DoorWrite("\b");
+    }
+    if (k == 13) return buffer.empty() ? EmptyInput : buffer;
+  }
+}
+
+std::string Door::DoorGetLine() { return ReadLineImpl(LineMode::kGetLine, 255); }
+
+std::string Door::DoorReadLine() {
+  std::string line = ReadLineImpl(LineMode::kGetLine, 255);
+  DoorNewLines(1);
+  return line;
+}
+
+std::string Door::DoorReadLineMax(int max_length) {
+  std::string line = ReadLineImpl(LineMode::kMax, max_length);
+  DoorNewLines(1);
+  return line;
+}
+
+std::string Door::DoorReadCommand() {
+  std::string line = ReadLineImpl(LineMode::kCommand, 255);
+  DoorNewLines(1);
+  return line;
+}
+
+void Door::WaitAnyKey() { WaitKey(); }
+
+void Door::DoorPause() {
+  DoorColor(13, 0);
+  DoorWrite("Press any key to continue...");
+  WaitAnyKey();
+}
+
+void Door::DoorMore() {
+  DoorColor(13, 0);
+  DoorWrite("-More-");
+  WaitAnyKey();
+  DoorNewLines(1);
+}
+
+void Door::DoorCheckTime() {
+  if (!LocalMode && !platform_.serial.CarrierPresent()) DoorExit();
+  int now = platform_.clock.Minute();
+  if (now != LastTimeMinute) {
+    if (now < LastTimeMinute) now += 60;
+    MinutesLeft = Saturate16(int64_t{MinutesLeft} - (now - LastTimeMinute));
+    if (MinutesLeft < 6 && !DeferTimeLimit) {
+      DoorNewLines(1);
+      DoorWrite("\a*** WARNING, ONLY ");
+      DoorWriteNum(MinutesLeft);
+      DoorWriteLn(" MINUTES LEFT ***");
+    }
+  }
+  if (MinutesLeft < 1 && !DeferTimeLimit) {
+    DoorWriteLn("\a*** YOU ARE OUT OF TIME ***");
+    DoorExit();
+  }
+  if (now >= 60) now -= 60;
+  LastTimeMinute = now;
+}
+
+void Door::DoorCheckIdle() {
+  IdleCheckMinute = platform_.clock.Minute();
+  int elapsed = IdleCheckMinute - IdleReferenceMinute;
+  if (elapsed < 0) elapsed += 60;
+  if (elapsed >= 4) {
+    DoorWriteLn("*** KEYBOARD TIME EXPIRED ***");
+    DoorExit();
+  }
+}
+
+void Door::DoorStatusLine() {
+  screen_.ClearWindow();
+  screen_.SetWindow(1, 25, 80, 25);
+  screen_.SetBackground(1);
+  screen_.SetForeground(11);
+  screen_.ClearWindow();
+  screen_.GotoXY(3, 1);
+  screen_.Write(DoorName);
+  screen_.GotoXY((60 - static_cast<int>(CallerName.size())) / 2, 1);
+  screen_.SetForeground(9);
+  screen_.Write("->");
+  screen_.SetForeground(15);
+  screen_.Write(CallerName);
+  screen_.SetForeground(9);
+  screen_.Write("<-");
+  screen_.GotoXY(50, 1);
+  screen_.SetForeground(14);
+  screen_.Write("F5-Dos  F9-Kick Off  F10-Chat");
+  screen_.SetBackground(0);
+  screen_.SetWindow(1, 1, 80, 24);
+}
+
+}  // namespace mossgate

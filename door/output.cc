@@ -1,0 +1,158 @@
+// Output to the caller and its mirror on the local screen.
+#include <string>
+
+#include "door/door.h"
+#include "door/serial/serial_port.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "state/saturate.h"
+
+namespace mossgate {
+
+namespace {
+const char kEsc = 27;
+
+std::string Cut255(std::string_view text) { return std::string(text.substr(0, 255)); }
+}  // namespace
+
+Door::Door(DoorPlatform& platform) : platform_(platform) {}
+
+int Door::PacingMs() const {
+  if (BaudText == "300") return 30;
+  if (BaudText == "1200") return 7;
+  if (BaudText == "2400") return 3;
+  return 0;
+}
+
+void Door::LocalWrite(std::string_view text) { screen_.Write(text); }
+
+void Door::LocalNewLine() {
+  screen_.Put(13);
+  screen_.Put(10);
+}
+
+void Door::CheckCarrier() {
+  if (!LocalMode && !platform_.serial.CarrierPresent()) DoorExit();
+}
+
+void Door::DoorSendRaw(std::string_view text) {
+  if (!LocalMode && platform_.serial.CarrierPresent()) {
+    int pace = PacingMs();
+    for (char c : text) {
+      platform_.serial.SerialSend(static_cast<uint8_t>(c));
+      if (pace > 0) platform_.serial.Delay(pace);
+    }
+  }
+  BytesSent = SatAdd(BytesSent, static_cast<int64_t>(text.size()));
+  if (!LocalDisplay) {
+    screen_.GotoXY(30, 10);
+    screen_.Write("Bytes Sent: " + std::to_string(BytesSent));
+  }
+  if (IdleReferenceMinute != IdleCheckMinute) {
+    IdleReferenceMinute = platform_.clock.Minute();
+    IdleCheckMinute = IdleReferenceMinute;
+  }
+}
+
+void Door::DoorWrite(std::string_view text) {
+  CheckCarrier();
+  std::string t = Cut255(text);
+  DoorSendRaw(t);
+  if (LocalDisplay) LocalWrite(t);
+}
+
+void Door::DoorWriteLn(std::string_view text) {
+  DoorWrite(text);
+  DoorNewLines(1);
+}
+
+void Door::DoorWriteNum(int32_t n) { DoorWrite(std::to_string(n)); }
+
+void Door::DoorWriteNumLn(int32_t n) { DoorWriteLn(std::to_string(n)); }
+
+void Door::DoorNewLines(int n) {
+  for (int i = 0; i < n; ++i) {
+    if (!LocalMode) DoorSendRaw("\r\n");
+    if (LocalDisplay) LocalNewLine();
+  }
+}
+
+void Door::DoorClearScreen() {
+  if (AnsiGraphics != 0) {
+    DoorSendRaw(std::string{kEsc} + "[2J");
+    if (LocalDisplay) screen_.ClearWindow();
+  } else {
+    DoorNewLines(3);
+  }
+}
+
+void Door::DoorCursorRight(int32_t n) {
+  if (AnsiGraphics != 0) {
+    DoorSendRaw(std::string{kEsc} + "[");
+    DoorSendRaw(std::to_string(n) + "C");
+  } else {
+    for (int32_t i = 0; i < n; ++i) DoorSendRaw(" ");
+  }
+  if (LocalDisplay) screen_.GotoXY(static_cast<int>(SatAdd(screen_.WhereX(), n)), screen_.WhereY());
+}
+
+void Door::DoorCenter(std::string_view text) {
+  std::string t = Cut255(text);
+  int offset = (80 - static_cast<int>(t.size())) / 2;
+  if (AnsiGraphics != 0) {
+    DoorSendRaw(std::string{kEsc} + "[");
+    DoorSendRaw(std::to_string(offset) + "C");
+  } else {
+    for (int i = 0; i < offset; ++i) DoorSendRaw(" ");
+  }
+  if (LocalDisplay) screen_.GotoXY(offset, screen_.WhereY());
+  DoorWrite(t);
+}
+
+void Door::DoorCenterColor(std::string_view text, int fg, int bg) {
+  std::string t = Cut255(text);
+  int offset = (80 - static_cast<int>(t.size())) / 2;
+  if (AnsiGraphics != 0) {
+    DoorSendRaw(std::string{kEsc} + "[" + std::to_string(offset) + "C");
+  } else {
+    for (int i = 0; i < offset; ++i) DoorWrite(" ");
+  }
+  if (LocalDisplay) screen_.GotoXY(offset, screen_.WhereY());
+  DoorColor(fg, bg);
+  DoorWrite(t);
+  DoorColor(0, 0);
+}
+
+void Door::DoorColor(int fg, int bg) {
+  if (AnsiGraphics != 1) return;
+  if (LocalDisplay) {
+    screen_.SetForeground(fg);
+    screen_.SetBackground(bg % 8);
+  }
+  // Foreground codes: the ANSI colour number, and whether it needs bold.
+  static const char* const kCode[16] = {"0",  "34", "32", "36", "31", "35", "33", "37",
+                                        "30", "34", "32", "36", "31", "35", "33", "37"};
+  std::string seq{kEsc};
+  seq += "[";
+  if (fg == 0) {
+    seq += "0";
+    BrightOn = 0;
+  } else if (fg >= 1 && fg <= 7) {
+    if (BrightOn != 0) seq += "0;";
+    seq += kCode[fg];
+    BrightOn = 0;
+  } else if (fg == 9) {
+    // Light blue never switches bold on by itself.
+    seq += kCode[fg];
+  } else if (fg >= 10 && fg <= 15) {
+    if (BrightOn == 0) seq += "1;";
+    seq += kCode[fg];
+    BrightOn = 1;
+  }
+  DoorSendRaw(seq);
+  static const char* const kBack[8] = {"", ";44", ";42", ";46", ";41", ";45", ";43", ";47"};
+  if (bg >= 0 && bg <= 7) DoorSendRaw(kBack[bg]);
+  DoorSendRaw("m");
+}
+
+}  // namespace mossgate

@@ -1,0 +1,33 @@
+// The device under the serial driver: a Linux terminal device, the door's
+// standard input and output, or a socket. It only moves bytes and reports
+// the modem lines; every queueing and flow-control rule stays in the driver.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace mossgate {
+
+class LineDevice {
+ public:
+  virtual ~LineDevice() = default;
+  // Returns 0 or the operating system's error number.
+  virtual int Open() = 0;
+  // Restores what Open found.
+  virtual void Close() = 0;
+  // Non-blocking. Bytes read, 0 when none is ready, -1 when the line is gone.
+  virtual int ReadSome(uint8_t* buf, size_t len) = 0;
+  // Non-blocking. Bytes accepted (possibly 0), -1 when the line is gone.
+  virtual int WriteSome(const uint8_t* buf, size_t len) = 0;
+  // True when the transmitter can take a byte without growing the kernel's
+  // queue beyond a few characters.
+  virtual bool TransmitReady() = 0;
+  // Throws away output that the kernel holds but has not sent yet.
+  virtual void DiscardOutput() {}
+  virtual bool ClearToSend() = 0;
+  virtual bool CarrierDetect() = 0;
+  // Descriptor for poll, or -1.
+  virtual int Fd() const = 0;
+};
+
+}  // namespace mossgate

@@ -1,0 +1,31 @@
+// What the door layer needs from the caller's line: the driver's five
+// operations and the carrier query. The driver (queues, flow control,
+// carrier rules) sits behind this, apart from the device that carries the
+// bytes.
+#pragma once
+
+#include <cstdint>
+
+namespace mossgate {
+
+class SerialPort {
+ public:
+  virtual ~SerialPort() = default;
+  // Only ports 1 and 2 open a line; any other number leaves it closed.
+  virtual void SerialOpen(int port) = 0;
+  virtual void SerialClose() = 0;
+  // May wait while the transmit queue is full.
+  virtual void SerialSend(uint8_t ch) = 0;
+  virtual bool SerialCharWaiting() = 0;
+  // The next received byte, or 227 when the carrier is gone.
+  virtual uint8_t SerialReadChar() = 0;
+  virtual bool CarrierPresent() = 0;
+  // True once SerialOpen has opened a line.
+  virtual bool IsOpen() const = 0;
+  // A pacing delay; the driver keeps moving bytes while it lasts.
+  virtual void Delay(int ms) = 0;
+  // Descriptor that becomes readable when the line has input, or -1.
+  virtual int WaitFd() const { return -1; }
+};
+
+}  // namespace mossgate

@@ -1,0 +1,121 @@
+#include "flow/main_program.h"
+
+#include "conquest/conquest.h"
+#include "door/serial/serial_port.h"
+#include "empire/empire.h"
+#include "flow/login.h"
+#include "flow/main_menu.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/program_exit.h"
+#include "platform/random.h"
+#include "state/bulletin.h"
+#include "state/maintenance.h"
+
+namespace mossgate {
+
+void SessionSetup(Session& s) {
+  s.door.LastTimeMinute = s.platform.clock.Minute();
+  s.QuitFlag = false;
+  s.ExpertMode = false;
+  s.FighterPrice = 100 - s.Random(10);
+}
+
+void ShowTitle(Session& s) {
+  Door& d = s.door;
+  d.DoorClearScreen();
+  d.DoorNewLines(2);
+  d.DoorCenterColor("M O S S  G A T E", 15, 1);
+  d.DoorNewLines(2);
+  d.DoorColor(11, 0);
+  d.DoorCenter("Version 1.20");
+  d.DoorNewLines(3);
+  d.DoorCenter("A game of conquest among the stars");
+  d.DoorNewLines(1);
+  d.DoorCenter("for up to 99 commanders in one galaxy");
+  d.DoorNewLines(1);
+  d.DoorCenter("Written for Linux BBS doors by the MossGate team");
+  d.DoorNewLines(3);
+  d.DoorCenter(d.BbsName);
+  d.DoorNewLines(2);
+  d.DoorCenter("SysOp: " + d.SysopName);
+  d.DoorNewLines(3);
+  d.DoorColor(11, 0);
+  d.DoorNewLines(2);
+}
+
+void DailyCheck(Session& s) {
+  int today = s.platform.clock.Today().day;
+  if (today != s.game.LastDay) {
+    s.door.DoorWrite("Running Daily Maintenance Program");
+    DailyMaintenance(s);
+    WinnerCheck(s);
+    s.door.DoorNewLines(1);
+  }
+  LoadGame(s.game_files, s.game);
+}
+
+namespace {
+
+void RunSession(Session& s) {
+  Door& d = s.door;
+  d.save_game = [&s] { s.Save(); };
+  d.write_bulletins = [&s](const std::string& ansi, const std::string& plain) {
+    WriteBulletins(s, ansi, plain);
+  };
+
+  LoadGame(s.game_files, s.game);
+  s.LoginName.clear();
+  d.MinutesLeft = 0;
+  ReadTurnsFile(s);
+  s.platform.random.Seed(s.platform.clock.Ticks());
+  SessionSetup(s);
+  d.DoorStart(kDoorName, kConfigFile);
+  s.LoginName = d.CallerName.substr(0, kNameMax);
+  ShowTitle(s);
+  DailyCheck(s);
+  int player = Login(s);
+  d.DoorStatusLine();
+  if (d.MinutesLeft < 1) d.MinutesLeft = 100;
+  d.DeferTimeLimit = false;
+  s.CurrentPlayer = player;
+  d.DoorColor(0, 0);
+  while (ScanMessages(s)) {
+  }
+  ShowProposals(s);
+  do {
+    ShowMainMenu(s);
+    DispatchCommand(s);
+  } while (!s.QuitFlag);
+  d.DoorNewLines(2);
+  d.DoorExit();
+}
+
+}  // namespace
+
+int RunProgram(Platform& platform) {
+  Session s(platform);
+  try {
+    RunSession(s);
+  } catch (const ProgramExit& e) {
+    // A fatal stop still hands the line back as the BBS left it.
+    if (platform.serial.IsOpen()) platform.serial.SerialClose();
+    platform.console.Show(s.door.screen());
+    return e.status;
+  } catch (const DamagedGameFile& e) {
+    // Never overwrite a file that may hold a game.
+    s.door.screen().Write(
+        "MOSSGATE.DAT is shorter than a game record or cannot be read.\r\n"
+        "The game cannot start; the file has been left as it is.\r\n");
+    platform.console.Show(s.door.screen());
+    try {
+      s.door.DoorLogError(30, "MOSSGATE.DAT", false);
+    } catch (const ProgramExit& fatal) {
+      return fatal.status;
+    }
+    return e.error != 0 ? e.error : 1;
+  }
+  return 0;
+}
+
+}  // namespace mossgate

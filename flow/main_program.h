@@ -1,0 +1,18 @@
+// The main program: start-up, the daily check, login, the main loop and
+// the exit. Returns the exit status for the BBS.
+#pragma once
+
+#include "flow/session.h"
+
+namespace mossgate {
+
+inline const char* const kDoorName = "MossGate 1.20";
+inline const char* const kConfigFile = "MOSSGATE.CFG";
+
+int RunProgram(Platform& platform);
+
+void SessionSetup(Session& s);
+void ShowTitle(Session& s);
+void DailyCheck(Session& s);
+
+}  // namespace mossgate

@@ -1,0 +1,59 @@
+// One run of the program: the platform it talks to, the door session, the
+// game's working copy and the session values every game operation shares.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "door/door.h"
+#include "state/game_state.h"
+
+namespace mossgate {
+
+class Clock;
+class Files;
+class LocalConsole;
+class InputWait;
+class SerialPort;
+class RandomSource;
+
+struct Platform {
+  Clock& clock;
+  LocalConsole& console;
+  InputWait& wait;
+  Files& files;
+  SerialPort& serial;
+  RandomSource& random;
+  std::vector<std::string> args;  // program parameters, without the name
+  std::function<std::string(const std::string&)> getenv;
+};
+
+struct Session {
+  explicit Session(Platform& p);
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  Platform& platform;
+  DoorPlatform door_platform;
+  Door door;
+  GameFiles game_files;
+  GameState game;
+
+  int CurrentPlayer = 0;
+  std::string LoginName;
+  int16_t TurnsPerDay = 200;
+  bool MapAllControlled = false;
+  bool ExpertMode = false;
+  bool QuitFlag = false;
+  int32_t FighterPrice = 100;
+  // The direction key of the last move, for the retreat out of a fight.
+  int LastMoveKey = 0;
+
+  Player& me() { return game.player(CurrentPlayer); }
+  int Random(int n);
+  void Save() { SaveGame(game_files, game); }
+};
+
+}  // namespace mossgate

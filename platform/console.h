@@ -1,0 +1,34 @@
+// Local console seam: the sysop's keyboard and the device the screen model
+// is shown on. The Linux front end draws on the controlling terminal; without
+// a terminal, and in tests, the screen lives in memory only.
+#pragma once
+
+#include "platform/screen.h"
+
+namespace mossgate {
+
+class LocalConsole {
+ public:
+  virtual ~LocalConsole() = default;
+  virtual bool KeyReady() = 0;
+  // Next key; function, cursor and editing keys arrive as 0 and then their
+  // PC scan code (F5 0 63, F9 0 67, F10 0 68). 0 when no key is ready.
+  virtual int ReadKey() = 0;
+  // Brings the visible screen up to date with the model (batched).
+  virtual void Show(const Screen& screen) = 0;
+  // Hands the terminal back to normal mode (for a shell) and takes it again.
+  virtual void Suspend() {}
+  virtual void Resume() {}
+  // Descriptor that becomes readable when a key arrives, or -1.
+  virtual int InputFd() const { return -1; }
+};
+
+// Blocks until input may be ready on one of the session's lines or the
+// timeout passes. Never spins.
+class InputWait {
+ public:
+  virtual ~InputWait() = default;
+  virtual void WaitForInput(int timeout_ms) = 0;
+};
+
+}  // namespace mossgate

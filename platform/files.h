@@ -1,0 +1,30 @@
+// File seam over the game directory. Every call reports failure as the
+// operating system's error number (0 for success) and never throws, so the
+// caller decides whether a failure is guarded or fatal.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace mossgate {
+
+class Files {
+ public:
+  virtual ~Files() = default;
+  // Reads the whole file into out. ENOENT when it does not exist.
+  virtual int Read(const std::string& name, std::string& out) = 0;
+  // Replaces the file as a whole: a crash at any moment leaves either the
+  // old content or the new one.
+  virtual int Replace(const std::string& name, std::string_view data) = 0;
+  // Creates or truncates the file and writes data (for files that other
+  // programs read, where a partial write is acceptable).
+  virtual int Write(const std::string& name, std::string_view data) = 0;
+  // Appends data, creating the file when it does not exist.
+  virtual int Append(const std::string& name, std::string_view data) = 0;
+  virtual int Remove(const std::string& name) = 0;
+  // Renames over an existing target in one step.
+  virtual int Rename(const std::string& from, const std::string& to) = 0;
+  virtual bool Exists(const std::string& name) = 0;
+};
+
+}  // namespace mossgate

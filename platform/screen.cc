@@ -1,0 +1,118 @@
+#include "platform/screen.h"
+
+namespace mossgate {
+
+Screen::Screen() {
+  for (auto& row : cells_) row.fill(Cell{});
+}
+
+void Screen::Put(uint8_t c) {
+  ++version_;
+  switch (c) {
+    case 7:
+      ++bells_;
+      return;
+    case 8:
+      if (cur_x_ > win_left_) --cur_x_;
+      return;
+    case 10:
+      LineFeed();
+      return;
+    case 13:
+      cur_x_ = win_left_;
+      return;
+    default:
+      break;
+  }
+  cells_[cur_y_ - 1][cur_x_ - 1] = Cell{c, Attr()};
+  if (++cur_x_ > win_right_) {
+    cur_x_ = win_left_;
+    LineFeed();
+  }
+}
+
+void Screen::Write(std::string_view text) {
+  for (char c : text) Put(static_cast<uint8_t>(c));
+}
+
+void Screen::LineFeed() {
+  if (cur_y_ < win_bottom_) {
+    ++cur_y_;
+  } else {
+    ScrollUp();
+  }
+}
+
+void Screen::ScrollUp() {
+  for (int y = win_top_; y < win_bottom_; ++y) {
+    for (int x = win_left_; x <= win_right_; ++x) cells_[y - 1][x - 1] = cells_[y][x - 1];
+  }
+  for (int x = win_left_; x <= win_right_; ++x) cells_[win_bottom_ - 1][x - 1] = Cell{' ', Attr()};
+}
+
+void Screen::SetWindow(int left, int top, int right, int bottom) {
+  if (left < 1 || top < 1 || right > kCols || bottom > kRows || left > right || top > bottom) return;
+  ++version_;
+  win_left_ = left;
+  win_top_ = top;
+  win_right_ = right;
+  win_bottom_ = bottom;
+  cur_x_ = left;
+  cur_y_ = top;
+}
+
+void Screen::ClearWindow() {
+  ++version_;
+  for (int y = win_top_; y <= win_bottom_; ++y) {
+    for (int x = win_left_; x <= win_right_; ++x) cells_[y - 1][x - 1] = Cell{' ', Attr()};
+  }
+  cur_x_ = win_left_;
+  cur_y_ = win_top_;
+}
+
+void Screen::ClearToEol() {
+  ++version_;
+  for (int x = cur_x_; x <= win_right_; ++x) cells_[cur_y_ - 1][x - 1] = Cell{' ', Attr()};
+}
+
+void Screen::GotoXY(int x, int y) {
+  int ax = win_left_ + x - 1;
+  int ay = win_top_ + y - 1;
+  if (x < 1 || y < 1 || ax > win_right_ || ay > win_bottom_) return;
+  ++version_;
+  cur_x_ = ax;
+  cur_y_ = ay;
+}
+
+std::string Screen::RowText(int row) const {
+  std::string s;
+  for (const Cell& c : cells_[row - 1]) s.push_back(static_cast<char>(c.ch));
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+char32_t Cp437ToUnicode(uint8_t c) {
+  static const char32_t kLow[32] = {
+      0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
+      0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
+      0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
+  static const char32_t kHigh[128] = {
+      0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8,
+      0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2,
+      0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1,
+      0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD,
+      0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562,
+      0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534,
+      0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560,
+      0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+      0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393,
+      0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6,
+      0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0,
+      0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+  if (c < 32) return kLow[c];
+  if (c == 127) return 0x2302;
+  if (c < 128) return c;
+  return kHigh[c - 128];
+}
+
+}  // namespace mossgate

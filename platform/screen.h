@@ -1,0 +1,78 @@
+// The local console's 80 by 25 text screen as a model: one CP437 byte and
+// one attribute per cell, a current window that output scrolls in, and a
+// cursor kept relative to that window. Front ends render it; tests read it
+// cell by cell.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace mossgate {
+
+class Screen {
+ public:
+  static constexpr int kCols = 80;
+  static constexpr int kRows = 25;
+
+  struct Cell {
+    uint8_t ch = ' ';
+    uint8_t attr = 0x07;  // background << 4 | foreground
+  };
+
+  Screen();
+
+  // Writes one byte at the cursor. Backspace, carriage return, line feed and
+  // bell act; every other byte is shown as its glyph.
+  void Put(uint8_t c);
+  void Write(std::string_view text);
+
+  // Window corners are absolute, 1-based and inclusive; invalid ones are
+  // ignored. The cursor goes to the window's top-left corner.
+  void SetWindow(int left, int top, int right, int bottom);
+  // Fills the window with blanks in the current colours; cursor home.
+  void ClearWindow();
+  // Clears from the cursor to the end of its window row.
+  void ClearToEol();
+  // Window-relative, 1-based; a position outside the window is ignored.
+  void GotoXY(int x, int y);
+  int WhereX() const { return cur_x_ - win_left_ + 1; }
+  int WhereY() const { return cur_y_ - win_top_ + 1; }
+  int WindowLeft() const { return win_left_; }
+  int WindowTop() const { return win_top_; }
+  int WindowRight() const { return win_right_; }
+  int WindowBottom() const { return win_bottom_; }
+
+  void SetForeground(int fg) { fg_ = fg & 0x0F; }
+  void SetBackground(int bg) { bg_ = bg & 0x07; }
+  int Foreground() const { return fg_; }
+  int Background() const { return bg_; }
+  uint8_t Attr() const { return static_cast<uint8_t>((bg_ << 4) | fg_); }
+
+  // Absolute, 1-based.
+  const Cell& At(int col, int row) const { return cells_[row - 1][col - 1]; }
+  // The characters of an absolute row, trailing blanks removed.
+  std::string RowText(int row) const;
+
+  // Bells rung so far; the front end sounds the new ones.
+  int Bells() const { return bells_; }
+  // Grows on every change, so a front end redraws only when needed.
+  uint64_t Version() const { return version_; }
+
+ private:
+  void LineFeed();
+  void ScrollUp();
+
+  std::array<std::array<Cell, kCols>, kRows> cells_{};
+  int win_left_ = 1, win_top_ = 1, win_right_ = kCols, win_bottom_ = kRows;
+  int cur_x_ = 1, cur_y_ = 1;  // absolute
+  int fg_ = 7, bg_ = 0;
+  int bells_ = 0;
+  uint64_t version_ = 0;
+};
+
+// Unicode code point of a CP437 byte's glyph.
+char32_t Cp437ToUnicode(uint8_t c);
+
+}  // namespace mossgate

@@ -1,0 +1,201 @@
+#include "state/game_state.h"
+
+#include <cerrno>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/program_exit.h"
+#include "platform/random.h"
+
+namespace mossgate {
+
+int16_t GameRecord::GetI16(int off) const { return static_cast<int16_t>(GetU16(off)); }
+
+uint16_t GameRecord::GetU16(int off) const {
+  size_t o = static_cast<size_t>(off);
+  return static_cast<uint16_t>(bytes_[o] | (bytes_[o + 1] << 8));
+}
+
+int32_t GameRecord::GetI32(int off) const {
+  size_t o = static_cast<size_t>(off);
+  uint32_t v = uint32_t{bytes_[o]} | (uint32_t{bytes_[o + 1]} << 8) | (uint32_t{bytes_[o + 2]} << 16) |
+               (uint32_t{bytes_[o + 3]} << 24);
+  return static_cast<int32_t>(v);
+}
+
+void GameRecord::SetI16(int off, int16_t v) { SetU16(off, static_cast<uint16_t>(v)); }
+
+void GameRecord::SetU16(int off, uint16_t v) {
+  size_t o = static_cast<size_t>(off);
+  bytes_[o] = static_cast<uint8_t>(v & 0xFF);
+  bytes_[o + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+void GameRecord::SetI32(int off, int32_t v) {
+  size_t o = static_cast<size_t>(off);
+  uint32_t u = static_cast<uint32_t>(v);
+  for (int i = 0; i < 4; ++i) bytes_[o + static_cast<size_t>(i)] = static_cast<uint8_t>(u >> (8 * i));
+}
+
+std::string GameRecord::GetString(int off) const {
+  size_t o = static_cast<size_t>(off);
+  size_t len = bytes_[o];
+  if (len > kNameMax) len = kNameMax;
+  return std::string(reinterpret_cast<const char*>(&bytes_[o + 1]), len);
+}
+
+void GameRecord::SetString(int off, const std::string& s) {
+  size_t o = static_cast<size_t>(off);
+  size_t len = s.size() > kNameMax ? kNameMax : s.size();
+  bytes_[o] = static_cast<uint8_t>(len);
+  // Bytes beyond the length are not significant; clear them so a shorter
+  // name leaves no trace of the longer one before it.
+  for (size_t i = 0; i < kNameMax; ++i) bytes_[o + 1 + i] = i < len ? static_cast<uint8_t>(s[i]) : 0;
+}
+
+void GameRecord::ToState(GameState& g) const {
+  g.LastDay = LastDay();
+  for (int p = 1; p <= MaxPlayers; ++p) {
+    Player& pl = g.player(p);
+    pl.UserName = UserName(p);
+    pl.Alias = Alias(p);
+    pl.Ally = Ally(p);
+    pl.Fighters = Fighters(p);
+    pl.Credits = Credits(p);
+    pl.FleetX = FleetX(p);
+    pl.FleetY = FleetY(p);
+    pl.TurnsLeft = TurnsLeft(p);
+    pl.Alive = Alive(p);
+  }
+  for (int x = 1; x <= MapWidth; ++x) {
+    for (int y = 1; y <= MapHeight; ++y) {
+      Sector& s = g.sector(x, y);
+      s.SectorFighters = SectorFighters(x, y);
+      s.StockCredits = StockCredits(x, y);
+      s.StockFighters = StockFighters(x, y);
+      s.CreditRate = CreditRate(x, y);
+      s.FighterRate = FighterRate(x, y);
+      s.Owner = static_cast<int8_t>(static_cast<uint8_t>(Owner(x, y) & 0xFF));
+    }
+  }
+  for (size_t i = 0; i < g.Reserved.size(); ++i) g.Reserved[i] = bytes_[kReserved + i];
+}
+
+void GameRecord::FromState(const GameState& g) {
+  SetLastDay(g.LastDay);
+  for (int p = 1; p <= MaxPlayers; ++p) {
+    const Player& pl = g.player(p);
+    SetUserName(p, pl.UserName);
+    SetAlias(p, pl.Alias);
+    SetAlly(p, pl.Ally);
+    SetFighters(p, pl.Fighters);
+    SetCredits(p, pl.Credits);
+    SetFleetX(p, pl.FleetX);
+    SetFleetY(p, pl.FleetY);
+    SetTurnsLeft(p, pl.TurnsLeft);
+    SetAlive(p, pl.Alive);
+  }
+  for (int x = 1; x <= MapWidth; ++x) {
+    for (int y = 1; y <= MapHeight; ++y) {
+      const Sector& s = g.sector(x, y);
+      SetSectorFighters(x, y, s.SectorFighters);
+      SetStockCredits(x, y, s.StockCredits);
+      SetStockFighters(x, y, s.StockFighters);
+      SetCreditRate(x, y, s.CreditRate);
+      SetFighterRate(x, y, s.FighterRate);
+      SetOwner(x, y, s.Owner);
+    }
+  }
+  for (size_t i = 0; i < g.Reserved.size(); ++i) bytes_[kReserved + i] = g.Reserved[i];
+}
+
+bool ReadGameRecord(Files& files, GameRecord& record, int& error) {
+  std::string data;
+  error = files.Read(kGameFile, data);
+  if (error == ENOENT) {
+    error = 0;
+    return false;
+  }
+  if (error != 0) return false;
+  if (data.empty()) return false;
+  if (data.size() < static_cast<size_t>(kRecordSize)) {
+    error = EIO;
+    return false;
+  }
+  for (size_t i = 0; i < static_cast<size_t>(kRecordSize); ++i) record.bytes()[i] = static_cast<uint8_t>(data[i]);
+  return true;
+}
+
+void WriteGameRecord(Files& files, const GameRecord& record) {
+  std::string_view data(reinterpret_cast<const char*>(record.bytes().data()), record.bytes().size());
+  int err = files.Replace(kGameFile, data);
+  if (err != 0) FatalIoError(err);
+}
+
+void WriteCloakFile(Files& files, const GameState& g) {
+  std::string clk(kCloakFileSize, '\0');
+  for (int p = 1; p <= MaxPlayers; ++p) clk[static_cast<size_t>(p - 1)] = static_cast<char>(g.player(p).CloakDays);
+  int err = files.Replace(kCloakFile, clk);
+  if (err != 0) FatalIoError(err);
+}
+
+void CreateGame(GameFiles& env, GameState& g) {
+  GameRecord rec;
+  uint16_t today = static_cast<uint16_t>(env.clock.Today().day);
+  g.LastDay = today;
+  rec.SetLastDay(today);
+  for (int p = 1; p <= MaxPlayers; ++p) {
+    rec.SetAlly(p, NoAlly);
+    rec.SetTurnsLeft(p, 100);
+  }
+  for (int x = 1; x <= MapWidth; ++x) {
+    for (int y = 1; y <= MapHeight; ++y) {
+      rec.SetSectorFighters(x, y, env.random.Random(99));
+      rec.SetCreditRate(x, y, env.random.Random(99));
+      rec.SetFighterRate(x, y, env.random.Random(9));
+    }
+  }
+  WriteGameRecord(env.files, rec);
+}
+
+void LoadGame(GameFiles& env, GameState& g) {
+  GameRecord rec;
+  int err = 0;
+  if (!ReadGameRecord(env.files, rec, err)) {
+    if (err != 0) throw DamagedGameFile{err};
+    CreateGame(env, g);
+    if (!ReadGameRecord(env.files, rec, err)) throw DamagedGameFile{err != 0 ? err : EIO};
+  }
+  rec.ToState(g);
+  // A playing fleet must stand on the map; a stored position outside it is
+  // put back on the nearest edge.
+  for (int p = 1; p <= MaxPlayers; ++p) {
+    Player& pl = g.player(p);
+    if (pl.Alive != 1) continue;
+    if (pl.FleetX < 1) pl.FleetX = 1;
+    if (pl.FleetX > MapWidth) pl.FleetX = MapWidth;
+    if (pl.FleetY < 1) pl.FleetY = 1;
+    if (pl.FleetY > MapHeight) pl.FleetY = MapHeight;
+  }
+
+  std::string clk;
+  if (env.files.Read(kCloakFile, clk) != 0) {
+    for (int p = 1; p <= MaxPlayers; ++p) g.player(p).CloakDays = 0;
+    WriteCloakFile(env.files, g);
+    return;
+  }
+  // A short cloak file leaves the missing players without cloaking.
+  for (int p = 1; p <= MaxPlayers; ++p) {
+    size_t i = static_cast<size_t>(p - 1);
+    g.player(p).CloakDays = i < clk.size() ? static_cast<uint8_t>(clk[i]) : 0;
+  }
+}
+
+void SaveGame(GameFiles& env, const GameState& g) {
+  GameRecord rec;
+  rec.FromState(g);
+  WriteGameRecord(env.files, rec);
+  WriteCloakFile(env.files, g);
+}
+
+}  // namespace mossgate

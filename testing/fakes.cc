@@ -1,0 +1,150 @@
+#include "testing/fakes.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/program_exit.h"
+
+namespace mossgate::testing {
+
+int FakeFiles::Fault(const std::string& op, const std::string& name) {
+  log.push_back(op + " " + name);
+  return fault ? fault(op, name) : 0;
+}
+
+int FakeFiles::Read(const std::string& name, std::string& out) {
+  if (int e = Fault("read", name)) return e;
+  auto it = files.find(name);
+  if (it == files.end()) return ENOENT;
+  out = it->second;
+  return 0;
+}
+
+int FakeFiles::Replace(const std::string& name, std::string_view data) {
+  if (int e = Fault("replace", name)) return e;
+  files[name] = std::string(data);
+  return 0;
+}
+
+int FakeFiles::Write(const std::string& name, std::string_view data) {
+  if (int e = Fault("write", name)) return e;
+  files[name] = std::string(data);
+  return 0;
+}
+
+int FakeFiles::Append(const std::string& name, std::string_view data) {
+  if (int e = Fault("append", name)) return e;
+  files[name] += std::string(data);
+  return 0;
+}
+
+int FakeFiles::Remove(const std::string& name) {
+  if (int e = Fault("remove", name)) return e;
+  return files.erase(name) != 0 ? 0 : ENOENT;
+}
+
+int FakeFiles::Rename(const std::string& from, const std::string& to) {
+  if (int e = Fault("rename", from)) return e;
+  auto it = files.find(from);
+  if (it == files.end()) return ENOENT;
+  std::string data = it->second;
+  files.erase(it);
+  files[to] = data;
+  return 0;
+}
+
+int ScriptedRandom::Random(int n) {
+  asked.push_back(n);
+  if (!script.empty()) {
+    int v = script.front();
+    script.pop_front();
+    return v;
+  }
+  return fallback_.Random(n);
+}
+
+Rig::Rig() {
+  platform = std::make_unique<Platform>(Platform{clock, console, wait, files, serial, random, {}, nullptr});
+  platform->getenv = [](const std::string&) { return std::string(); };
+  session = std::make_unique<Session>(*platform);
+  Session& ss = *session;
+  ss.door.save_game = [&ss] { ss.Save(); };
+}
+
+void Rig::OpenLocal(bool ansi) {
+  Door& d = door();
+  d.LocalMode = true;
+  d.LocalDisplay = true;
+  d.AnsiGraphics = ansi ? 1 : 0;
+  d.MinutesLeft = 100;
+  d.PageLength = 23;
+  d.CallerName = "TEST CALLER";
+  d.BbsName = "TEST BBS";
+  d.SysopName = "THE SYSOP";
+  d.LastTimeMinute = d.IdleCheckMinute = d.IdleReferenceMinute = clock.Minute();
+}
+
+void Rig::OpenRemote(bool ansi) {
+  OpenLocal(ansi);
+  Door& d = door();
+  d.LocalMode = false;
+  serial.SerialOpen(1);
+}
+
+void Rig::EmptyGame() {
+  GameState& g = s().game;
+  g = GameState{};
+  g.LastDay = static_cast<uint16_t>(clock.today.day);
+}
+
+Player& Rig::AddPlayer(int n, const std::string& name, const std::string& alias, int x, int y) {
+  Player& p = s().game.player(n);
+  p.UserName = name;
+  p.Alias = alias;
+  p.Alive = 1;
+  p.Fighters = 100;
+  p.Credits = 1000;
+  p.FleetX = static_cast<int8_t>(x);
+  p.FleetY = static_cast<int8_t>(y);
+  p.Ally = NoAlly;
+  s().game.sector(x, y).Owner = static_cast<int8_t>(n);
+  return p;
+}
+
+std::optional<int> Rig::Run(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const ProgramExit& e) {
+    return e.status;
+  }
+  return std::nullopt;
+}
+
+std::string Rig::TakeSent() {
+  std::string out;
+  out.swap(serial.sent);
+  return out;
+}
+
+void Rig::WriteConfig(const std::string& drop_path, const std::string& type) {
+  files.files["MOSSGATE.CFG"] =
+      "TEST BBS\r\nTHE SYSOP\r\n" + drop_path + "\r\nHISCORE.TXT\r\nHISCORE.ANS\r\n" + type + "\r\n";
+}
+
+std::string Visible(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c == 27) {
+      out += "\\e";
+    } else if (c < 32 || c >= 127) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      out += buf;
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  return out;
+}
+
+}  // namespace mossgate::testing

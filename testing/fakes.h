@@ -1,0 +1,210 @@
+// In-memory fakes of every platform seam, and a rig that wires them into a
+// Session, so that every game and door behaviour runs in-process: exact to
+// the byte on the caller's side and cell by cell on the local screen.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "door/serial/serial_port.h"
+#include "flow/session.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/random.h"
+
+namespace mossgate::testing {
+
+// Time of day in milliseconds on a fixed date; waits and delays move it.
+class FakeClock : public Clock {
+ public:
+  Date today{15, 6, 1996};
+  int64_t ms = 10 * 3600 * 1000;  // 10:00
+
+  Date Today() override { return today; }
+  int Minute() override { return static_cast<int>((ms / 60000) % 60); }
+  uint32_t Ticks() override { return static_cast<uint32_t>(ms / 10); }
+  void DelayMs(int d) override { ms += d; }
+  void SetMinute(int minute) { ms = (ms / 3600000) * 3600000 + int64_t{minute} * 60000; }
+  void AdvanceMinutes(int n) { ms += int64_t{n} * 60000; }
+};
+
+// Keys typed on the local keyboard, scripted in advance.
+class FakeConsole : public LocalConsole {
+ public:
+  std::deque<int> keys;
+  int shows = 0;
+  int suspends = 0;
+
+  bool KeyReady() override { return !keys.empty(); }
+  int ReadKey() override {
+    if (keys.empty()) return 0;
+    int k = keys.front();
+    keys.pop_front();
+    return k;
+  }
+  void Show(const Screen&) override { ++shows; }
+  void Suspend() override { ++suspends; }
+  // Queues text as keys; "\r" is Enter.
+  void Type(const std::string& text) {
+    for (char c : text) keys.push_back(static_cast<uint8_t>(c));
+  }
+  void TypeExtended(int scan) {
+    keys.push_back(0);
+    keys.push_back(scan);
+  }
+};
+
+// A wait moves the fake clock on by its timeout and then runs the hook, so
+// a test can make input arrive at a chosen moment.
+class FakeWait : public InputWait {
+ public:
+  explicit FakeWait(FakeClock& clock) : clock_(clock) {}
+  int waits = 0;
+  std::function<void()> on_wait;
+  void WaitForInput(int timeout_ms) override {
+    ++waits;
+    clock_.ms += timeout_ms;
+    if (on_wait) on_wait();
+  }
+
+ private:
+  FakeClock& clock_;
+};
+
+// Files in memory. A fault hook may fail any call: it gets the operation
+// ("read", "replace", "write", "append", "remove", "rename") and the name,
+// and returns an error number or 0.
+class FakeFiles : public Files {
+ public:
+  std::map<std::string, std::string> files;
+  std::function<int(const std::string& op, const std::string& name)> fault;
+  std::vector<std::string> log;  // "op name" of every call
+
+  int Read(const std::string& name, std::string& out) override;
+  int Replace(const std::string& name, std::string_view data) override;
+  int Write(const std::string& name, std::string_view data) override;
+  int Append(const std::string& name, std::string_view data) override;
+  int Remove(const std::string& name) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  bool Exists(const std::string& name) override { return files.count(name) != 0; }
+
+  std::string Get(const std::string& name) const {
+    auto it = files.find(name);
+    return it == files.end() ? std::string() : it->second;
+  }
+
+ private:
+  int Fault(const std::string& op, const std::string& name);
+};
+
+// The caller's line as the door layer sees it: what was sent, what the
+// caller types, and the carrier.
+class FakeSerial : public SerialPort {
+ public:
+  explicit FakeSerial(FakeClock& clock) : clock_(clock) {}
+  std::string sent;
+  std::deque<uint8_t> incoming;
+  bool carrier = true;
+  int opened_port = 0;
+  bool open = false;
+  int closes = 0;
+  int delay_ms = 0;
+  // When set, the carrier drops as soon as this many bytes have been sent.
+  std::optional<size_t> drop_carrier_after;
+
+  void SerialOpen(int port) override {
+    if (port == 1 || port == 2) {
+      opened_port = port;
+      open = true;
+    }
+  }
+  void SerialClose() override {
+    ++closes;
+    open = false;
+  }
+  void SerialSend(uint8_t ch) override {
+    sent.push_back(static_cast<char>(ch));
+    if (drop_carrier_after && sent.size() >= *drop_carrier_after) carrier = false;
+  }
+  bool SerialCharWaiting() override { return !incoming.empty(); }
+  uint8_t SerialReadChar() override {
+    if (incoming.empty()) return 227;
+    uint8_t c = incoming.front();
+    incoming.pop_front();
+    return c;
+  }
+  bool CarrierPresent() override { return carrier; }
+  bool IsOpen() const override { return open; }
+  void Delay(int ms) override {
+    delay_ms += ms;
+    clock_.ms += ms;
+  }
+  void Type(const std::string& text) {
+    for (char c : text) incoming.push_back(static_cast<uint8_t>(c));
+  }
+
+ private:
+  FakeClock& clock_;
+};
+
+// Draws scripted values first, then falls back to a real generator.
+class ScriptedRandom : public RandomSource {
+ public:
+  std::deque<int> script;
+  std::vector<int> asked;  // the n of every draw
+  int Random(int n) override;
+  void Seed(uint32_t seed) override { fallback_.Seed(seed); }
+
+ private:
+  Pcg32Random fallback_;
+};
+
+// Every fake wired into a Session. Local mode by default: the rig's door is
+// opened with a plain configuration and the given caller name.
+class Rig {
+ public:
+  Rig();
+
+  FakeClock clock;
+  FakeConsole console;
+  FakeWait wait{clock};
+  FakeFiles files;
+  FakeSerial serial{clock};
+  ScriptedRandom random;
+  std::unique_ptr<Platform> platform;
+  std::unique_ptr<Session> session;
+
+  Session& s() { return *session; }
+  Door& door() { return session->door; }
+  Screen& screen() { return session->door.screen(); }
+
+  // Puts the door in the state DoorStart leaves a session in, without
+  // running it: local or remote, ANSI or not.
+  void OpenLocal(bool ansi = true);
+  void OpenRemote(bool ansi = true);
+
+  // A game with every slot empty and every sector neutral and bare.
+  void EmptyGame();
+  // Enrols player n at (x, y) owning that sector.
+  Player& AddPlayer(int n, const std::string& name, const std::string& alias, int x, int y);
+
+  // Runs f until it returns or ends the program; the exit status, if any.
+  std::optional<int> Run(const std::function<void()>& f);
+
+  // What the caller received since the last Take (remote sessions).
+  std::string TakeSent();
+
+  void WriteConfig(const std::string& drop_path = "DORINFO1.DEF", const std::string& type = "GAP");
+};
+
+// Bytes made readable: ESC as \e, control characters as \xNN.
+std::string Visible(const std::string& bytes);
+
+}  // namespace mossgate::testing
