@@ -171,7 +171,7 @@ void Door::DoorMore() {
 }
 
 void Door::DoorCheckTime() {
-  if (!LocalMode && !platform_.serial.CarrierPresent()) DoorExit();
+  CheckCarrier();
   int now = platform_.clock.Minute();
   if (now != LastTimeMinute) {
     if (now < LastTimeMinute) now += 60;

@@ -5,6 +5,7 @@
 #include "door/serial/serial_port.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/hangup.h"
 #include "state/saturate.h"
 
 namespace mossgate {
@@ -32,11 +33,11 @@ void Door::LocalNewLine() {
 }
 
 void Door::CheckCarrier() {
-  if (!LocalMode && !platform_.serial.CarrierPresent()) DoorExit();
+  if (HangupRequested() || (!LocalMode && !platform_.serial.CarrierPresent())) DoorExit();
 }
 
 void Door::DoorSendRaw(std::string_view text) {
-  if (!LocalMode && platform_.serial.CarrierPresent()) {
+  if (!LocalMode && !HangupRequested() && platform_.serial.CarrierPresent()) {
     int pace = PacingMs();
     for (char c : text) {
       platform_.serial.SerialSend(static_cast<uint8_t>(c));
