@@ -254,6 +254,9 @@ void Door::DoorStart(const std::string& door_name, const std::string& config_fil
     if (ComPort == 0) {
       LocalMode = true;
     } else {
+      // A port the driver cannot open leaves no line: the session ends at
+      // the first write as if the carrier were lost. Say why in the log.
+      if (ComPort != 1 && ComPort != 2) DoorLogError(25, "COM" + std::to_string(ComPort), false);
       platform_.serial.SerialOpen(ComPort);
       LocalMode = false;
     }

@@ -11,6 +11,5 @@ void AllyMenu(Session&) {}
 void ShowProposals(Session&) {}
 void EnterMessage(Session&) {}
 bool ScanMessages(Session&) { return false; }
-void ShowStatus(Session&) {}
 
 }  // namespace mossgate
