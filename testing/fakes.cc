@@ -131,6 +131,13 @@ void Rig::WriteConfig(const std::string& drop_path, const std::string& type) {
       "TEST BBS\r\nTHE SYSOP\r\n" + drop_path + "\r\nHISCORE.TXT\r\nHISCORE.ANS\r\n" + type + "\r\n";
 }
 
+bool ScreenHas(const Screen& screen, const std::string& text) {
+  for (int row = 1; row <= Screen::kRows; ++row) {
+    if (screen.RowText(row).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
 std::string Visible(const std::string& bytes) {
   std::string out;
   for (unsigned char c : bytes) {

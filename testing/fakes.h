@@ -204,6 +204,9 @@ class Rig {
   void WriteConfig(const std::string& drop_path = "DORINFO1.DEF", const std::string& type = "GAP");
 };
 
+// True when some row of the screen contains text.
+bool ScreenHas(const Screen& screen, const std::string& text);
+
 // Bytes made readable: ESC as \e, control characters as \xNN.
 std::string Visible(const std::string& bytes);
 

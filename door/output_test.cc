@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include "door/door.h"
+#include "testing/fakes.h"
+
+namespace mossgate {
+namespace {
+
+using testing::Rig;
+using testing::Visible;
+
+const std::string E = "\x1b";
+
+TEST(DoorColor, SendsTheTableSequenceAndTracksBold) {
+  struct Case {
+    int fg, bg;
+    int bright_before;
+    std::string sent;
+    int bright_after;
+  } cases[] = {
+      {0, 0, 0, E + "[0m", 0},       {0, 0, 1, E + "[0m", 0},       {1, 0, 0, E + "[34m", 0},
+      {1, 0, 1, E + "[0;34m", 0},    {4, 7, 1, E + "[0;31;47m", 0}, {7, 0, 0, E + "[37m", 0},
+      {9, 0, 0, E + "[34m", 0},      {9, 0, 1, E + "[34m", 1},      {10, 0, 0, E + "[1;32m", 1},
+      {11, 0, 1, E + "[36m", 1},     {12, 0, 0, E + "[1;31m", 1},   {13, 0, 1, E + "[35m", 1},
+      {14, 0, 0, E + "[1;33m", 1},   {15, 1, 0, E + "[1;37;44m", 1}, {3, 2, 0, E + "[36;42m", 0},
+      {6, 3, 0, E + "[33;46m", 0},   {5, 4, 0, E + "[35;41m", 0},   {2, 5, 0, E + "[32;45m", 0},
+      {2, 6, 0, E + "[32;43m", 0},   {1, 15, 0, E + "[34m", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Visible(c.sent));
+    Rig rig;
+    rig.OpenRemote(true);
+    rig.door().BrightOn = c.bright_before;
+    rig.door().DoorColor(c.fg, c.bg);
+    EXPECT_EQ(Visible(rig.TakeSent()), Visible(c.sent));
+    EXPECT_EQ(rig.door().BrightOn, c.bright_after);
+    EXPECT_EQ(rig.screen().Foreground(), c.fg);
+    EXPECT_EQ(rig.screen().Background(), c.bg % 8);
+  }
+}
+
+TEST(DoorColor, TwiceInARowDropsTheBoldPrefix) {
+  Rig rig;
+  rig.OpenRemote(true);
+  rig.door().DoorColor(11, 0);
+  rig.door().DoorColor(11, 0);
+  EXPECT_EQ(rig.TakeSent(), E + "[1;36m" + E + "[36m");
+}
+
+TEST(DoorColor, DoesNothingWithoutAnsi) {
+  Rig rig;
+  rig.OpenRemote(false);
+  rig.screen().SetForeground(7);
+  rig.door().DoorColor(12, 1);
+  EXPECT_EQ(rig.TakeSent(), "");
+  EXPECT_EQ(rig.screen().Foreground(), 7);
+  EXPECT_EQ(rig.screen().Background(), 0);
+}
+
+TEST(DoorOutput, PlainRenderingsOfClearAndCursorMoves) {
+  Rig rig;
+  rig.OpenRemote(false);
+  Door& d = rig.door();
+  d.DoorClearScreen();
+  EXPECT_EQ(rig.TakeSent(), "\r\n\r\n\r\n");
+  d.DoorCursorRight(5);
+  EXPECT_EQ(rig.TakeSent(), "     ");
+  d.DoorCursorRight(0);
+  d.DoorCursorRight(-3);
+  d.DoorNewLines(0);
+  d.DoorNewLines(-2);
+  EXPECT_EQ(rig.TakeSent(), "");
+}
+
+TEST(DoorOutput, AnsiCursorRightAndClear) {
+  Rig rig;
+  rig.OpenRemote(true);
+  Door& d = rig.door();
+  rig.screen().Write("abc");
+  d.DoorCursorRight(5);
+  EXPECT_EQ(rig.TakeSent(), E + "[5C");
+  EXPECT_EQ(rig.screen().WhereX(), 9);
+  d.DoorClearScreen();
+  EXPECT_EQ(rig.TakeSent(), E + "[2J");
+  EXPECT_EQ(rig.screen().WhereX(), 1);
+  EXPECT_EQ(rig.screen().WhereY(), 1);
+  EXPECT_EQ(rig.screen().RowText(1), "");
+}
+
+TEST(DoorCenter, OffsetsTheTextOnBothSides) {
+  const std::string text(20, 'x');
+  {
+    Rig rig;
+    rig.OpenRemote(true);
+    rig.door().DoorCenter(text);
+    EXPECT_EQ(rig.TakeSent(), E + "[30C" + text);
+    // The local copy starts at column 30; the caller's at 31.
+    EXPECT_EQ(rig.screen().At(30, 1).ch, 'x');
+    EXPECT_EQ(rig.screen().At(29, 1).ch, ' ');
+  }
+  {
+    Rig rig;
+    rig.OpenRemote(false);
+    rig.door().DoorCenter(text);
+    EXPECT_EQ(rig.TakeSent(), std::string(30, ' ') + text);
+  }
+}
+
+TEST(DoorCenter, ColorVariantWritesItsSpacesAndResetsTheColour) {
+  {
+    Rig rig;
+    rig.OpenRemote(true);
+    rig.door().DoorCenterColor("M O S S  G A T E", 15, 1);
+    EXPECT_EQ(Visible(rig.TakeSent()), Visible(E + "[32C" + E + "[1;37;44mM O S S  G A T E" + E + "[0m"));
+    EXPECT_EQ(rig.screen().At(32, 1).ch, 'M');
+    EXPECT_EQ(rig.screen().At(32, 1).attr, 0x1F);
+  }
+  {
+    Rig rig;
+    rig.OpenRemote(false);
+    rig.door().DoorCenterColor("abcd", 15, 1);
+    EXPECT_EQ(rig.TakeSent(), std::string(38, ' ') + "abcd");
+    // The blanks are written locally too, then the cursor goes back to the
+    // offset column, as in the ANSI case.
+    EXPECT_EQ(rig.screen().At(38, 1).ch, 'a');
+  }
+}
+
+TEST(DoorOutput, LocalModeCountsTextButNotLineEnds) {
+  Rig rig;
+  rig.OpenLocal(true);
+  Door& d = rig.door();
+  d.DoorWrite("hello");
+  d.DoorWriteLn("ab");
+  d.DoorWriteNum(-42);
+  d.DoorNewLines(3);
+  EXPECT_EQ(d.BytesSent, 5 + 2 + 3);
+  EXPECT_EQ(rig.serial.sent, "");
+  EXPECT_EQ(rig.screen().RowText(1), "helloab");
+  EXPECT_EQ(rig.screen().RowText(2), "-42");
+  EXPECT_EQ(rig.screen().WhereY(), 5);
+}
+
+TEST(DoorOutput, RemoteLineEndsAreCrLfAndNumbersDecimal) {
+  Rig rig;
+  rig.OpenRemote(true);
+  rig.door().DoorWriteNumLn(-2147483647 - 1);
+  rig.door().DoorWriteLn("x");
+  EXPECT_EQ(rig.TakeSent(), "-2147483648\r\nx\r\n");
+  EXPECT_EQ(rig.door().BytesSent, 11 + 2 + 1 + 2);
+}
+
+TEST(DoorOutput, ByteCounterReplacesTheMirrorWhenTheSysopDoesNotWatch) {
+  Rig rig;
+  rig.OpenRemote(true);
+  rig.door().LocalDisplay = false;
+  rig.door().DoorWrite("abc");
+  EXPECT_EQ(rig.screen().RowText(10), std::string(29, ' ') + "Bytes Sent: 3");
+  rig.door().DoorWrite("defg");
+  EXPECT_EQ(rig.screen().RowText(10), std::string(29, ' ') + "Bytes Sent: 7");
+  EXPECT_EQ(rig.screen().RowText(1), "");
+}
+
+TEST(DoorOutput, PacingFollowsTheExactSpeedText) {
+  struct Case {
+    const char* baud;
+    int per_char_ms;
+  } cases[] = {{"300", 30}, {"1200", 7}, {"2400", 3}, {"9600", 0}, {"2400 ", 0}, {"", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.baud);
+    Rig rig;
+    rig.OpenRemote(false);
+    rig.door().BaudText = c.baud;
+    rig.door().DoorWrite("abcd");
+    EXPECT_EQ(rig.serial.delay_ms, 4 * c.per_char_ms);
+  }
+}
+
+TEST(DoorOutput, CheckedWriteWithoutCarrierEndsTheSession) {
+  Rig rig;
+  rig.OpenRemote(true);
+  rig.serial.carrier = false;
+  auto status = rig.Run([&] { rig.door().DoorWrite("lost"); });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(rig.serial.sent, "");
+  EXPECT_TRUE(testing::ScreenHas(rig.screen(), "*** CARRIER LOST ***"));
+}
+
+TEST(DoorOutput, UncheckedOutputSendsNothingWithoutCarrier) {
+  Rig rig;
+  rig.OpenRemote(true);
+  rig.serial.carrier = false;
+  rig.door().DoorNewLines(2);
+  rig.door().DoorColor(14, 0);
+  rig.door().DoorSendRaw("raw");
+  EXPECT_EQ(rig.serial.sent, "");
+  EXPECT_EQ(rig.door().BytesSent, 2 + 2 + 7 + 3);
+}
+
+TEST(DoorOutput, TextIsCutAt255) {
+  Rig rig;
+  rig.OpenRemote(false);
+  rig.door().DoorWrite(std::string(300, 'z'));
+  EXPECT_EQ(rig.TakeSent().size(), 255u);
+}
+
+}  // namespace
+}  // namespace mossgate
