@@ -180,6 +180,7 @@ TEST(DoorOutput, CheckedWriteWithoutCarrierEndsTheSession) {
   Rig rig;
   rig.OpenRemote(true);
   rig.serial.carrier = false;
+  rig.screen().GotoXY(1, 10);
   auto status = rig.Run([&] { rig.door().DoorWrite("lost"); });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(rig.serial.sent, "");
