@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include "door/door.h"
+#include "testing/fakes.h"
+
+namespace mossgate {
+namespace {
+
+using testing::Rig;
+using testing::Visible;
+
+TEST(ParseNumber, ConvertsOrGivesZero) {
+  struct Case {
+    const char* text;
+    int32_t value;
+  } cases[] = {
+      {"  12", 12},           {"-5", -5},        {"+7", 7},          {"$1F", 31},
+      {"$1f", 31},            {"12A", 0},        {"1 2", 0},         {"-", 0},
+      {"$", 0},               {"", 0},           {"2147483647", 2147483647},
+      {"2147483648", 0},      {"$FFFFFFFF", -1}, {"$100000000", 0},  {"12 ", 0},
+      {"\xFE", 0},            {"-$A", -10},      {"0", 0},           {"007", 7},
+      {"-2147483647", -2147483647},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParseNumber(c.text), c.value) << '"' << Visible(c.text) << '"';
+  }
+}
+
+TEST(SplitTextLines, AcceptsBothLineEndsAndStopsAtCtrlZ) {
+  EXPECT_EQ(SplitTextLines("a\r\nb\nc\rd"), (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(SplitTextLines("a\r\n\r\nb\x1azzz"), (std::vector<std::string>{"a", "", "b"}));
+  EXPECT_EQ(SplitTextLines(std::string(300, 'x'))[0].size(), 255u);
+}
+
+class Readers : public ::testing::Test {
+ protected:
+  void SetUp() override { rig.OpenRemote(true); }
+  Rig rig;
+};
+
+TEST_F(Readers, ReadLineEchoesAsTypedAndReturnsCapitals) {
+  rig.serial.Type("abc\r");
+  EXPECT_EQ(rig.door().DoorReadLine(), "ABC");
+  EXPECT_EQ(rig.TakeSent(), "abc\r\n");
+}
+
+TEST_F(Readers, EmptyLineIsEmptyInputAndBackspaceOnEmptySendsNothing) {
+  rig.serial.Type("\b\r");
+  EXPECT_EQ(rig.door().DoorGetLine(), EmptyInput);
+  EXPECT_EQ(rig.TakeSent(), "");
+}
+
+TEST_F(Readers, BackspaceErasesTheLastCharacter) {
+  rig.serial.Type("ab\bc\r");
+  EXPECT_EQ(rig.door().DoorGetLine(), "AC");
+  EXPECT_EQ(rig.TakeSent(), "ab\b \bc");
+}
+
+TEST_F(Readers, ControlKeysAreNeitherEchoedNorStored) {
+  rig.serial.Type("a\t\n\a\x1b" "b\r");
+  EXPECT_EQ(rig.door().DoorGetLine(), "AB");
+  EXPECT_EQ(rig.TakeSent(), "ab");
+}
+
+TEST_F(Readers, ReadLineMaxKeepsCaseAndLimit) {
+  rig.serial.Type("yes\r");
+  EXPECT_EQ(rig.door().DoorReadLineMax(1), "y");
+  EXPECT_EQ(rig.TakeSent(), "y\r\n");
+}
+
+TEST_F(Readers, BufferStopsAt255ButKeysStillEcho) {
+  rig.serial.Type(std::string(260, 'q') + "\r");
+  std::string line = rig.door().DoorGetLine();
+  EXPECT_EQ(line, std::string(255, 'Q'));
+  EXPECT_EQ(rig.TakeSent().size(), 260u);
+}
+
+TEST_F(Readers, CommandReturnsDirectionDigitsAtOnce) {
+  struct Case {
+    const char* typed;
+    const char* result;
+    const char* left_over;
+  } cases[] = {
+      {"4", "4", ""}, {"M4", "4", ""}, {"2", "2", ""}, {"M2\r", "M2", ""},
+      {"8x", "8", "x"}, {"ally\r", "ALLY", ""}, {"\r", "\xFE", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    rig.serial.incoming.clear();
+    rig.serial.Type(c.typed);
+    EXPECT_EQ(rig.door().DoorReadCommand(), c.result);
+    std::string rest(rig.serial.incoming.begin(), rig.serial.incoming.end());
+    EXPECT_EQ(rest, c.left_over);
+  }
+}
+
+TEST_F(Readers, LocalKeyWinsOverTheCallersInTheSamePass) {
+  rig.serial.Type("x");
+  rig.console.Type("y");
+  rig.serial.Type("\r");
+  rig.console.Type("\r");
+  // Pass 1 takes x from the line and uses y; pass 2 takes CR and uses CR.
+  EXPECT_EQ(rig.door().DoorGetLine(), "Y");
+}
+
+TEST_F(Readers, SysopKeysWorkOnlyFromTheLocalKeyboard) {
+  // The caller's 0 then 68 are two plain characters.
+  rig.serial.incoming = {0, 68, 13};
+  EXPECT_EQ(rig.door().DoorGetLine(), std::string("\0D", 2));
+  // F10 locally runs the chat and the reader gives back the empty string.
+  rig.console.TypeExtended(68);
+  EXPECT_EQ(rig.door().DoorGetLine(), "");
+  // Another extended key types its scan code: F1 is ";".
+  rig.console.TypeExtended(59);
+  rig.console.Type("\r");
+  EXPECT_EQ(rig.door().DoorGetLine(), ";");
+  rig.console.TypeExtended(67);
+  EXPECT_EQ(rig.Run([&] { rig.door().DoorGetLine(); }), 0);
+  EXPECT_NE(rig.TakeSent().find("Closing Door . . ."), std::string::npos);
+}
+
+TEST_F(Readers, PauseAndMoreConsumeOneKey) {
+  rig.serial.Type("zq");
+  rig.door().DoorPause();
+  EXPECT_EQ(Visible(rig.TakeSent()), Visible("\x1b[1;35mPress any key to continue..."));
+  rig.door().DoorMore();
+  EXPECT_EQ(Visible(rig.TakeSent()), Visible("\x1b[35m-More-\r\n"));
+  EXPECT_TRUE(rig.serial.incoming.empty());
+}
+
+TEST(TimeLimit, WarnsAtEachMinuteChangeAndEndsAtZero) {
+  Rig rig;
+  rig.OpenRemote(false);
+  Door& d = rig.door();
+  rig.clock.SetMinute(58);
+  d.LastTimeMinute = 58;
+  d.MinutesLeft = 6;
+  d.DoorCheckTime();
+  EXPECT_EQ(rig.TakeSent(), "");
+  rig.clock.SetMinute(59);
+  d.DoorCheckTime();
+  EXPECT_EQ(Visible(rig.TakeSent()), Visible("\r\n\a*** WARNING, ONLY 5 MINUTES LEFT ***\r\n"));
+  // Minute 59 to minute 1 across the hour counts as two.
+  rig.clock.SetMinute(1);
+  d.DoorCheckTime();
+  EXPECT_EQ(d.MinutesLeft, 3);
+  EXPECT_EQ(d.LastTimeMinute, 1);
+  rig.TakeSent();
+  rig.clock.SetMinute(4);
+  EXPECT_EQ(rig.Run([&] { d.DoorCheckTime(); }), 0);
+  std::string sent = rig.TakeSent();
+  EXPECT_EQ(sent.find("\r\n\a*** WARNING, ONLY 0 MINUTES LEFT ***\r\n\a*** YOU ARE OUT OF TIME ***\r\n"), 0u)
+      << Visible(sent);
+}
+
+TEST(TimeLimit, MinuteWrapFrom58To1CountsThree) {
+  Rig rig;
+  rig.OpenLocal();
+  Door& d = rig.door();
+  rig.clock.SetMinute(58);
+  d.LastTimeMinute = 58;
+  d.MinutesLeft = 50;
+  rig.clock.SetMinute(1);
+  d.DoorCheckTime();
+  EXPECT_EQ(d.MinutesLeft, 47);
+}
+
+TEST(IdleLimit, FourQuietMinutesEndTheSession) {
+  Rig rig;
+  rig.OpenRemote(false);
+  int start = rig.clock.Minute();
+  auto status = rig.Run([&] { rig.door().DoorReadLine(); });
+  EXPECT_EQ(status, 0);
+  std::string sent = rig.TakeSent();
+  EXPECT_EQ(sent.find("*** KEYBOARD TIME EXPIRED ***\r\n"), 0u) << Visible(sent);
+  EXPECT_EQ((rig.clock.Minute() - start + 60) % 60, 4);
+  // The wait blocked in slices rather than spinning.
+  EXPECT_LE(rig.wait.waits, 4 * 60 * 1000 / Door::kWaitSliceMs + 2);
+}
+
+TEST(IdleLimit, OutputKeepsTheSessionAlive) {
+  Rig rig;
+  rig.OpenRemote(false);
+  int typed = 0;
+  // Every three minutes the caller types a key, which is echoed.
+  rig.wait.on_wait = [&] {
+    if (rig.clock.ms % (3 * 60000) < Door::kWaitSliceMs && typed < 3) {
+      ++typed;
+      rig.serial.Type("a");
+    }
+    if (typed == 3 && rig.serial.incoming.empty()) rig.serial.Type("\r");
+  };
+  EXPECT_EQ(rig.Run([&] { EXPECT_EQ(rig.door().DoorGetLine(), "AAA"); }), std::nullopt);
+}
+
+TEST(StatusLine, DrawsRow25AndLimitsTheWindow) {
+  Rig rig;
+  rig.OpenLocal();
+  Door& d = rig.door();
+  d.DoorName = "MossGate 1.20";
+  d.CallerName = "JOHN DOE";
+  d.DoorStatusLine();
+  const Screen& sc = rig.screen();
+  std::string row = sc.RowText(25);
+  EXPECT_EQ(row.substr(2, 13), "MossGate 1.20");
+  // (60 - 8) / 2 = 26.
+  EXPECT_EQ(row.substr(25, 12), "->JOHN DOE<-");
+  EXPECT_EQ(row.substr(49), "F5-Dos  F9-Kick Off  F10-Chat");
+  EXPECT_EQ(sc.At(26, 25).attr, 0x19);
+  EXPECT_EQ(sc.At(28, 25).attr, 0x1F);
+  EXPECT_EQ(sc.At(50, 25).attr, 0x1E);
+  EXPECT_EQ(sc.At(1, 25).attr, 0x1B);
+  EXPECT_EQ(sc.WindowBottom(), 24);
+  EXPECT_EQ(sc.WhereX(), 1);
+  EXPECT_EQ(sc.WhereY(), 1);
+  EXPECT_EQ(sc.Foreground(), 14);
+  EXPECT_EQ(sc.Background(), 0);
+  // Output scrolling in rows 1 to 24 never touches the status line.
+  for (int i = 0; i < 30; ++i) d.DoorWriteLn("line");
+  EXPECT_EQ(sc.RowText(25), row);
+}
+
+}  // namespace
+}  // namespace mossgate
