@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include "door/door.h"
+#include "testing/fakes.h"
+
+namespace mossgate {
+namespace {
+
+using testing::Rig;
+using testing::Visible;
+
+std::string Lines(std::initializer_list<std::string> lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\r\n";
+  return out;
+}
+
+// A GAP drop file with the given fields and blanks elsewhere.
+std::string GapFile(const std::string& port, const std::string& baud, const std::string& name,
+                    const std::string& minutes, const std::string& graphics, const std::string& page) {
+  std::vector<std::string> l(21, "x");
+  l[0] = port;
+  l[1] = baud;
+  l[9] = name;
+  l[18] = minutes;
+  l[19] = graphics;
+  l[20] = page;
+  std::string out;
+  for (const std::string& s : l) out += s + "\r\n";
+  return out;
+}
+
+struct Started {
+  std::optional<int> status;
+};
+
+Started Start(Rig& rig, std::vector<std::string> args = {}) {
+  rig.s().door_platform.args = std::move(args);
+  Started st;
+  st.status = rig.Run([&] { rig.door().DoorStart("MossGate 1.20", "MOSSGATE.CFG"); });
+  return st;
+}
+
+TEST(DoorStart, MissingConfigurationLogsAndEndsWithOne) {
+  Rig rig;
+  EXPECT_EQ(Start(rig).status, 1);
+  EXPECT_EQ(rig.files.Get("MOSSGATE.ERR"), "ERROR:1   Invoving: MOSSGATE.CFG\r\n");
+  EXPECT_EQ(rig.serial.sent, "");
+}
+
+TEST(DoorStart, ConfigurationLinesAndMissingOnes) {
+  Rig rig;
+  rig.files.files["MOSSGATE.CFG"] = "My BBS\nJoe Sysop\r\nDOOR.SYS\n";
+  rig.console.Type("me\r");
+  ASSERT_EQ(Start(rig, {"L"}).status, std::nullopt);
+  Door& d = rig.door();
+  EXPECT_EQ(d.BbsName, "My BBS");
+  EXPECT_EQ(d.SysopName, "Joe Sysop");
+  EXPECT_EQ(d.DropFilePath, "DOOR.SYS");
+  EXPECT_EQ(d.PlainBulletinPath, "");
+  EXPECT_EQ(d.DropFileType, "");
+}
+
+TEST(DoorStart, LocalParameterForms) {
+  struct Case {
+    std::vector<std::string> args;
+    bool local_prompt;
+  } cases[] = {{{"l"}, true}, {{"L"}, true}, {{"/L"}, true}, {{"Local"}, true}, {{"/l"}, true},
+               {{"X"}, false}, {{}, false},  {{"/X"}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+    Rig rig;
+    rig.WriteConfig("DROP.DEF", "GAP");
+    rig.files.files["DROP.DEF"] = GapFile("COM0:", "2400", "FROM FILE", "30", "GR", "20");
+    rig.console.Type("typed name\r");
+    ASSERT_EQ(Start(rig, c.args).status, std::nullopt);
+    EXPECT_TRUE(rig.door().LocalMode);
+    EXPECT_EQ(rig.door().CallerName, c.local_prompt ? "TYPED NAME" : "FROM FILE");
+    EXPECT_EQ(testing::ScreenHas(rig.screen(), "Enter your Name: "), c.local_prompt);
+  }
+}
+
+TEST(DoorStart, LocalPromptAsksAgainUntilANameIsTyped) {
+  Rig rig;
+  rig.WriteConfig();
+  rig.console.Type("\r   \rab\bc\r");
+  ASSERT_EQ(Start(rig, {"L"}).status, std::nullopt);
+  EXPECT_EQ(rig.door().CallerName, "AC");
+  EXPECT_EQ(rig.door().AnsiGraphics, 1);
+  EXPECT_EQ(rig.screen().RowText(3), "Enter your Name: ac");
+}
+
+TEST(DoorStart, GapFileFields) {
+  Rig rig;
+  rig.WriteConfig("DROP.DEF", "GAP");
+  rig.files.files["DROP.DEF"] = GapFile("COM2:", "2400", "john doe", "45", "GR", "24");
+  rig.serial.Type("y\r");
+  ASSERT_EQ(Start(rig).status, std::nullopt);
+  Door& d = rig.door();
+  EXPECT_EQ(rig.serial.opened_port, 2);
+  EXPECT_FALSE(d.LocalMode);
+  EXPECT_EQ(d.BaudText, "2400");
+  EXPECT_EQ(d.CallerName, "JOHN DOE");
+  EXPECT_EQ(d.MinutesLeft, 45);
+  EXPECT_EQ(d.AnsiGraphics, 1);
+  EXPECT_EQ(d.PageLength, 24);
+  EXPECT_TRUE(d.LocalDisplay);
+}
+
+TEST(DoorStart, GapNameRule) {
+  struct Case {
+    const char* line;
+    const char* name;
+  } cases[] = {{"SYSOP", "SYSOP"}, {"SYSOP THE GREAT", "SYSOP"}, {"SYSOPX Y", "SYSOP"},
+               {"john doe", "JOHN DOE"}, {"MERLIN", "MERLIN"}, {"ann van dyke", "ANN VAN DYKE"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Rig rig;
+    rig.WriteConfig("DROP.DEF", "GAP");
+    rig.files.files["DROP.DEF"] = GapFile("COM0:", "0", c.line, "10", "NG", "0");
+    ASSERT_EQ(Start(rig).status, std::nullopt);
+    EXPECT_EQ(rig.door().CallerName, c.name);
+    EXPECT_EQ(rig.door().AnsiGraphics, 0);
+  }
+}
+
+TEST(DoorStart, QbbsFileFields) {
+  Rig rig;
+  rig.WriteConfig("DORINFO1.DEF", "QBBS");
+  rig.files.files["DORINFO1.DEF"] =
+      Lines({"BBS", "SYS", "OP", "COM1", "2400 BAUD,N,8,1", "0", "Jane", "Roe", "City", "1", "5", "33"});
+  rig.serial.Type("n\r");
+  ASSERT_EQ(Start(rig).status, std::nullopt);
+  Door& d = rig.door();
+  EXPECT_EQ(rig.serial.opened_port, 1);
+  EXPECT_EQ(Visible(d.BaudText), Visible("\r\n2400"));
+  EXPECT_EQ(d.CallerName, "JANE ROE");
+  EXPECT_EQ(d.AnsiGraphics, 1);
+  EXPECT_EQ(d.MinutesLeft, 33);
+  EXPECT_EQ(d.PageLength, 23);
+  // "n" to the sysop question: the mirror goes dark.
+  EXPECT_FALSE(d.LocalDisplay);
+  // Such a speed text is never paced.
+  EXPECT_EQ(rig.serial.delay_ms, 0);
+}
+
+std::string Pcb14(char ansi, const std::string& baud, const std::string& name, uint8_t lo, uint8_t hi,
+                  char port) {
+  std::string f(128, ' ');
+  f[11] = ansi;
+  f.replace(18, 5, baud);
+  std::string padded = name + std::string(25 - name.size(), ' ');
+  f.replace(84, 25, padded);
+  f[109] = static_cast<char>(lo);
+  f[110] = static_cast<char>(hi);
+  f[125] = port;
+  return f;
+}
+
+TEST(DoorStart, Pcb14FileFields) {
+  struct Case {
+    std::string name_field;
+    uint8_t lo, hi;
+    const char* name;
+    int minutes;
+  } cases[] = {{"JOHN DOE", 0x2D, 0x00, "JOHN DOE", 45},
+               {"SYSOP", 0xFF, 0xFF, "SYSOP", -1},
+               {"CHER", 0x10, 0x01, "CHER", 272}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.WriteConfig("PCBOARD.SYS", "PCB14");
+    rig.files.files["PCBOARD.SYS"] = Pcb14('Y', "1200 ", c.name_field, c.lo, c.hi, '0');
+    ASSERT_EQ(Start(rig).status, std::nullopt);
+    Door& d = rig.door();
+    EXPECT_EQ(d.CallerName, c.name);
+    EXPECT_EQ(d.MinutesLeft, c.minutes);
+    EXPECT_EQ(d.BaudText, "1200 ");
+    EXPECT_EQ(d.AnsiGraphics, 1);
+    EXPECT_TRUE(d.LocalMode);
+  }
+}
+
+TEST(DoorStart, WwivFileFields) {
+  struct Case {
+    const char* seconds;
+    const char* line15;
+    const char* line21;
+    int minutes;
+    int port;
+  } cases[] = {{"5400", "1", "2", 90, 2}, {"5459.9", "1", "1", 90, 1}, {"5400", "0", "2", 90, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    Rig rig;
+    rig.WriteConfig("CHAIN.TXT", "WWIV");
+    std::vector<std::string> l(21, "9");
+    l[1] = "The Wanderer";
+    l[13] = "1";
+    l[14] = c.line15;
+    l[15] = c.seconds;
+    l[19] = "9600";
+    l[20] = c.line21;
+    std::string f;
+    for (const std::string& s : l) f += s + "\r\n";
+    rig.files.files["CHAIN.TXT"] = f;
+    rig.serial.Type("\r");
+    ASSERT_EQ(Start(rig).status, std::nullopt);
+    Door& d = rig.door();
+    EXPECT_EQ(d.CallerName, "THE WANDERER");
+    EXPECT_EQ(d.MinutesLeft, c.minutes);
+    EXPECT_EQ(d.AnsiGraphics, 1);
+    EXPECT_EQ(d.BaudText, "9600");
+    EXPECT_EQ(rig.serial.opened_port, c.port);
+    // Enter alone keeps the sysop watching.
+    EXPECT_TRUE(d.LocalDisplay);
+  }
+}
+
+TEST(DoorStart, SysopQuestionIsAskedOnlyOnALine) {
+  Rig rig;
+  rig.WriteConfig("DROP.DEF", "GAP");
+  rig.files.files["DROP.DEF"] = GapFile("COM1:", "2400", "A B", "45", "GR", "24");
+  rig.serial.Type("No\r");
+  ASSERT_EQ(Start(rig).status, std::nullopt);
+  // Only one character can be typed; the "o" is neither echoed nor kept.
+  EXPECT_EQ(Visible(rig.TakeSent()), Visible("\x1b[0mDo you want the SysOp to View your game? (Y/N) N\r\n"));
+  EXPECT_FALSE(rig.door().LocalDisplay);
+}
+
+TEST(DoorStart, MissingDropFileEndsWithTheErrorNumber) {
+  Rig rig;
+  rig.WriteConfig("NOWHERE.DEF", "GAP");
+  EXPECT_EQ(Start(rig).status, 2);
+  EXPECT_FALSE(rig.files.Exists("MOSSGATE.ERR"));
+}
+
+TEST(DoorStart, DropFileWithoutANameStopsBeforeTheGame) {
+  for (const char* type : {"GAP", "NOSUCH"}) {
+    SCOPED_TRACE(type);
+    Rig rig;
+    rig.WriteConfig("DROP.DEF", type);
+    rig.files.files["DROP.DEF"] = GapFile("COM0:", "2400", "", "45", "GR", "24");
+    EXPECT_EQ(Start(rig).status, 1);
+    EXPECT_EQ(rig.files.Get("MOSSGATE.ERR"), "ERROR:3   Invoving: DROP.DEF GIVES NO CALLER NAME\r\n");
+    EXPECT_TRUE(testing::ScreenHas(rig.screen(), "gives no caller name"));
+    EXPECT_FALSE(rig.files.Exists("MOSSGATE.DAT"));
+  }
+}
+
+TEST(DoorStart, PortTheDriverCannotOpenIsLogged) {
+  Rig rig;
+  rig.WriteConfig("DROP.DEF", "GAP");
+  rig.files.files["DROP.DEF"] = GapFile("COM5:", "2400", "A B", "45", "GR", "24");
+  rig.serial.carrier = false;  // nothing opened, so no carrier
+  EXPECT_EQ(Start(rig).status, 0);
+  EXPECT_EQ(rig.files.Get("MOSSGATE.ERR"), "ERROR:25   Invoving: COM5\r\n");
+  EXPECT_EQ(rig.serial.opened_port, 0);
+}
+
+TEST(DoorStart, NoTimeInTheDropFileDoesNotEndTheSessionBeforeLogin) {
+  Rig rig;
+  rig.WriteConfig("DROP.DEF", "GAP");
+  rig.files.files["DROP.DEF"] = GapFile("COM1:", "2400", "A B", "0", "GR", "24");
+  rig.serial.Type("y\r");
+  ASSERT_EQ(Start(rig).status, std::nullopt);
+  EXPECT_EQ(rig.door().MinutesLeft, 0);
+  EXPECT_TRUE(rig.door().DeferTimeLimit);
+  EXPECT_EQ(rig.TakeSent().find("OUT OF TIME"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace mossgate
