@@ -95,6 +95,11 @@ void RunSession(Session& s) {
 
 int RunProgram(Platform& platform) {
   Session s(platform);
+  return RunProgram(s);
+}
+
+int RunProgram(Session& s) {
+  Platform& platform = s.platform;
   try {
     RunSession(s);
   } catch (const ProgramExit& e) {

@@ -10,6 +10,8 @@ inline const char* const kDoorName = "MossGate 1.20";
 inline const char* const kConfigFile = "MOSSGATE.CFG";
 
 int RunProgram(Platform& platform);
+// The same on a session made by the caller (tests look at it afterwards).
+int RunProgram(Session& s);
 
 void SessionSetup(Session& s);
 void ShowTitle(Session& s);

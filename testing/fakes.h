@@ -159,8 +159,12 @@ class ScriptedRandom : public RandomSource {
  public:
   std::deque<int> script;
   std::vector<int> asked;  // the n of every draw
+  int seeded_at = -1;      // draws made before the last Seed
   int Random(int n) override;
-  void Seed(uint32_t seed) override { fallback_.Seed(seed); }
+  void Seed(uint32_t seed) override {
+    seeded_at = static_cast<int>(asked.size());
+    fallback_.Seed(seed);
+  }
 
  private:
   Pcg32Random fallback_;
