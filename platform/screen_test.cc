@@ -1,0 +1,84 @@
+#include "platform/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace mossgate {
+namespace {
+
+TEST(Screen, ControlBytesActAndOthersAreGlyphs) {
+  Screen s;
+  s.Write("ab\bc");
+  EXPECT_EQ(s.RowText(1), "ac");
+  s.Write("\rX");
+  EXPECT_EQ(s.RowText(1), "Xc");
+  s.Write("\n");
+  EXPECT_EQ(s.WhereY(), 2);
+  EXPECT_EQ(s.WhereX(), 2);  // line feed keeps the column
+  s.Write("\a");
+  EXPECT_EQ(s.Bells(), 1);
+  s.Put(1);
+  s.Put(254);
+  EXPECT_EQ(s.At(2, 2).ch, 1);
+  EXPECT_EQ(s.At(3, 2).ch, 254);
+  // Backspace stops at the window's left edge.
+  s.Write("\r\b\b");
+  EXPECT_EQ(s.WhereX(), 1);
+}
+
+TEST(Screen, WrapsAndScrollsInsideTheWindowOnly) {
+  Screen s;
+  s.GotoXY(1, 25);
+  s.Write("status");
+  s.SetWindow(1, 1, 80, 24);
+  s.Write(std::string(80, 'a'));
+  EXPECT_EQ(s.WhereY(), 2);
+  EXPECT_EQ(s.WhereX(), 1);
+  for (int i = 0; i < 30; ++i) s.Write("line\r\n");
+  EXPECT_EQ(s.RowText(25), "status");
+  EXPECT_EQ(s.RowText(24), "");
+  EXPECT_EQ(s.RowText(23), "line");
+}
+
+TEST(Screen, ColoursAndClearing) {
+  Screen s;
+  s.SetForeground(14);
+  s.SetBackground(9);  // backgrounds are 0 to 7
+  s.Write("y");
+  EXPECT_EQ(s.At(1, 1).attr, 0x1E);
+  s.SetBackground(1);
+  s.ClearWindow();
+  EXPECT_EQ(s.At(80, 25).attr, 0x1E);
+  EXPECT_EQ(s.At(80, 25).ch, ' ');
+  EXPECT_EQ(s.WhereX(), 1);
+}
+
+TEST(Screen, InvalidPositionsAreIgnored) {
+  Screen s;
+  s.GotoXY(10, 5);
+  s.GotoXY(0, 3);
+  s.GotoXY(81, 3);
+  s.GotoXY(3, 26);
+  EXPECT_EQ(s.WhereX(), 10);
+  EXPECT_EQ(s.WhereY(), 5);
+  s.SetWindow(1, 25, 80, 25);
+  s.GotoXY(5, 2);
+  EXPECT_EQ(s.WhereY(), 1);
+}
+
+TEST(Cp437, GlyphsAreDistinctAndKnownOnesMatch) {
+  std::set<char32_t> seen;
+  for (int b = 1; b < 256; ++b) seen.insert(Cp437ToUnicode(static_cast<uint8_t>(b)));
+  EXPECT_EQ(seen.size(), 255u);
+  EXPECT_EQ(Cp437ToUnicode(254), U'\u25A0');
+  EXPECT_EQ(Cp437ToUnicode(219), U'\u2588');
+  EXPECT_EQ(Cp437ToUnicode(218), U'\u250C');
+  EXPECT_EQ(Cp437ToUnicode(196), U'\u2500');
+  EXPECT_EQ(Cp437ToUnicode(179), U'\u2502');
+  EXPECT_EQ(Cp437ToUnicode(255), U'\u00A0');
+  EXPECT_EQ(Cp437ToUnicode('A'), U'A');
+}
+
+}  // namespace
+}  // namespace mossgate
