@@ -1,0 +1,347 @@
+#include "pty_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace mossgate::e2e {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Everything the child needs, built before the fork.
+struct ChildPlan {
+  std::vector<std::string> argv_storage;
+  std::vector<char*> argv;
+  std::vector<std::pair<std::string, std::string>> env;
+  std::string dir;
+};
+
+ChildPlan Plan(const ProgramOptions& o) {
+  ChildPlan p;
+  p.argv_storage.push_back(o.binary);
+  for (const std::string& a : o.args) p.argv_storage.push_back(a);
+  for (std::string& a : p.argv_storage) p.argv.push_back(a.data());
+  p.argv.push_back(nullptr);
+  p.env = {{"TERM", "xterm-256color"}, {"LINES", ""}, {"COLUMNS", ""}};
+  for (const auto& kv : o.env) p.env.push_back(kv);
+  p.dir = o.working_dir;
+  return p;
+}
+
+[[noreturn]] void ExecChild(const ChildPlan& p) {
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
+  for (const auto& [name, value] : p.env) {
+    if (value.empty()) {
+      unsetenv(name.c_str());
+    } else {
+      setenv(name.c_str(), value.c_str(), 1);
+    }
+  }
+  if (chdir(p.dir.c_str()) != 0) _exit(126);
+  execv(p.argv[0], p.argv.data());
+  _exit(127);
+}
+
+int DecodeStatus(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+int MsLeft(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<Millis>(deadline - Clock::now()).count();
+  return left < 0 ? 0 : static_cast<int>(left);
+}
+
+}  // namespace
+
+std::string StripControlSequences(std::string_view raw) {
+  std::string out;
+  size_t i = 0;
+  while (i < raw.size()) {
+    unsigned char c = static_cast<unsigned char>(raw[i]);
+    if (c == 0x1B && i + 1 < raw.size()) {
+      char kind = raw[i + 1];
+      i += 2;
+      if (kind == '[') {
+        while (i < raw.size() && !(raw[i] >= 0x40 && raw[i] <= 0x7E)) ++i;
+        ++i;
+      } else if (kind == ']') {
+        while (i < raw.size() && raw[i] != '\a' && !(raw[i] == 0x1B && i + 1 < raw.size() && raw[i + 1] == '\\')) ++i;
+        i += (i < raw.size() && raw[i] == 0x1B) ? 2 : 1;
+      } else if (kind == '(' || kind == ')' || kind == '#' || kind == '%') {
+        ++i;
+      }
+      continue;
+    }
+    if (c == 0x1B) break;
+    if (c >= 0x20 || c == '\n' || c == '\t') out.push_back(static_cast<char>(c));
+    ++i;
+  }
+  return out;
+}
+
+PtySession::PtySession(const ProgramOptions& options) : screen_(options.cols, options.rows) {
+  ChildPlan plan = Plan(options);
+  winsize ws{};
+  ws.ws_col = static_cast<unsigned short>(options.cols);
+  ws.ws_row = static_cast<unsigned short>(options.rows);
+  pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+  if (pid_ < 0) throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
+  if (pid_ == 0) ExecChild(plan);
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+}
+
+PtySession::~PtySession() {
+  if (!reaped_) {
+    kill(pid_, SIGKILL);
+    Reap(true);
+  }
+  if (master_ >= 0) close(master_);
+}
+
+bool PtySession::Reap(bool block) {
+  if (reaped_) return true;
+  int status = 0;
+  pid_t r;
+  do {
+    r = waitpid(pid_, &status, block ? 0 : WNOHANG);
+  } while (r < 0 && errno == EINTR);
+  if (r == pid_) {
+    reaped_ = true;
+    status_ = DecodeStatus(status);
+  }
+  return reaped_;
+}
+
+bool PtySession::ReadUntil(Clock::time_point deadline, bool stop_on_data) {
+  char buf[8192];
+  for (;;) {
+    if (eof_) return false;
+    ssize_t n = read(master_, buf, sizeof buf);
+    if (n > 0) {
+      output_.append(buf, static_cast<size_t>(n));
+      screen_.Feed(std::string_view(buf, static_cast<size_t>(n)));
+      if (stop_on_data) return true;
+      continue;
+    }
+    if (n == 0 || (n < 0 && errno == EIO)) {
+      eof_ = true;  // every holder of the terminal has closed it
+      return false;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      eof_ = true;
+      return false;
+    }
+    int left = MsLeft(deadline);
+    if (left == 0) return true;
+    pollfd p{master_, POLLIN, 0};
+    poll(&p, 1, std::min(left, 100));
+    // A program that has ended but left the terminal open in a child of
+    // its own must not hold the test up.
+    if (Reap(false) && !(p.revents & POLLIN)) {
+      ssize_t more = read(master_, buf, sizeof buf);
+      if (more > 0) {
+        output_.append(buf, static_cast<size_t>(more));
+        screen_.Feed(std::string_view(buf, static_cast<size_t>(more)));
+        continue;
+      }
+      eof_ = true;
+      return false;
+    }
+  }
+}
+
+bool PtySession::Pump(Millis duration) { return ReadUntil(Clock::now() + duration, false); }
+
+bool PtySession::ExpectScreen(std::string_view text, Millis timeout) {
+  auto deadline = Clock::now() + timeout;
+  for (;;) {
+    if (screen_.Current().Contains(text)) return true;
+    if (Clock::now() >= deadline) return false;
+    if (!ReadUntil(deadline, true)) return screen_.Current().Contains(text);
+  }
+}
+
+bool PtySession::ExpectOutput(std::string_view text, Millis timeout) {
+  auto deadline = Clock::now() + timeout;
+  for (;;) {
+    std::string plain = PlainOutput();
+    size_t at = plain.find(text, std::min(output_mark_, plain.size()));
+    if (at != std::string::npos) {
+      output_mark_ = at + text.size();
+      return true;
+    }
+    if (Clock::now() >= deadline) return false;
+    if (!ReadUntil(deadline, true)) {
+      plain = PlainOutput();
+      at = plain.find(text, std::min(output_mark_, plain.size()));
+      if (at == std::string::npos) return false;
+      output_mark_ = at + text.size();
+      return true;
+    }
+  }
+}
+
+bool PtySession::Expect(std::string_view text, Millis timeout) {
+  auto deadline = Clock::now() + timeout;
+  for (;;) {
+    std::string plain = PlainOutput();
+    size_t at = plain.find(text, std::min(output_mark_, plain.size()));
+    if (at != std::string::npos) {
+      output_mark_ = at + text.size();
+      return true;
+    }
+    if (screen_.Current().Contains(text)) return true;
+    if (Clock::now() >= deadline || eof_) return false;
+    if (!ReadUntil(deadline, true) && !eof_) return false;
+  }
+}
+
+void PtySession::Send(std::string_view bytes) {
+  while (!bytes.empty() && master_ >= 0) {
+    ssize_t n = write(master_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+    } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      // The program is not reading; take its output meanwhile.
+      ReadUntil(Clock::now() + Millis(10), false);
+    } else {
+      return;
+    }
+  }
+}
+
+int PtySession::Wait(Millis timeout) {
+  auto deadline = Clock::now() + timeout;
+  while (!reaped_) {
+    if (!eof_) {
+      ReadUntil(deadline, false);
+    } else {
+      Reap(false);
+      if (!reaped_) {
+        if (Clock::now() >= deadline) break;
+        usleep(10000);
+      }
+    }
+    if (!reaped_ && Clock::now() >= deadline) break;
+  }
+  if (!reaped_) {
+    kill(pid_, SIGKILL);
+    Reap(true);
+    return -1;
+  }
+  // What was written just before the end.
+  if (!eof_) ReadUntil(Clock::now() + Millis(200), false);
+  return status_;
+}
+
+void PtySession::Signal(int sig) {
+  if (!reaped_) kill(pid_, sig);
+}
+
+std::string PtySession::PlainOutput() const { return StripControlSequences(output_); }
+
+PipedProgram::PipedProgram(const ProgramOptions& options, std::string_view input) {
+  ChildPlan plan = Plan(options);
+  int in[2], out[2];
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    dup2(in[0], STDIN_FILENO);
+    dup2(out[1], STDOUT_FILENO);
+    dup2(out[1], STDERR_FILENO);
+    setsid();  // no controlling terminal either
+    ExecChild(plan);
+  }
+  close(in[0]);
+  close(out[1]);
+  // The program may not read its input at all.
+  fcntl(in[1], F_SETFL, fcntl(in[1], F_GETFL) | O_NONBLOCK);
+  sighandler_t old = signal(SIGPIPE, SIG_IGN);
+  ssize_t ignored = write(in[1], input.data(), input.size());
+  (void)ignored;
+  signal(SIGPIPE, old);
+  close(in[1]);
+  out_ = out[0];
+  fcntl(out_, F_SETFL, fcntl(out_, F_GETFL) | O_NONBLOCK);
+}
+
+PipedProgram::~PipedProgram() {
+  if (!reaped_) {
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  if (out_ >= 0) close(out_);
+}
+
+bool PipedProgram::Pump(Millis duration) {
+  auto deadline = Clock::now() + duration;
+  for (;;) {
+    if (out_ >= 0) {
+      pollfd p{out_, POLLIN, 0};
+      poll(&p, 1, std::min(MsLeft(deadline), 50));
+      char buf[8192];
+      ssize_t n;
+      while ((n = read(out_, buf, sizeof buf)) > 0) output_.append(buf, static_cast<size_t>(n));
+      if (n == 0) {
+        close(out_);
+        out_ = -1;
+      }
+    } else if (!reaped_) {
+      usleep(10000);
+    }
+    int status = 0;
+    if (!reaped_ && waitpid(pid_, &status, WNOHANG) == pid_) {
+      reaped_ = true;
+      status_ = DecodeStatus(status);
+    }
+    if (reaped_ && out_ < 0) return false;
+    if (Clock::now() >= deadline) return !reaped_;
+  }
+}
+
+int PipedProgram::Wait(Millis timeout) {
+  auto deadline = Clock::now() + timeout;
+  while (!reaped_ && Clock::now() < deadline) Pump(std::chrono::duration_cast<Millis>(deadline - Clock::now()));
+  if (!reaped_) {
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    reaped_ = true;
+    return -1;
+  }
+  // Output still in the pipe (a child of the program may hold it open).
+  if (out_ >= 0) Pump(Millis(100));
+  return status_;
+}
+
+void PipedProgram::Signal(int sig) {
+  if (!reaped_) kill(pid_, sig);
+}
+
+ProgramResult RunWithoutTerminal(const ProgramOptions& options, std::string_view input, Millis timeout) {
+  PipedProgram program(options, input);
+  ProgramResult result;
+  result.status = program.Wait(timeout);
+  result.output = program.Output();
+  return result;
+}
+
+}  // namespace mossgate::e2e

@@ -1,0 +1,139 @@
+// Drives a real program in a pseudo-terminal, the way a sysop at a
+// terminal would: start it in a directory with arguments and environment,
+// wait for text to appear, type, and collect its exit status. Every wait
+// has a deadline, and a program still running when the session object goes
+// away is killed, so a test never hangs.
+//
+//   TempDir dir;
+//   dir.Write("MOSSGATE.CFG", "...");
+//   PtySession s({.binary = MOSSGATE_BINARY, .args = {"L"}, .working_dir = dir.path()});
+//   ASSERT_TRUE(s.Expect("Enter your Name: "));
+//   s.Send("Tester\r");
+//   EXPECT_EQ(s.Wait(), 0);
+//
+// What the program wrote is kept three ways: the raw bytes (Output), the
+// bytes with control sequences removed (PlainOutput), and the screen as a
+// terminal would show it (Screen, see vt_screen.h). Keys are bytes: "\r"
+// is Enter, "\x1bOP" is F1 on xterm, "\x1b[20~" F9, "\x1b[21~" F10.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "vt_screen.h"
+
+namespace mossgate::e2e {
+
+using Millis = std::chrono::milliseconds;
+
+struct ProgramOptions {
+  std::string binary;
+  std::vector<std::string> args;  // without the program name
+  std::string working_dir = ".";
+  // Set in the child on top of the inherited environment; an empty value
+  // removes the variable. TERM is xterm-256color unless given here, and
+  // LINES and COLUMNS are removed so the window size rules.
+  std::vector<std::pair<std::string, std::string>> env;
+  int cols = 80;
+  int rows = 25;
+};
+
+class PtySession {
+ public:
+  // Starts the program. Throws std::runtime_error when it cannot.
+  explicit PtySession(const ProgramOptions& options);
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  // Waits until text is on the screen (anywhere in a row, blanks count) or
+  // in the plain output after the end of the last Expect's match there.
+  // False when the deadline passes or the program ends without it.
+  bool Expect(std::string_view text, Millis timeout = Millis(5000));
+  bool ExpectScreen(std::string_view text, Millis timeout = Millis(5000));
+  bool ExpectOutput(std::string_view text, Millis timeout = Millis(5000));
+
+  // Types bytes at the program.
+  void Send(std::string_view bytes);
+
+  // Reads output for the given time (or until the program closes the
+  // terminal). False once the output has ended.
+  bool Pump(Millis duration);
+
+  // Waits for the end of the program and returns its exit status, 128 +
+  // the signal number when a signal ended it, or -1 when the deadline
+  // passed (the program is then killed).
+  int Wait(Millis timeout = Millis(5000));
+
+  // Sends a signal to the program.
+  void Signal(int sig);
+
+  pid_t pid() const { return pid_; }
+  bool running() const { return !reaped_; }
+  // The terminal's master side, e.g. for tcgetattr; -1 after the end.
+  int master_fd() const { return master_; }
+
+  const std::string& Output() const { return output_; }
+  std::string PlainOutput() const;
+  const VtScreen& Screen() const { return screen_; }
+
+ private:
+  // Reads what is ready until the deadline; false at end of output.
+  bool ReadUntil(std::chrono::steady_clock::time_point deadline, bool stop_on_data);
+  bool Reap(bool block);
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+  bool eof_ = false;
+  bool reaped_ = false;
+  int status_ = -1;
+  std::string output_;
+  size_t output_mark_ = 0;  // plain-output offset after the last match
+  VtScreen screen_;
+};
+
+// The raw bytes without escape and control sequences (line ends kept).
+std::string StripControlSequences(std::string_view raw);
+
+// A program with no terminal at all, as a BBS may start a door in the
+// background: standard input is a pipe that is closed once input is
+// written, standard output and error go into one pipe, and the program has
+// no controlling terminal.
+class PipedProgram {
+ public:
+  // Starts the program. Throws std::runtime_error when it cannot.
+  explicit PipedProgram(const ProgramOptions& options, std::string_view input = {});
+  ~PipedProgram();
+  PipedProgram(const PipedProgram&) = delete;
+  PipedProgram& operator=(const PipedProgram&) = delete;
+
+  // Collects output for the given time; false once the program has ended.
+  bool Pump(Millis duration);
+  // As PtySession::Wait.
+  int Wait(Millis timeout = Millis(5000));
+  void Signal(int sig);
+  pid_t pid() const { return pid_; }
+  const std::string& Output() const { return output_; }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  bool reaped_ = false;
+  int status_ = -1;
+  std::string output_;
+};
+
+struct ProgramResult {
+  int status = -1;  // as PtySession::Wait
+  std::string output;
+};
+// Runs a PipedProgram to its end.
+ProgramResult RunWithoutTerminal(const ProgramOptions& options, std::string_view input = {},
+                                 Millis timeout = Millis(5000));
+
+}  // namespace mossgate::e2e

@@ -1,0 +1,145 @@
+// The program as a BBS or a sysop starts it: local games on a terminal,
+// door sessions without one, and the ways start-up fails.
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <csignal>
+#include <string>
+
+#include "pty_session.h"
+#include "temp_dir.h"
+
+namespace mossgate::e2e {
+namespace {
+
+const char kConfig[] =
+    "MossGate Test BBS\r\nSysop\r\nDOOR.SYS\r\nHISCORE.TXT\r\nHISCORE.ANS\r\nGAP\r\n";
+
+// A game directory as the sysop sets it up, before the first game.
+void InstallGame(const TempDir& dir) {
+  dir.Write("MOSSGATE.CFG", kConfig);
+  dir.Write("MOSSGATE.TRN", "200\r\n");
+}
+
+ProgramOptions Local(const TempDir& dir) {
+  ProgramOptions o;
+  o.binary = MOSSGATE_BINARY;
+  o.args = {"L"};
+  o.working_dir = dir.path();
+  o.env = {{"MOSSGATE_SCREEN_DUMP", dir.PathOf("screen.txt")}};
+  return o;
+}
+
+// The terminal is back in the mode a shell expects.
+void ExpectCookedTerminal(int master) {
+  struct termios t {};
+  ASSERT_EQ(tcgetattr(master, &t), 0);
+  EXPECT_TRUE(t.c_lflag & ECHO);
+  EXPECT_TRUE(t.c_lflag & ICANON);
+  EXPECT_TRUE(t.c_lflag & ISIG);
+}
+
+TEST(LocalGame, AsksTheNameShowsTheTitleCreatesTheGameAndSaysGoodbye) {
+  TempDir dir;
+  InstallGame(dir);
+  PtySession s(Local(dir));
+  ASSERT_TRUE(s.Expect("Enter your Name: ")) << s.Screen().Current().Text();
+  s.Send("Tester\r");
+  ASSERT_TRUE(s.Expect("Do you want to play MossGate? ")) << s.Screen().Current().Text();
+  // The title as drawn, in white on blue.
+  const VtGrid& drawn = s.Screen().Current();
+  auto [row, col] = drawn.Find("M O S S  G A T E");
+  ASSERT_NE(row, 0) << drawn.Text();
+  EXPECT_EQ(drawn.At(col, row).fg, 15);
+  EXPECT_EQ(drawn.At(col, row).bg, 4);
+  EXPECT_NE(drawn.At(col - 1, row).bg, 4) << "only the title is on blue";
+  EXPECT_TRUE(drawn.Contains("SysOp: Sysop"));
+
+  // A new player who does not want to play leaves at once.
+  s.Send("N\r");
+  EXPECT_EQ(s.Wait(), 0);
+
+  // After the terminal is handed back the goodbye stays readable.
+  EXPECT_FALSE(s.Screen().AlternateActive());
+  std::string plain = s.PlainOutput();
+  size_t goodbye = plain.rfind("Slam! Crash! Bang!  (Click)");
+  ASSERT_NE(goodbye, std::string::npos) << plain;
+  EXPECT_NE(plain.find("Now Loading MossGate Test BBS, Please Wait . . .", goodbye), std::string::npos);
+  EXPECT_TRUE(s.Screen().Current().Contains("Slam! Crash! Bang!"));
+  ExpectCookedTerminal(s.master_fd());
+
+  std::string dump = dir.Read("screen.txt");
+  EXPECT_NE(dump.find("Closing Door . . . . Slam! Crash! Bang!  (Click)"), std::string::npos) << dump;
+  EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), 25);
+
+  EXPECT_EQ(dir.Read("MOSSGATE.DAT").size(), 23129u);
+  EXPECT_EQ(dir.Read("MOSSGATE.CLK"), std::string(99, '\0'));
+}
+
+TEST(LocalGame, WithoutConfigurationEndsWithStatusOneAndALogLine) {
+  TempDir dir;
+  dir.Write("MOSSGATE.TRN", "200\r\n");
+  PtySession s(Local(dir));
+  EXPECT_EQ(s.Wait(), 1);
+  EXPECT_EQ(dir.Read("MOSSGATE.ERR"), "ERROR:1   Invoving: MOSSGATE.CFG\r\n");
+  ExpectCookedTerminal(s.master_fd());
+}
+
+TEST(LocalGame, ADamagedGameFileIsLeftAsItIs) {
+  TempDir dir;
+  InstallGame(dir);
+  std::string damaged;
+  for (int i = 0; i < 100; ++i) damaged.push_back(static_cast<char>(i * 37));
+  dir.Write("MOSSGATE.DAT", damaged);
+  PtySession s(Local(dir));
+  int status = s.Wait();
+  EXPECT_NE(status, 0);
+  EXPECT_GT(status, 0) << "ended by a signal or the deadline";
+  EXPECT_EQ(dir.Read("MOSSGATE.DAT"), damaged);
+  EXPECT_NE(dir.Read("MOSSGATE.ERR").find("MOSSGATE.DAT"), std::string::npos) << dir.Read("MOSSGATE.ERR");
+  EXPECT_NE(s.PlainOutput().find("MOSSGATE.DAT"), std::string::npos) << "the sysop is told why";
+}
+
+TEST(LocalGame, AFatalSignalGivesTheTerminalBack) {
+  TempDir dir;
+  InstallGame(dir);
+  PtySession s(Local(dir));
+  ASSERT_TRUE(s.Expect("Enter your Name: "));
+  s.Signal(SIGQUIT);
+  EXPECT_EQ(s.Wait(), 128 + SIGQUIT);
+  EXPECT_FALSE(s.Screen().AlternateActive());
+  ExpectCookedTerminal(s.master_fd());
+}
+
+// Started in the background with a drop file of port 0: the name comes
+// from the file, nobody can type, and the BBS ends the door with SIGTERM,
+// which leaves through the normal exit and saves the game.
+TEST(DoorSession, RunsWithoutATerminalUntilTheBbsEndsIt) {
+  TempDir dir;
+  InstallGame(dir);
+  std::string drop = "COM0:\r\n0\r\n";
+  for (int line = 3; line <= 9; ++line) drop += "x\r\n";
+  drop += "JOHN DOE\r\n";
+  for (int line = 11; line <= 18; ++line) drop += "x\r\n";
+  drop += "45\r\nGR\r\n24\r\n";
+  dir.Write("DOOR.SYS", drop);
+
+  ProgramOptions o = Local(dir);
+  o.args = {};
+  PipedProgram door(o);
+  // Waiting for the new player's answer.
+  EXPECT_TRUE(door.Pump(Millis(1500))) << "ended early: " << door.Output();
+  door.Signal(SIGTERM);
+  EXPECT_EQ(door.Wait(Millis(5000)), 0) << door.Output();
+  EXPECT_EQ(door.Output(), "") << "nothing goes to a standard output that is not a terminal";
+
+  std::string dump = dir.Read("screen.txt");
+  EXPECT_NE(dump.find("SysOp: Sysop"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("Do you want to play MossGate?"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("Slam! Crash! Bang!"), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("Enter your Name"), std::string::npos);
+  EXPECT_EQ(dir.Read("MOSSGATE.DAT").size(), 23129u);
+}
+
+}  // namespace
+}  // namespace mossgate::e2e

@@ -1,0 +1,51 @@
+#include "os/key_map.h"
+
+#include <gtest/gtest.h>
+
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+
+#include <string>
+
+#include "platform/screen.h"
+
+namespace mossgate {
+namespace {
+
+struct KeyCase {
+  uint32_t code;
+  bool function_key;
+  std::vector<int> expected;
+};
+
+TEST(TranslateKey, MapsTerminalKeysOntoTheTwoCodeForm) {
+  const KeyCase cases[] = {
+      {KEY_F(1), true, {0, 59}},    {KEY_F(5), true, {0, 63}},      {KEY_F(9), true, {0, 67}},
+      {KEY_F(10), true, {0, 68}},   {KEY_F(11), true, {0, 133}},    {KEY_F(12), true, {0, 134}},
+      {KEY_UP, true, {0, 72}},      {KEY_DOWN, true, {0, 80}},      {KEY_LEFT, true, {0, 75}},
+      {KEY_RIGHT, true, {0, 77}},   {KEY_HOME, true, {0, 71}},      {KEY_END, true, {0, 79}},
+      {KEY_PPAGE, true, {0, 73}},   {KEY_NPAGE, true, {0, 81}},     {KEY_IC, true, {0, 82}},
+      {KEY_DC, true, {0, 83}},      {KEY_BACKSPACE, true, {8}},     {KEY_ENTER, true, {13}},
+      {127, false, {8}},            {8, false, {8}},                {10, false, {13}},
+      {13, false, {13}},            {27, false, {27}},              {'a', false, {'a'}},
+      {'Z', false, {'Z'}},          {' ', false, {' '}},            {3, false, {3}},
+      {11, false, {11}},            {0x00E9, false, {130}},         {0x2591, false, {176}},
+      {0x00A0, false, {255}},       {0x20AC, false, {}},            {KEY_RESIZE, true, {}},
+      {KEY_MOUSE, true, {}},        {KEY_F(13), true, {}},
+  };
+  for (const KeyCase& c : cases) {
+    EXPECT_EQ(TranslateKey(c.code, c.function_key), c.expected)
+        << "code " << c.code << (c.function_key ? " (function key)" : "");
+  }
+}
+
+TEST(UnicodeToCp437, InvertsTheGlyphTableForTheUpperHalf) {
+  for (int b = 128; b < 256; ++b) {
+    EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(static_cast<uint8_t>(b))), b) << b;
+  }
+  EXPECT_EQ(UnicodeToCp437(U'A'), 0);
+  EXPECT_EQ(UnicodeToCp437(0x263A), 0);  // a low-half glyph is not typed
+}
+
+}  // namespace
+}  // namespace mossgate

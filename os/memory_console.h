@@ -1,0 +1,16 @@
+// The local console when the door has no terminal (the BBS started it in
+// the background): nobody types, and the screen lives in memory only.
+#pragma once
+
+#include "os/linux_console.h"
+
+namespace mossgate {
+
+class MemoryConsole : public LinuxConsole {
+ public:
+  bool KeyReady() override { return false; }
+  int ReadKey() override { return 0; }
+  void Show(const Screen& screen) override { last_shown_ = screen; }
+};
+
+}  // namespace mossgate

@@ -1,0 +1,46 @@
+#include "os/posix_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+
+namespace mossgate {
+namespace {
+
+TEST(PosixClock, AgreesWithTheLocalCalendarAndTime) {
+  PosixClock clock;
+  time_t t = time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  Date d = clock.Today();
+  uint32_t ticks = clock.Ticks();
+  int minute = clock.Minute();
+  // Read twice around a minute change the two may differ by one.
+  if (tm.tm_sec >= 59) GTEST_SKIP() << "too close to a minute change";
+  EXPECT_EQ(d.day, tm.tm_mday);
+  EXPECT_EQ(d.month, tm.tm_mon + 1);
+  EXPECT_EQ(d.year, tm.tm_year + 1900);
+  EXPECT_EQ(minute, tm.tm_min);
+  EXPECT_EQ(ticks / 6000 % 60, static_cast<uint32_t>(tm.tm_min));
+  EXPECT_EQ(ticks / 360000, static_cast<uint32_t>(tm.tm_hour));
+}
+
+TEST(PosixClock, TicksMoveInHundredthsAndDelayWaitsItsTime) {
+  PosixClock clock;
+  auto start = std::chrono::steady_clock::now();
+  uint32_t before = clock.Ticks();
+  clock.DelayMs(120);
+  uint32_t after = clock.Ticks();
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(elapsed, std::chrono::milliseconds(120));
+  if (after > before) {  // not across midnight
+    EXPECT_GE(after - before, 11u);
+    EXPECT_LE(after - before, 100u);
+  }
+  clock.DelayMs(0);
+  clock.DelayMs(-5);
+}
+
+}  // namespace
+}  // namespace mossgate

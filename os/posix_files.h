@@ -1,0 +1,23 @@
+// The file seam over the working directory. Names are paths relative to it
+// (or absolute). Errors come back as errno values, never as exceptions.
+#pragma once
+
+#include "platform/files.h"
+
+namespace mossgate {
+
+class PosixFiles : public Files {
+ public:
+  int Read(const std::string& name, std::string& out) override;
+  // Writes a temporary file beside the target, syncs it, renames it over
+  // the target and syncs the directory. On any failure the temporary file
+  // is removed and the target keeps its old content.
+  int Replace(const std::string& name, std::string_view data) override;
+  int Write(const std::string& name, std::string_view data) override;
+  int Append(const std::string& name, std::string_view data) override;
+  int Remove(const std::string& name) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  bool Exists(const std::string& name) override;
+};
+
+}  // namespace mossgate

@@ -1,0 +1,138 @@
+#include "os/posix_files.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
+
+namespace mossgate {
+namespace {
+
+// Each test runs in a fresh directory that is also the working directory,
+// so the names are the relative ones the game uses.
+class PosixFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/mossgate-files-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    old_cwd_ = cwd;
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+  }
+  void TearDown() override {
+    ASSERT_EQ(chdir(old_cwd_.c_str()), 0);
+    std::string cmd = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+
+  std::set<std::string> Entries() const {
+    std::set<std::string> names;
+    DIR* d = opendir(dir_.c_str());
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n != "." && n != "..") names.insert(n);
+    }
+    closedir(d);
+    return names;
+  }
+
+  std::string Content(const std::string& name) {
+    std::string out;
+    EXPECT_EQ(files_.Read(name, out), 0) << name;
+    return out;
+  }
+
+  PosixFiles files_;
+  std::string dir_, old_cwd_;
+};
+
+TEST_F(PosixFilesTest, WriteAppendReadRemoveRoundTrip) {
+  std::string out = "untouched";
+  EXPECT_EQ(files_.Read("MOSSGATE.MSG", out), ENOENT);
+  EXPECT_EQ(out, "untouched");
+  EXPECT_FALSE(files_.Exists("MOSSGATE.MSG"));
+
+  EXPECT_EQ(files_.Append("MOSSGATE.ERR", "first\r\n"), 0);
+  EXPECT_EQ(files_.Append("MOSSGATE.ERR", "second\r\n"), 0);
+  EXPECT_EQ(Content("MOSSGATE.ERR"), "first\r\nsecond\r\n");
+
+  EXPECT_EQ(files_.Write("HISCORE.TXT", std::string("a long first version\0\x1a", 22)), 0);
+  EXPECT_EQ(files_.Write("HISCORE.TXT", "short"), 0);
+  EXPECT_EQ(Content("HISCORE.TXT"), "short");
+  EXPECT_TRUE(files_.Exists("HISCORE.TXT"));
+
+  std::string big(200000, 'x');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
+  EXPECT_EQ(files_.Write("BIG", big), 0);
+  EXPECT_EQ(Content("BIG"), big);
+
+  EXPECT_EQ(files_.Remove("HISCORE.TXT"), 0);
+  EXPECT_FALSE(files_.Exists("HISCORE.TXT"));
+  EXPECT_EQ(files_.Remove("HISCORE.TXT"), ENOENT);
+  EXPECT_EQ(files_.Write("no/such/dir/FILE", "x"), ENOENT);
+  EXPECT_EQ(files_.Read("", out), ENOENT);
+}
+
+TEST_F(PosixFilesTest, ReplaceSwapsContentKeepsModeAndLeavesNoTemporaryFile) {
+  EXPECT_EQ(files_.Replace("MOSSGATE.DAT", "old game"), 0);
+  ASSERT_EQ(chmod("MOSSGATE.DAT", 0640), 0);
+  EXPECT_EQ(files_.Replace("MOSSGATE.DAT", std::string(23129, '\x01')), 0);
+  EXPECT_EQ(Content("MOSSGATE.DAT"), std::string(23129, '\x01'));
+  struct stat st {};
+  ASSERT_EQ(stat("MOSSGATE.DAT", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(Entries(), std::set<std::string>{"MOSSGATE.DAT"});
+
+  ASSERT_EQ(mkdir("sub", 0755), 0);
+  EXPECT_EQ(files_.Replace("sub/MOSSGATE.CLK", std::string(99, '\0')), 0);
+  EXPECT_EQ(Content(dir_ + "/sub/MOSSGATE.CLK"), std::string(99, '\0'));
+}
+
+TEST_F(PosixFilesTest, FailedReplaceKeepsTheOldContent) {
+  ASSERT_EQ(files_.Write("MOSSGATE.DAT", "old game"), 0);
+  ASSERT_EQ(mkdir("MOSSGATE.CLK", 0755), 0);
+
+  EXPECT_EQ(files_.Replace("MOSSGATE.CLK", "new"), EISDIR);
+  EXPECT_EQ(files_.Replace("missing/MOSSGATE.DAT", "new"), ENOENT);
+
+  // A full disk: the file size limit makes the write fail part way.
+  struct rlimit old_limit {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old_limit;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  int err = files_.Replace("MOSSGATE.DAT", std::string(23129, 'n'));
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(err, EFBIG);
+
+  EXPECT_EQ(Content("MOSSGATE.DAT"), "old game");
+  struct stat st {};
+  ASSERT_EQ(stat("MOSSGATE.CLK", &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(Entries(), (std::set<std::string>{"MOSSGATE.CLK", "MOSSGATE.DAT"}));
+}
+
+TEST_F(PosixFilesTest, RenameMovesOverAnExistingTarget) {
+  ASSERT_EQ(files_.Write("TEMP.$$$", "kept messages"), 0);
+  ASSERT_EQ(files_.Write("MOSSGATE.MSG", "all messages"), 0);
+  EXPECT_EQ(files_.Rename("TEMP.$$$", "MOSSGATE.MSG"), 0);
+  EXPECT_EQ(Content("MOSSGATE.MSG"), "kept messages");
+  EXPECT_FALSE(files_.Exists("TEMP.$$$"));
+  EXPECT_EQ(files_.Rename("TEMP.$$$", "MOSSGATE.MSG"), ENOENT);
+  EXPECT_EQ(Content("MOSSGATE.MSG"), "kept messages");
+}
+
+}  // namespace
+}  // namespace mossgate
