@@ -1,11 +1,120 @@
 // Screen files and paged text files.
+#include <string>
+
+#include "door/ansi_screen.h"
 #include "door/door.h"
+#include "door/serial/serial_port.h"
+#include "platform/console.h"
+#include "platform/files.h"
 
 namespace mossgate {
 
-// Not built yet: the login and main-menu work fills these in.
-void Door::DoorShowScreenFile(const std::string&) {}
-void Door::DoorShowTextFile(const std::string&) {}
-std::string Door::DoorAskMore() { return EmptyInput; }
+namespace {
+constexpr char kCtrlZ = 26;
+constexpr int kStatusRow = 25;
+}  // namespace
+
+void Door::DoorShowScreenFile(const std::string& file_name) {
+  std::string data;
+  if (platform_.files.Read(file_name, data) != 0) {
+    DoorWriteLn(file_name + " not found.");
+    DoorLogError(15, file_name, false);
+    return;
+  }
+  AnsiScreenWriter local(screen_);
+  size_t end = data.find(kCtrlZ);
+  if (end != std::string::npos) data.resize(end);
+  if (data.empty()) {
+    // The caller's terminal gets the end-of-file mark of an empty file;
+    // the sysop's screen has nothing to show.
+    DoorSendRaw(std::string(1, kCtrlZ));
+  }
+  for (char c : data) {
+    if (LocalDisplay) {
+      local.Put(static_cast<uint8_t>(c));
+      // A paced line can take seconds: let the sysop watch it arrive.
+      if (c == '\n') platform_.console.Show(screen_);
+    }
+    DoorSendRaw(std::string(1, c));
+  }
+  if (LocalDisplay) platform_.console.Show(screen_);
+  int row = screen_.WindowTop() + screen_.WhereY() - 1;
+  if (row == kStatusRow) {
+    int col = screen_.WhereX();
+    LocalNewLine();
+    screen_.GotoXY(col, kStatusRow - 1 - screen_.WindowTop() + 1);
+  }
+  DoorStatusLine();
+}
+
+void Door::DoorShowTextFile(const std::string& file_name) {
+  DoorColor(15, 0);
+  std::string answer;
+  DoorClearScreen();
+  int count = 0;
+  std::string data;
+  if (platform_.files.Read(file_name, data) != 0) {
+    DoorLogError(5, file_name, false);
+    DoorWriteLn("Error With: " + file_name);
+    return;
+  }
+  std::vector<std::string> lines = SplitTextLines(data);
+  // The file is read line by line until its end, so even an empty file
+  // gives one (empty) line.
+  if (lines.empty()) lines.emplace_back();
+  for (const std::string& line : lines) {
+    ++count;
+    DoorWriteLn(line);
+    if (count == PageLength && answer != "NS") {
+      count = 0;
+      answer = DoorAskMore();
+      DoorColor(15, 0);
+      if (answer == "N") return;
+    }
+  }
+}
+
+std::string Door::DoorAskMore() {
+  struct Piece {
+    int colour;
+    const char* text;
+  };
+  static const Piece kPrompt[] = {
+      {14, "More? "}, {11, "["}, {10, "Y"},  {11, "]"}, {14, "es  "},      {11, "["}, {10, "N"},
+      {11, "]"},      {14, "o  "}, {11, "["}, {10, "NS"}, {11, "]"}, {14, "Non-Stop  "}, {14, ": "},
+  };
+  int prompt_length = 0;
+  int colour = -1;
+  for (const Piece& p : kPrompt) {
+    if (p.colour != colour) DoorColor(p.colour, 0);
+    colour = p.colour;
+    DoorWrite(p.text);
+    prompt_length += static_cast<int>(std::string_view(p.text).size());
+  }
+  std::string answer = DoorGetLine();
+  int shown = answer == EmptyInput ? 0 : static_cast<int>(answer.size());
+  // Without the local copy the sysop's screen does not follow the line.
+  int c = LocalDisplay ? screen_.WhereX() : prompt_length + 1 + shown;
+  if (AnsiGraphics != 0) {
+    if (LocalDisplay) {
+      screen_.GotoXY(1, screen_.WhereY());
+      // At most one full row of blanks brings the cursor round to c.
+      for (int i = 0; i < Screen::kCols; ++i) {
+        screen_.Put(' ');
+        if (screen_.WhereX() == c) break;
+      }
+      screen_.GotoXY(1, screen_.WhereY());
+    }
+    DoorSendRaw("\x1b[" + std::to_string(c) + "D\x1b[K");
+  } else {
+    for (int i = 0; i < c - 1; ++i) {
+      DoorWrite("\b");
+      DoorWrite(" ");
+      DoorWrite("\b");
+      if (!LocalMode) platform_.serial.Delay(10);
+    }
+  }
+  return answer;
+}
 
 }  // namespace mossgate

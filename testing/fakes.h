@@ -49,7 +49,12 @@ class FakeConsole : public LocalConsole {
     keys.pop_front();
     return k;
   }
-  void Show(const Screen&) override { ++shows; }
+  // The screen as the sysop last saw it.
+  Screen last_shown;
+  void Show(const Screen& screen) override {
+    ++shows;
+    last_shown = screen;
+  }
   void Suspend() override { ++suspends; }
   // Queues text as keys; "\r" is Enter.
   void Type(const std::string& text) {

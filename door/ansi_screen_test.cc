@@ -1,0 +1,109 @@
+#include "door/ansi_screen.h"
+
+#include <gtest/gtest.h>
+
+namespace mossgate {
+namespace {
+
+const std::string E = "\x1b";
+
+uint8_t Attr(int fg, int bg) { return static_cast<uint8_t>(bg << 4 | fg); }
+
+TEST(AnsiScreenWriter, ColoursFollowSgrWithBoldAsBrightAndReverse) {
+  Screen screen;
+  AnsiScreenWriter w(screen);
+  w.Write(E + "[1;33mA" + E + "[0;44mB" + E + "[7mC" + E + "[31mD" + E + "[0mE" + E + "[5;1;32;40mF" + E +
+          "[mG");
+  EXPECT_EQ(screen.RowText(1), "ABCDEFG");
+  EXPECT_EQ(screen.At(1, 1).attr, Attr(14, 0));
+  EXPECT_EQ(screen.At(2, 1).attr, Attr(7, 1));
+  EXPECT_EQ(screen.At(3, 1).attr, Attr(1, 7));  // reversed: blue on grey
+  EXPECT_EQ(screen.At(4, 1).attr, Attr(1, 4));  // reversed red
+  EXPECT_EQ(screen.At(5, 1).attr, Attr(7, 0));
+  EXPECT_EQ(screen.At(6, 1).attr, Attr(10, 0));
+  EXPECT_EQ(screen.At(7, 1).attr, Attr(7, 0));  // an empty list resets
+}
+
+TEST(AnsiScreenWriter, StartsFromTheScreensColours) {
+  Screen screen;
+  screen.SetForeground(14);
+  screen.SetBackground(1);
+  AnsiScreenWriter w(screen);
+  w.Write("a" + E + "[31mb");
+  EXPECT_EQ(screen.At(1, 1).attr, Attr(14, 1));
+  EXPECT_EQ(screen.At(2, 1).attr, Attr(12, 1));  // bold stays on
+}
+
+TEST(AnsiScreenWriter, CursorMovesStayInsideTheWindow) {
+  Screen screen;
+  screen.SetWindow(1, 1, 80, 24);
+  AnsiScreenWriter w(screen);
+  struct Step {
+    std::string seq;
+    int x, y;
+  } steps[] = {
+      {E + "[5;10H", 10, 5}, {E + "[2A", 10, 3}, {E + "[B", 10, 4},    {E + "[3C", 13, 4},
+      {E + "[D", 12, 4},     {E + "[0A", 12, 3}, {E + "[99;99f", 80, 24}, {E + "[30A", 80, 1},
+      {E + "[200D", 1, 1},   {E + "[7;3f", 3, 7}, {E + "[H", 1, 1},      {E + "[;5H", 5, 1},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.seq.substr(1));
+    w.Write(s.seq);
+    EXPECT_EQ(screen.WhereX(), s.x);
+    EXPECT_EQ(screen.WhereY(), s.y);
+  }
+}
+
+TEST(AnsiScreenWriter, ClearsSavesAndRestores) {
+  Screen screen;
+  AnsiScreenWriter w(screen);
+  w.Write("first line\r\nsecond");
+  w.Write(E + "[s" + E + "[1;7H" + E + "[44m" + E + "[K" + E + "[uX");
+  EXPECT_EQ(screen.RowText(1), "first");
+  EXPECT_EQ(screen.At(7, 1).attr, Attr(7, 1));  // erased in the current colours
+  EXPECT_EQ(screen.At(80, 1).attr, Attr(7, 1));
+  EXPECT_EQ(screen.RowText(2), "secondX");
+
+  w.Write(E + "[2J");
+  EXPECT_EQ(screen.RowText(1), "");
+  EXPECT_EQ(screen.RowText(2), "");
+  EXPECT_EQ(screen.At(40, 12).attr, Attr(7, 1));
+  EXPECT_EQ(screen.WhereX(), 1);
+  EXPECT_EQ(screen.WhereY(), 1);
+}
+
+TEST(AnsiScreenWriter, UnknownAndBrokenSequencesAreDropped) {
+  Screen screen;
+  AnsiScreenWriter w(screen);
+  // Private modes, an erase this screen does not know, a charset escape, a
+  // list too long to be real, a scroll region: none of them shows or acts.
+  w.Write("a" + E + "[?7h" + E + "[1J" + E + "(B" + E + "[" + std::string(40, '1') + "m" + E + "[3;20r" +
+          E + "7b");
+  EXPECT_EQ(screen.RowText(1), "ab");
+  EXPECT_EQ(screen.At(2, 1).attr, Attr(7, 0));
+  // A control byte inside a sequence ends it and is itself shown.
+  w.Write(E + "[12\x01" + "c");
+  EXPECT_EQ(screen.RowText(1), "ab\x01" "c");
+}
+
+TEST(AnsiScreenWriter, ShowsCp437GlyphsAndActsOnLineControls) {
+  Screen screen;
+  AnsiScreenWriter w(screen);
+  w.Write("\xdb\xb2\xfe\x1a\x09\r\n  x\by\a");
+  EXPECT_EQ(screen.RowText(1), "\xdb\xb2\xfe\x1a\x09");
+  EXPECT_EQ(screen.RowText(2), "  y");
+  EXPECT_EQ(screen.Bells(), 1);
+}
+
+TEST(AnsiScreenWriter, SequencesSplitAcrossWritesStillAct) {
+  Screen screen;
+  AnsiScreenWriter w(screen);
+  std::string bytes = E + "[1;32mG" + E + "[10;20HZ";
+  for (char c : bytes) w.Put(static_cast<uint8_t>(c));
+  EXPECT_EQ(screen.At(1, 1).ch, 'G');
+  EXPECT_EQ(screen.At(1, 1).attr, Attr(10, 0));
+  EXPECT_EQ(screen.At(20, 10).ch, 'Z');
+}
+
+}  // namespace
+}  // namespace mossgate
