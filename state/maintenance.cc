@@ -1,10 +1,146 @@
 #include "state/maintenance.h"
 
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/program_exit.h"
+#include "state/saturate.h"
+
 namespace mossgate {
 
-// Not built yet: the daily-maintenance work fills these in.
-void ReadTurnsFile(Session& s) { s.TurnsPerDay = 200; }
-void DailyMaintenance(Session&) {}
-void WinnerCheck(Session&) {}
+namespace {
+
+// The owner as the game sees it: the low byte of the stored value, signed,
+// the same reading LoadGame makes.
+int SectorOwner(const GameRecord& record, int x, int y) {
+  return static_cast<int8_t>(static_cast<uint8_t>(record.Owner(x, y) & 0xFF));
+}
+
+// February always counts 28 days.
+int LengthOfMonthBefore(int month) {
+  switch (month) {
+    case 3:
+      return 28;
+    case 5:
+    case 7:
+    case 10:
+    case 12:
+      return 30;
+    default:
+      return 31;
+  }
+}
+
+}  // namespace
+
+void ReadTurnsFile(Session& s) {
+  std::string data;
+  if (s.platform.files.Read(kTurnsFile, data) != 0) {
+    s.TurnsPerDay = 200;
+    s.door.DoorLogError(10, kTurnsFile, false);
+    return;
+  }
+  std::vector<std::string> lines = SplitTextLines(data);
+  std::string first = lines.empty() ? std::string() : lines.front();
+  uint32_t bits = static_cast<uint32_t>(ParseNumber(first)) & 0xFFFF;
+  s.TurnsPerDay = static_cast<int16_t>(static_cast<uint16_t>(bits));
+  if (s.TurnsPerDay == 0) s.TurnsPerDay = 200;
+}
+
+void DeletePlayer(Session& s, GameRecord& record, int i) {
+  Door& d = s.door;
+  d.DoorNewLines(1);
+  d.DoorColor(15, 0);
+  d.DoorWrite("Deleting Player ");
+  d.DoorColor(13, 0);
+  d.DoorWrite(record.UserName(i));
+  d.DoorColor(9, 0);
+  record.SetUserName(i, "");
+  record.SetAlias(i, "");
+  record.SetFleetX(i, 0);
+  record.SetFleetY(i, 0);
+  record.SetAlly(i, NoAlly);
+  s.game.player(i).CloakDays = 0;
+}
+
+int32_t EmpireSize(const GameRecord& record, int p) {
+  int32_t size = 0;
+  for (int x = 1; x <= MapWidth; ++x) {
+    for (int y = 1; y <= MapHeight; ++y) {
+      int o = PlayerNumber(SectorOwner(record, x, y));
+      if (o == 0) continue;
+      if (o == p || PlayerNumber(record.Ally(o)) == p) ++size;
+    }
+  }
+  return size;
+}
+
+void ProduceDay(GameRecord& record) {
+  std::array<int32_t, MaxPlayers + 1> size{};
+  for (int p = 1; p <= MaxPlayers; ++p) size[static_cast<size_t>(p)] = EmpireSize(record, p);
+
+  for (int x = 1; x <= MapWidth; ++x) {
+    for (int y = 1; y <= MapHeight; ++y) {
+      int o = SectorOwner(record, x, y);
+      int64_t cr = record.CreditRate(x, y);
+      int64_t fr = record.FighterRate(x, y);
+      if (PlayerNumber(o) != 0) {
+        int64_t credits = record.StockCredits(x, y) + cr;
+        int64_t fighters = record.StockFighters(x, y) + fr;
+        int64_t n = size[static_cast<size_t>(o)];
+        if (n >= 40) {
+          credits += cr * (n / 20) + (n % 20) * (cr / 20) - cr;
+          fighters += fr * (n / 20) + (n % 20) * (fr / 20) - fr;
+        }
+        record.SetStockCredits(x, y, Saturate32(credits));
+        record.SetStockFighters(x, y, Saturate32(fighters));
+      } else if (o == 0) {
+        record.SetStockCredits(x, y, SatAdd(record.StockCredits(x, y), cr));
+        int32_t stock = SatAdd(record.StockFighters(x, y), fr);
+        record.SetSectorFighters(x, y, SatAdd(record.SectorFighters(x, y), stock / 2));
+        record.SetStockFighters(x, y, SatSub(stock, fr / 2));
+      }
+    }
+  }
+}
+
+void DailyMaintenance(Session& s) {
+  Date today = s.platform.clock.Today();
+  int day = today.day;
+  GameRecord record;
+  int error = 0;
+  if (!ReadGameRecord(s.platform.files, record, error)) FatalIoError(error != 0 ? error : ENOENT);
+
+  int last_day = record.LastDay();
+  int unwrapped = last_day > day ? day + LengthOfMonthBefore(today.month) : day;
+  int elapsed = unwrapped - last_day;
+
+  int passed = std::abs(elapsed);
+  for (int p = 1; p <= MaxPlayers; ++p) {
+    Player& pl = s.game.player(p);
+    if (pl.CloakDays == 0) continue;
+    int left = pl.CloakDays > passed ? pl.CloakDays - passed : 0;
+    pl.CloakDays = static_cast<uint8_t>(left > 6 ? 6 : left);
+  }
+
+  for (int n = 0; n < elapsed; ++n) {
+    s.door.DoorWrite(".");
+    for (int i = 1; i <= MaxPlayers; ++i) {
+      record.SetTurnsLeft(i, s.TurnsPerDay);
+      if (record.Alive(i) == 0 && record.FleetY(i) == unwrapped) DeletePlayer(s, record, i);
+    }
+    ProduceDay(record);
+    s.door.DoorWrite(".");
+  }
+
+  record.SetLastDay(static_cast<uint16_t>(day));
+  WriteGameRecord(s.platform.files, record);
+  WriteCloakFile(s.platform.files, s.game);
+}
 
 }  // namespace mossgate

@@ -1,0 +1,350 @@
+#include "state/maintenance.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+
+#include "testing/fakes.h"
+
+namespace mossgate {
+namespace {
+
+using testing::Rig;
+using testing::Visible;
+
+constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+
+class Maintenance : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rig.OpenRemote(/*ansi=*/false);
+    rig.EmptyGame();
+  }
+
+  // Stores the session's game with last_day and runs the maintenance on the
+  // given date; returns what the caller received.
+  std::string RunOn(int last_day, int day, int month) {
+    rig.s().game.LastDay = static_cast<uint16_t>(last_day);
+    rig.s().Save();
+    rig.clock.today = {day, month, 1996};
+    rig.TakeSent();
+    status = rig.Run([&] { DailyMaintenance(rig.s()); });
+    return rig.TakeSent();
+  }
+
+  GameRecord Stored() {
+    GameRecord rec;
+    int err = 0;
+    EXPECT_TRUE(ReadGameRecord(rig.files, rec, err));
+    return rec;
+  }
+
+  Rig rig;
+  std::optional<int> status;
+};
+
+TEST_F(Maintenance, CountsTheDaysAcrossAtMostOneMonthEnd) {
+  struct Case {
+    int last_day, day, month, elapsed;
+  } cases[] = {
+      {14, 15, 6, 1},   // the next day
+      {10, 13, 6, 3},   //
+      {1, 31, 1, 30},   // a whole month within one month
+      {31, 1, 2, 1},    // January has 31 days
+      {28, 1, 3, 1},    // February always 28
+      {30, 2, 5, 2},    // April has 30: 2 + 30 - 30
+      {30, 1, 7, 1},    // June has 30
+      {31, 1, 1, 1},    // December before January
+      {15, 14, 6, 30},  // the same date a month on, less one day: 14 + 31 - 15
+      {31, 1, 3, -2},   // 1 + 28 - 31: no day is run
+      {29, 1, 3, 0},    // a leap day counts as nothing
+  };
+  rig.s().TurnsPerDay = 150;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.last_day << " -> " << c.day << "/" << c.month);
+    rig.s().game.player(4).TurnsLeft = 7;
+    std::string sent = RunOn(c.last_day, c.day, c.month);
+    EXPECT_EQ(status, std::nullopt);
+    int days = std::max(c.elapsed, 0);
+    EXPECT_EQ(sent, std::string(static_cast<size_t>(2 * days), '.'));
+    GameRecord rec = Stored();
+    EXPECT_EQ(rec.LastDay(), c.day);
+    EXPECT_EQ(rec.TurnsLeft(4), days > 0 ? 150 : 7);
+  }
+}
+
+TEST_F(Maintenance, SmallEmpireProducesItsRatesEveryDayAndTurnsDoNotAccumulate) {
+  rig.AddPlayer(1, "ANN LEE", "NOVA", 1, 1);
+  rig.s().game.sector(1, 1).CreditRate = 50;
+  rig.s().game.sector(1, 1).FighterRate = 3;
+  rig.s().game.sector(1, 1).StockCredits = 20;
+  rig.s().game.player(1).TurnsLeft = 40;
+  // A destroyed player's sectors go on producing.
+  Player& gone = rig.AddPlayer(2, "BO DIX", "WRECK", 5, 5);
+  gone.Alive = 0;
+  gone.FleetX = -1;
+  gone.FleetY = 20;
+  rig.s().game.sector(5, 5).CreditRate = 10;
+  rig.s().TurnsPerDay = 120;
+
+  EXPECT_EQ(RunOn(10, 13, 6), "......");
+  GameRecord rec = Stored();
+  EXPECT_EQ(rec.StockCredits(1, 1), 170);
+  EXPECT_EQ(rec.StockFighters(1, 1), 9);
+  EXPECT_EQ(rec.StockCredits(5, 5), 30);
+  for (int p = 1; p <= MaxPlayers; ++p) EXPECT_EQ(rec.TurnsLeft(p), 120) << p;
+  // Owned sectors' defence does not grow; nothing else of the players moves.
+  EXPECT_EQ(rec.SectorFighters(1, 1), 0);
+  EXPECT_EQ(rec.Credits(1), 1000);
+  EXPECT_EQ(rec.UserName(2), "BO DIX");
+}
+
+TEST_F(Maintenance, NeutralSectorGrowsItsDefenceFromHalfItsStock) {
+  Sector& n = rig.s().game.sector(7, 3);
+  n.FighterRate = 8;
+  n.CreditRate = 5;
+  n.SectorFighters = 10;
+  RunOn(11, 12, 6);
+  GameRecord rec = Stored();
+  EXPECT_EQ(rec.StockFighters(7, 3), 4);
+  EXPECT_EQ(rec.SectorFighters(7, 3), 14);
+  EXPECT_EQ(rec.StockCredits(7, 3), 5);
+
+  // The next call plays on what the first one stored.
+  LoadGame(rig.s().game_files, rig.s().game);
+  RunOn(12, 13, 6);
+  rec = Stored();
+  EXPECT_EQ(rec.StockFighters(7, 3), 8);
+  EXPECT_EQ(rec.SectorFighters(7, 3), 20);
+  EXPECT_EQ(rec.StockCredits(7, 3), 10);
+}
+
+TEST_F(Maintenance, CloakDaysCountDownByTheDayDifferenceAndStopAtSix) {
+  struct Case {
+    int cloak, last_day, day, month, left;
+  } cases[] = {
+      {2, 10, 13, 6, 0},  // three days
+      {7, 14, 15, 6, 6},  // just bought, one day
+      {9, 14, 15, 6, 6},
+      {7, 10, 13, 6, 4},
+      {5, 31, 1, 3, 3},  // the difference counts even when no day is run
+      {0, 10, 13, 6, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.cloak << " cloak days, " << c.last_day << " -> " << c.day);
+    rig.s().game.player(3).CloakDays = static_cast<uint8_t>(c.cloak);
+    RunOn(c.last_day, c.day, c.month);
+    EXPECT_EQ(rig.s().game.player(3).CloakDays, c.left);
+    EXPECT_EQ(static_cast<int>(static_cast<uint8_t>(rig.files.Get(kCloakFile).at(2))), c.left);
+  }
+}
+
+TEST_F(Maintenance, DestroyedPlayerIsDeletedWhenTheDayComesRound) {
+  rig.OpenRemote(/*ansi=*/true);
+  Player& p = rig.AddPlayer(6, "ANN LEE", "NOVA", 2, 2);
+  p.Alive = 0;
+  p.FleetX = -7;
+  p.FleetY = 12;
+  p.Ally = 3;
+  p.CloakDays = 4;
+  // A living fleet in row 12 is not a defeat on the 12th.
+  rig.AddPlayer(8, "CY MOE", "ORBIT", 4, 12);
+
+  EXPECT_EQ(Visible(RunOn(11, 12, 6)), Visible(".\r\n\x1b[1;37mDeleting Player \x1b[35mANN LEE\x1b[34m."));
+  GameRecord rec = Stored();
+  EXPECT_EQ(rec.UserName(6), "");
+  EXPECT_EQ(rec.Alias(6), "");
+  EXPECT_EQ(rec.FleetX(6), 0);
+  EXPECT_EQ(rec.FleetY(6), 0);
+  EXPECT_EQ(rec.Ally(6), NoAlly);
+  EXPECT_EQ(rig.s().game.player(6).CloakDays, 0);
+  EXPECT_EQ(rig.files.Get(kCloakFile).at(5), '\0');
+  EXPECT_EQ(rec.UserName(8), "CY MOE");
+  // The sector stays with the empty slot until someone takes it.
+  EXPECT_EQ(rec.Owner(2, 2), 6);
+}
+
+TEST_F(Maintenance, DestroyedPlayerIsDeletedOnlyOnThatDayAndOnlyOnce) {
+  struct Case {
+    int defeat_day, last_day, day, month;
+    const char* sent;
+  } cases[] = {
+      {12, 10, 12, 6, ".\r\nDeleting Player ANN LEE..."},  // two days run, one notice
+      {12, 10, 11, 6, ".."},
+      {12, 11, 13, 6, "...."},  // the run skipped the 12th
+      {1, 31, 1, 2, ".."},      // after a month end the day counts as 32
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sent);
+    rig.EmptyGame();
+    Player& p = rig.AddPlayer(6, "ANN LEE", "NOVA", 2, 2);
+    p.Alive = 0;
+    p.FleetY = static_cast<int8_t>(c.defeat_day);
+    EXPECT_EQ(RunOn(c.last_day, c.day, c.month), c.sent);
+    bool deleted = std::string(c.sent).find("Deleting") != std::string::npos;
+    EXPECT_EQ(Stored().UserName(6), deleted ? "" : "ANN LEE");
+  }
+}
+
+TEST_F(Maintenance, ReplacesTheGameFileWholeThenTheCloakFile) {
+  rig.s().game.Reserved[3] = 0x5A;
+  RunOn(14, 15, 6);
+  std::vector<std::string> writes;
+  for (const std::string& op : rig.files.log) {
+    if (op.rfind("read ", 0) != 0) writes.push_back(op);
+  }
+  // The session's own save at the start of RunOn is the first pair.
+  ASSERT_EQ(writes.size(), 4u);
+  EXPECT_EQ(writes[2], "replace MOSSGATE.DAT");
+  EXPECT_EQ(writes[3], "replace MOSSGATE.CLK");
+  EXPECT_EQ(Stored().bytes()[GameRecord::kReserved + 3], 0x5A);
+}
+
+TEST_F(Maintenance, GameFileFailuresEndTheProgramWithTheErrorNumber) {
+  for (const char* failing : {"read", "replace"}) {
+    SCOPED_TRACE(failing);
+    rig.s().game.LastDay = 14;
+    rig.s().Save();
+    std::string before = rig.files.Get(kGameFile);
+    rig.clock.today = {15, 6, 1996};
+    rig.files.fault = [&](const std::string& op, const std::string& name) {
+      return op == failing && name == kGameFile ? EACCES : 0;
+    };
+    EXPECT_EQ(rig.Run([&] { DailyMaintenance(rig.s()); }), EACCES);
+    rig.files.fault = nullptr;
+    EXPECT_EQ(rig.files.Get(kGameFile), before);
+  }
+}
+
+TEST_F(Maintenance, LostCarrierLeavesTheStoredDaySoTheNextCallRunsItAgain) {
+  rig.s().game.player(2).CloakDays = 5;
+  rig.s().game.LastDay = 10;
+  rig.s().Save();
+  rig.clock.today = {13, 6, 1996};
+  rig.serial.drop_carrier_after = rig.serial.sent.size() + 1;
+  EXPECT_EQ(rig.Run([&] { DailyMaintenance(rig.s()); }), 0);
+  EXPECT_EQ(Stored().LastDay(), 10);
+  EXPECT_EQ(Stored().TurnsLeft(1), 100);
+  EXPECT_EQ(rig.files.Get(kCloakFile).at(1), 2);
+}
+
+// Sectors are handed out column by column from (1, 1).
+void Own(GameRecord& rec, int player, int count, int& next) {
+  for (int i = 0; i < count; ++i, ++next) rec.SetOwner(next / MapHeight + 1, next % MapHeight + 1, player);
+}
+
+TEST(EmpireSize, CountsOwnSectorsAndThoseOfEveryPlayerAlliedToIt) {
+  GameRecord rec;
+  for (int p = 1; p <= MaxPlayers; ++p) rec.SetAlly(p, NoAlly);
+  int next = 0;
+  Own(rec, 1, 30, next);
+  Own(rec, 2, 12, next);
+  Own(rec, 3, 5, next);
+  Own(rec, 4, 2, next);
+  rec.SetAlly(1, 2);
+  rec.SetAlly(2, 1);
+  rec.SetAlly(3, 1);   // one-sided: counts for 1, not for 3
+  rec.SetAlly(4, -1);  // a proposal counts for nobody
+  // A stored owner is read by its low byte, as the loaded game reads it.
+  rec.SetOwner(38, 16, 0x100 + 4);
+  EXPECT_EQ(EmpireSize(rec, 1), 47);
+  EXPECT_EQ(EmpireSize(rec, 2), 42);
+  EXPECT_EQ(EmpireSize(rec, 3), 5);
+  EXPECT_EQ(EmpireSize(rec, 4), 3);
+  EXPECT_EQ(EmpireSize(rec, 5), 0);
+}
+
+TEST(ProduceDay, LargeEmpiresGetTheBonusFromFortySectors) {
+  struct Case {
+    int own, allied, credit_rate, fighter_rate, credits, fighters;
+  } cases[] = {
+      {39, 0, 60, 7, 60, 7},      // below the bonus
+      {40, 0, 60, 7, 120, 14},    // exactly twice
+      {50, 0, 60, 7, 150, 14},    // 60 * 2 + 10 * 3
+      {30, 12, 60, 7, 126, 14},   // 60 * 2 + 2 * 3, allies' sectors counted
+      {12, 30, 60, 47, 126, 98},  // the ally's side: 47 * 2 + 2 * 2
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.own << " + " << c.allied << " sectors");
+    GameRecord rec;
+    for (int p = 1; p <= MaxPlayers; ++p) rec.SetAlly(p, NoAlly);
+    int next = 0;
+    Own(rec, 1, c.own, next);
+    Own(rec, 2, c.allied, next);
+    if (c.allied > 0) {
+      rec.SetAlly(1, 2);
+      rec.SetAlly(2, 1);
+    }
+    rec.SetCreditRate(1, 1, c.credit_rate);
+    rec.SetFighterRate(1, 1, c.fighter_rate);
+    rec.SetStockCredits(1, 1, 1000);
+    ProduceDay(rec);
+    EXPECT_EQ(rec.StockCredits(1, 1), 1000 + c.credits);
+    EXPECT_EQ(rec.StockFighters(1, 1), c.fighters);
+  }
+}
+
+TEST(ProduceDay, StocksAndDefencesStopAtTheLimitInsteadOfWrapping) {
+  GameRecord rec;
+  for (int p = 1; p <= MaxPlayers; ++p) rec.SetAlly(p, NoAlly);
+  int next = 0;
+  Own(rec, 1, 600, next);
+  rec.SetCreditRate(1, 1, 2000000000);
+  rec.SetFighterRate(1, 1, 5000000);
+  rec.SetStockCredits(1, 1, kMax - 10);
+  // A neutral sector near the limit.
+  rec.SetFighterRate(38, 16, 8);
+  rec.SetSectorFighters(38, 16, kMax - 1);
+  rec.SetStockCredits(38, 16, kMax);
+  rec.SetCreditRate(38, 16, 3);
+  ProduceDay(rec);
+  EXPECT_EQ(rec.StockCredits(1, 1), kMax);
+  // 5,000,000 * 30 = 150,000,000 fits and is kept exactly.
+  EXPECT_EQ(rec.StockFighters(1, 1), 150000000);
+  EXPECT_EQ(rec.SectorFighters(38, 16), kMax);
+  EXPECT_EQ(rec.StockCredits(38, 16), kMax);
+  EXPECT_EQ(rec.StockFighters(38, 16), 4);
+}
+
+TEST(ReadTurnsFile, FirstLineGivesTheTurnsWithTwoHundredAsFallback) {
+  struct Case {
+    const char* content;  // nullptr: no file
+    int turns;
+    const char* log;
+  } cases[] = {
+      {"150\r\n300\r\n", 150, ""},
+      {"150", 150, ""},
+      {"  $96\r\n", 150, ""},
+      {"0\r\n", 200, ""},
+      {"", 200, ""},
+      {"\r\n150\r\n", 200, ""},
+      {"many\r\n", 200, ""},
+      {"70000\r\n", 4464, ""},  // the low 16 bits
+      {nullptr, 200, "ERROR:10   Invoving: MOSSGATE.TRN\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content ? Visible(c.content) : "missing");
+    Rig rig;
+    rig.s().TurnsPerDay = 1;
+    if (c.content) rig.files.files[kTurnsFile] = c.content;
+    ReadTurnsFile(rig.s());
+    EXPECT_EQ(rig.s().TurnsPerDay, c.turns);
+    EXPECT_EQ(rig.files.Get("MOSSGATE.ERR"), c.log);
+  }
+}
+
+TEST(ReadTurnsFile, UnreadableFileIsLoggedAndTheProgramGoesOn) {
+  Rig rig;
+  rig.files.files[kTurnsFile] = "150\r\n";
+  rig.files.fault = [](const std::string& op, const std::string& name) {
+    return op == "read" && name == kTurnsFile ? EACCES : 0;
+  };
+  EXPECT_EQ(rig.Run([&] { ReadTurnsFile(rig.s()); }), std::nullopt);
+  EXPECT_EQ(rig.s().TurnsPerDay, 200);
+  EXPECT_EQ(rig.files.Get("MOSSGATE.ERR"), "ERROR:10   Invoving: MOSSGATE.TRN\r\n");
+}
+
+}  // namespace
+}  // namespace mossgate
