@@ -43,7 +43,53 @@ std::vector<RankedRow> RankingOrder(const Scores& scores) {
   return rows;
 }
 
-// Not built yet: the rankings display comes with the main menu.
-void ShowRankings(Session&) {}
+void ShowRankings(Session& s) {
+  Door& d = s.door;
+  d.DoorNewLines(2);
+  d.DoorWrite("Ranking Players.");
+  Scores sc = ComputeScores(s.game);
+  d.DoorWrite(".");
+
+  d.DoorNewLines(3);
+  d.DoorColor(9, 0);
+  d.DoorWrite("Name");
+  d.DoorCursorRight(36);
+  d.DoorWrite("Score");
+  d.DoorCursorRight(8);
+  d.DoorWriteLn("Sectors");
+  d.DoorColor(12, 0);
+  d.DoorWrite(std::string(33, '-'));
+  d.DoorCursorRight(7);
+  d.DoorWrite(std::string(8, '-'));
+  d.DoorCursorRight(5);
+  d.DoorWriteLn(std::string(7, '-'));
+
+  for (const RankedRow& row : RankingOrder(sc)) {
+    int r = row.position;
+    bool page_end = false;
+    for (int t = 1; t <= 5; ++t) page_end = page_end || r == int{d.PageLength} * t;
+    if (page_end) d.DoorMore();
+    d.DoorColor(14, 0);
+    if (r <= 9) d.DoorWrite(" ");
+    d.DoorWriteNum(r);
+    d.DoorWrite(".  ");
+    d.DoorColor(10, 0);
+    const std::string& alias = s.game.player(row.player).Alias;
+    d.DoorWrite(alias);
+    int pad = kNameMax - static_cast<int>(alias.size());
+    if (d.AnsiGraphics != 0) {
+      d.DoorCursorRight(pad);
+    } else {
+      for (int i = 0; i < pad; ++i) d.DoorWrite(" ");
+    }
+    d.DoorColor(15, 0);
+    std::string score = sc.Score[row.player] == -1 ? "Dead" : std::to_string(sc.Score[row.player]);
+    d.DoorWrite(score);
+    d.DoorColor(13, 0);
+    d.DoorCursorRight(15 - static_cast<int>(score.size()));
+    d.DoorWriteNumLn(sc.SectorCount[row.player]);
+  }
+  d.DoorPause();
+}
 
 }  // namespace mossgate
