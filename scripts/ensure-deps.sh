@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Makes sure the tools and libraries that build and test MossGate are here.
+# As root it installs what is missing from Debian's packages; otherwise it
+# names the packages and the command that installs them, and fails.
+set -euo pipefail
+
+missing=()
+need() {  # need <debian-package> <test command...>
+  local pkg=$1
+  shift
+  if ! "$@" >/dev/null 2>&1; then
+    missing+=("$pkg")
+  fi
+}
+
+have() { command -v "$1"; }
+have_any() { for c in "$@"; do command -v "$c" && return 0; done; return 1; }
+cxx20() {
+  printf '#include <span>\n#include <compare>\nint main() { int a[2] = {1, 2}; return std::span(a).size() == 2 ? 0 : 1; }\n' |
+    g++ -std=c++20 -x c++ -o /dev/null -
+}
+header() { printf '#include <%s>\nint main() {}\n' "$1" | g++ -std=c++20 -x c++ -fsyntax-only - ; }
+gtest_lib() { compgen -G "/usr/lib/*/libgtest.a" || compgen -G "/usr/lib/libgtest.a" || compgen -G "/usr/lib/*/libgtest.so"; }
+gmock_lib() { compgen -G "/usr/lib/*/libgmock.a" || compgen -G "/usr/lib/libgmock.a" || compgen -G "/usr/lib/*/libgmock.so"; }
+
+need cmake have cmake
+need g++ have g++
+need make have_any make ninja
+need pkg-config have pkg-config
+need faketime have faketime
+if command -v g++ >/dev/null 2>&1; then
+  need g++ cxx20
+  need libgtest-dev header gtest/gtest.h
+  need libgtest-dev gtest_lib
+  need libgmock-dev header gmock/gmock.h
+  need libgmock-dev gmock_lib
+  need libncurses-dev header ncursesw/curses.h
+fi
+need libncurses-dev pkg-config --exists ncursesw
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+# Each package once, in a stable order.
+mapfile -t packages < <(printf '%s\n' "${missing[@]}" | sort -u)
+
+if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
+  echo "ensure-deps: installing ${packages[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "${packages[@]}"
+  exit 0
+fi
+
+echo "ensure-deps: missing Debian packages: ${packages[*]}" >&2
+echo "ensure-deps: install them with:" >&2
+echo "    sudo apt-get update && sudo apt-get install -y --no-install-recommends ${packages[*]}" >&2
+exit 1
