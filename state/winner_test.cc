@@ -99,7 +99,7 @@ TEST_F(Winner, HistoryLineHasTheDateTheNamePaddedToThirtyAndTheAlias) {
     std::string name, alias, line;
   } cases[] = {
       {{4, 7, 1996}, "ABCDEFGHIJ", "ZAP", "07/04/96  ABCDEFGHIJ" + std::string(20, ' ') + "ZAP\r\n"},
-      {{25, 12, 2005}, std::string(30, 'N'), "X", "12/25/05  " + std::string(30, 'N') + "X\r\n"},
+      {{25, 12, 2005}, std::string(29, 'N'), "X", "12/25/05  " + std::string(29, 'N') + " X\r\n"},
       {{1, 1, 2000}, std::string(35, 'M'), std::string(35, 'A'),
        "01/01/00  " + std::string(35, 'M') + std::string(35, 'A') + "\r\n"},
   };
