@@ -2,6 +2,9 @@
 // (or absolute). Errors come back as errno values, never as exceptions.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/files.h"
 
 namespace mossgate {
@@ -18,6 +21,9 @@ class PosixFiles : public Files {
   int Remove(const std::string& name) override;
   int Rename(const std::string& from, const std::string& to) override;
   bool Exists(const std::string& name) override;
+  // The names in dir ("" for the working directory, else a path ending in
+  // "/"), sorted, without "." and ".."; empty when it cannot be read.
+  std::vector<std::string> List(const std::string& dir);
 };
 
 }  // namespace mossgate

@@ -134,5 +134,15 @@ TEST_F(PosixFilesTest, RenameMovesOverAnExistingTarget) {
   EXPECT_EQ(Content("MOSSGATE.MSG"), "kept messages");
 }
 
+TEST_F(PosixFilesTest, ListsADirectory) {
+  ASSERT_EQ(files_.Write("door.sys", "x"), 0);
+  ASSERT_EQ(files_.Write("MOSSGATE.CFG", "x"), 0);
+  ASSERT_EQ(mkdir("nodes", 0755), 0);
+  ASSERT_EQ(files_.Write("nodes/DOOR32.SYS", "x"), 0);
+  EXPECT_EQ(files_.List(""), (std::vector<std::string>{"MOSSGATE.CFG", "door.sys", "nodes"}));
+  EXPECT_EQ(files_.List("nodes/"), std::vector<std::string>{"DOOR32.SYS"});
+  EXPECT_EQ(files_.List("missing/"), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace mossgate
