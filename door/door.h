@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,6 +109,9 @@ class Door {
   std::string CallerName;
   std::string BaudText;
   int16_t ComPort = 0;
+  // DOOR32.SYS telnet: the descriptor the host handed over (a socket, or
+  // anything else for standard input and output).
+  std::optional<int> InheritedLine;
   uint8_t AnsiGraphics = 0;
   int16_t MinutesLeft = 0;
   int16_t PageLength = 0;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "door/door.h"
+#include "door/door32.h"
 #include "door/serial/serial_port.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -120,7 +121,7 @@ void SplitName(const std::string& field, DropValues& v) {
 
 void Door::ReadDropFile() {
   std::string data;
-  int err = platform_.files.Read(DropFilePath, data);
+  int err = ReadDropFileAnyCase(platform_.files, DropFilePath, data);
   if (err != 0) FatalIoError(err);
   DropReader in(data);
   DropValues v;
@@ -177,6 +178,19 @@ void Door::ReadDropFile() {
     BaudText = in.ReadLine();
     std::string port = in.ReadLine();
     ComPort = port_zero ? 0 : Value16(port);
+  } else if (DropFileType == kDoor32Type) {
+    Door32Values d32 = ParseDoor32(data);
+    v.first = d32.name;
+    MinutesLeft = d32.minutes;
+    AnsiGraphics = d32.ansi;
+    PageLength = 23;
+    if (d32.comm_type == 0) {
+      ComPort = 0;
+    } else if (d32.comm_type == 1) {
+      ComPort = Saturate16(d32.handle);
+    } else {
+      InheritedLine = d32.handle;
+    }
   }
   CallerName = UpperCase(v.last.empty() ? v.first : v.first + " " + v.last);
 }
@@ -232,11 +246,10 @@ void Door::DoorStart(const std::string& door_name, const std::string& config_fil
   PlainBulletinPath = lines[3];
   AnsiBulletinPath = lines[4];
   DropFileType = lines[5];
+  DropFilePath = DropFileFor(platform_.args, DropFilePath);
 
   MinutesLeft = 100;
-  std::string p = platform_.args.empty() ? std::string() : platform_.args[0];
-  if (!p.empty() && p[0] == '/') p = p.size() > 1 ? p.substr(1, 1) : std::string();
-  if (!p.empty() && (p[0] == 'L' || p[0] == 'l')) {
+  if (LocalParameter(platform_.args)) {
     AnsiGraphics = 1;
     LocalMode = true;
     CallerName = LocalPromptName();
@@ -251,7 +264,10 @@ void Door::DoorStart(const std::string& door_name, const std::string& config_fil
       DoorLogError(3, why, false);
       throw ProgramExit{1};
     }
-    if (ComPort == 0) {
+    if (InheritedLine) {
+      platform_.serial.SerialOpenInherited(*InheritedLine);
+      LocalMode = false;
+    } else if (ComPort == 0) {
       LocalMode = true;
     } else {
       // A port the driver cannot open leaves no line: the session ends at

@@ -1,5 +1,7 @@
 #include "flow/main_program.h"
 
+#include <cerrno>
+
 #include "conquest/conquest.h"
 #include "door/serial/serial_port.h"
 #include "empire/empire.h"
@@ -7,6 +9,7 @@
 #include "flow/main_menu.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/game_lock.h"
 #include "platform/program_exit.h"
 #include "platform/random.h"
 #include "state/bulletin.h"
@@ -57,8 +60,30 @@ void DailyCheck(Session& s) {
 
 namespace {
 
+// Another node's session holds the game. This caller still gets a door
+// session and a plain answer; nothing is loaded, saved or written, so
+// the other session's play stays whole.
+[[noreturn]] void RefuseBusyGame(Session& s) {
+  Door& d = s.door;
+  d.save_game = nullptr;
+  d.write_bulletins = nullptr;
+  d.MinutesLeft = 0;
+  d.DoorStart(kDoorName, kConfigFile);
+  d.DoorNewLines(1);
+  d.DoorColor(14, 0);
+  d.DoorWriteLn(kGameInUse);
+  d.DoorWriteLn(kTryAgainLater);
+  d.DoorNewLines(1);
+  d.DoorExit();
+}
+
 void RunSession(Session& s) {
   Door& d = s.door;
+  if (s.platform.game_lock != nullptr) {
+    int err = s.platform.game_lock->TryLock();
+    if (err == EWOULDBLOCK) RefuseBusyGame(s);
+    if (err != 0) FatalIoError(err);
+  }
   d.save_game = [&s] { s.Save(); };
   d.write_bulletins = [&s](const std::string& ansi, const std::string& plain) {
     WriteBulletins(s, ansi, plain);

@@ -8,6 +8,8 @@ namespace mossgate {
 
 inline const char* const kDoorName = "MossGate 1.20";
 inline const char* const kConfigFile = "MOSSGATE.CFG";
+inline const char* const kGameInUse = "MossGate is being played on another node right now.";
+inline const char* const kTryAgainLater = "Please try again in a few minutes.";
 
 int RunProgram(Platform& platform);
 // The same on a session made by the caller (tests look at it afterwards).

@@ -18,6 +18,7 @@ class LocalConsole;
 class InputWait;
 class SerialPort;
 class RandomSource;
+class GameLock;
 
 struct Platform {
   Clock& clock;
@@ -28,6 +29,8 @@ struct Platform {
   RandomSource& random;
   std::vector<std::string> args;  // program parameters, without the name
   std::function<std::string(const std::string&)> getenv;
+  // Taken before the game is first loaded; none means one node only.
+  GameLock* game_lock = nullptr;
 };
 
 struct Session {

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mossgate {
 
@@ -25,6 +26,12 @@ class Files {
   // Renames over an existing target in one step.
   virtual int Rename(const std::string& from, const std::string& to) = 0;
   virtual bool Exists(const std::string& name) = 0;
+  // The names in a directory: dir is "" for the working directory or a
+  // path ending in "/". Empty when it cannot be read.
+  virtual std::vector<std::string> List(const std::string& dir) {
+    (void)dir;
+    return {};
+  }
 };
 
 }  // namespace mossgate

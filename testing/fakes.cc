@@ -53,6 +53,16 @@ int FakeFiles::Rename(const std::string& from, const std::string& to) {
   return 0;
 }
 
+std::vector<std::string> FakeFiles::List(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& [name, data] : files) {
+    if (name.compare(0, dir.size(), dir) == 0 && name.find('/', dir.size()) == std::string::npos) {
+      names.push_back(name.substr(dir.size()));
+    }
+  }
+  return names;
+}
+
 int ScriptedRandom::Random(int n) {
   asked.push_back(n);
   if (!script.empty()) {

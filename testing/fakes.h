@@ -99,6 +99,7 @@ class FakeFiles : public Files {
   int Remove(const std::string& name) override;
   int Rename(const std::string& from, const std::string& to) override;
   bool Exists(const std::string& name) override { return files.count(name) != 0; }
+  std::vector<std::string> List(const std::string& dir) override;
 
   std::string Get(const std::string& name) const {
     auto it = files.find(name);
@@ -118,6 +119,7 @@ class FakeSerial : public SerialPort {
   std::deque<uint8_t> incoming;
   bool carrier = true;
   int opened_port = 0;
+  std::optional<int> inherited_fd;  // SerialOpenInherited's descriptor
   bool open = false;
   int closes = 0;
   int delay_ms = 0;
@@ -129,6 +131,10 @@ class FakeSerial : public SerialPort {
       opened_port = port;
       open = true;
     }
+  }
+  void SerialOpenInherited(int fd) override {
+    inherited_fd = fd;
+    open = true;
   }
   void SerialClose() override {
     ++closes;

@@ -13,6 +13,10 @@ class SerialPort {
   virtual ~SerialPort() = default;
   // Only ports 1 and 2 open a line; any other number leaves it closed.
   virtual void SerialOpen(int port) = 0;
+  // Opens the line a BBS host handed over as a descriptor (DOOR32.SYS
+  // telnet): a socket when fd names one, otherwise standard input and
+  // output. Where no such line exists it stays closed.
+  virtual void SerialOpenInherited(int fd) { (void)fd; }
   virtual void SerialClose() = 0;
   // May wait while the transmit queue is full.
   virtual void SerialSend(uint8_t ch) = 0;

@@ -1,0 +1,123 @@
+// One game at a time: the lock is taken before anything touches the game,
+// and a caller who finds it taken is answered and sent back untouched.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "flow/main_program.h"
+#include "testing/fake_lock.h"
+#include "testing/fakes.h"
+
+namespace mossgate {
+namespace {
+
+using testing::FakeLock;
+using testing::Rig;
+using testing::Visible;
+
+std::string GapCom1(const std::string& name) {
+  std::string out;
+  for (int i = 1; i <= 21; ++i) {
+    std::string l = "x";
+    if (i == 1) l = "COM1:";
+    if (i == 2) l = "9600";
+    if (i == 10) l = name;
+    if (i == 19) l = "45";
+    if (i == 20) l = "GR";
+    if (i == 21) l = "24";
+    out += l + "\r\n";
+  }
+  return out;
+}
+
+// Records what the files had seen when the lock was asked for.
+class WatchedLock : public FakeLock {
+ public:
+  explicit WatchedLock(testing::FakeFiles& files) : files_(files) {}
+  size_t file_calls_before = 0;
+  int TryLock() override {
+    file_calls_before = files_.log.size();
+    return FakeLock::TryLock();
+  }
+
+ private:
+  testing::FakeFiles& files_;
+};
+
+TEST(GameLock, IsTakenBeforeTheGameIsFirstLoaded) {
+  Rig rig;
+  WatchedLock lock(rig.files);
+  rig.platform->game_lock = &lock;
+  rig.WriteConfig("DROP.DEF", "GAP");
+  rig.files.files["DROP.DEF"] = GapCom1("ANN LEE");
+  rig.serial.Type("y\r");
+  RunProgram(rig.s());
+  EXPECT_EQ(lock.attempts, 1);
+  EXPECT_TRUE(lock.held);
+  EXPECT_EQ(lock.file_calls_before, 0u);
+  EXPECT_EQ(rig.files.Get("MOSSGATE.DAT").size(), 23129u);
+}
+
+TEST(GameLock, ACallerWhoFindsTheGameInUseIsToldAndSentBackUntouched) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    bool remote;
+  } cases[] = {{"caller on a line", {}, true}, {"local session", {"L"}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    FakeLock lock;
+    lock.busy = true;
+    rig.platform->game_lock = &lock;
+    rig.s().door_platform.args = c.args;
+    rig.WriteConfig("DROP.DEF", "GAP");
+    rig.files.files["DROP.DEF"] = GapCom1("ANN LEE");
+    // Another node's game, which must stay exactly as it is.
+    rig.files.files["MOSSGATE.DAT"] = std::string(23129, 'g');
+    if (c.remote) {
+      rig.serial.Type("y\r");
+    } else {
+      rig.console.Type("Sysop\r");
+    }
+    rig.files.log.clear();
+
+    EXPECT_EQ(RunProgram(rig.s()), 0);
+
+    for (const std::string& entry : rig.files.log) {
+      EXPECT_TRUE(entry == "read MOSSGATE.CFG" || entry == "read DROP.DEF") << entry;
+    }
+    EXPECT_EQ(rig.files.files.size(), 3u) << "no file was added";
+    EXPECT_EQ(rig.files.Get("MOSSGATE.DAT"), std::string(23129, 'g'));
+    const std::string told = std::string(kGameInUse) + "\r\n" + kTryAgainLater + "\r\n";
+    if (c.remote) {
+      const std::string e = "\x1b";
+      EXPECT_EQ(Visible(rig.serial.sent),
+                Visible(e + "[0mDo you want the SysOp to View your game? (Y/N) y\r\n\r\n" + e + "[1;33m" + told +
+                        "\r\n" + e + "[37m" + e + "[31mClosing Door . . . . " + e +
+                        "[32mSlam! Crash! Bang!  (Click) \r\n" + e + "[36mNow Loading " + e + "[34mTEST BBS" + e +
+                        "[36m, Please Wait . . ."));
+      EXPECT_EQ(rig.serial.closes, 1);
+    } else {
+      EXPECT_TRUE(testing::ScreenHas(rig.screen(), kGameInUse));
+      EXPECT_TRUE(testing::ScreenHas(rig.screen(), kTryAgainLater));
+    }
+  }
+}
+
+TEST(GameLock, ALockThatCannotBeTakenEndsWithItsErrorNumberBeforeAnything) {
+  Rig rig;
+  FakeLock lock;
+  lock.error = EACCES;
+  rig.platform->game_lock = &lock;
+  rig.WriteConfig("DROP.DEF", "GAP");
+  rig.files.files["DROP.DEF"] = GapCom1("ANN LEE");
+  rig.files.log.clear();
+  EXPECT_EQ(RunProgram(rig.s()), EACCES);
+  EXPECT_TRUE(rig.files.log.empty());
+  EXPECT_EQ(rig.serial.sent, "");
+}
+
+}  // namespace
+}  // namespace mossgate
