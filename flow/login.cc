@@ -1,8 +1,153 @@
 #include "flow/login.h"
 
+#include <cstdlib>
+
+#include "state/rankings.h"
+
 namespace mossgate {
 
-// Not built yet: until the login exists the session closes here.
-int Login(Session& s) { s.door.DoorExit(); }
+bool MapAllOwned(const GameState& g) {
+  for (int x = 1; x <= MapWidth; ++x) {
+    for (int y = 1; y <= MapHeight; ++y) {
+      if (g.sector(x, y).Owner == 0) return false;
+    }
+  }
+  return true;
+}
+
+void TurnAwayNoSlot(Session& s) {
+  Door& d = s.door;
+  d.DoorColor(1, 15);
+  d.DoorWriteLn("Sorry, there isnt any space left in the game for you,");
+  d.DoorWriteLn("Please try again later");
+  d.DoorNewLines(2);
+  d.DoorExit();
+}
+
+void TurnAwayMapFull(Session& s) {
+  Door& d = s.door;
+  d.DoorColor(1, 15);
+  d.DoorWriteLn("I am sorry, but the game is currently filled, talk to " + d.SysopName);
+  d.DoorWriteLn("about starting up a new game or wait until this game is finished.");
+  d.DoorNewLines(2);
+  d.DoorWriteLn("Here are the current Rankings: ");
+  ShowRankings(s);
+  d.DoorNewLines(2);
+  d.DoorExit();
+}
+
+namespace {
+
+// First slot from 1 that passes the test, with a dot before each odd one;
+// 0 when none does.
+template <typename Test>
+int SearchSlots(Door& d, Test test) {
+  for (int i = 1; i <= MaxPlayers; ++i) {
+    if (i % 2 == 1) d.DoorWrite(".");
+    if (test(i)) return i;
+  }
+  return 0;
+}
+
+std::string ChooseAlias(Session& s) {
+  Door& d = s.door;
+  for (;;) {
+    d.DoorNewLines(2);
+    if (MapAllOwned(s.game)) TurnAwayMapFull(s);
+    std::string answer;
+    do {
+      d.DoorWrite("Enter the Alias that you would like to use: ");
+      d.DoorColor(10, 0);
+      answer = d.DoorReadLine();
+    } while (answer == EmptyInput || answer.empty());
+    bool taken = false;
+    for (int j = 1; j <= MaxPlayers; ++j) {
+      if (s.game.player(j).Alias == answer) taken = true;
+    }
+    if (!taken) return answer;
+    d.DoorWriteLn("Sorry, that Alias is already in usage.  Please use another one.");
+  }
+}
+
+}  // namespace
+
+int Enrol(Session& s) {
+  Door& d = s.door;
+  GameState& g = s.game;
+  d.DoorWrite("Checking.");
+  int i = SearchSlots(d, [&](int n) { return g.player(n).UserName.empty(); });
+  if (i == 0) {
+    d.DoorWrite("-");
+    i = SearchSlots(d, [&](int n) { return g.player(n).Alive == 0; });
+    if (i == 0) TurnAwayNoSlot(s);
+  }
+  d.DoorColor(15, 0);
+  d.DoorWriteLn("You must be a new player. ");
+  d.DoorWrite("Do you want to play MossGate? ");
+  std::string answer = d.DoorReadLineMax(1);
+  if (!answer.empty() && UpperCase(answer.substr(0, 1)) == "N") d.DoorExit();
+  d.DoorNewLines(2);
+  std::string alias = ChooseAlias(s);
+
+  Player& p = g.player(i);
+  p.Alias = alias.substr(0, kNameMax);
+  p.Fighters = 100;
+  p.UserName = s.LoginName;
+  p.Credits = 1000;
+  p.Alive = 1;
+  do {
+    p.FleetX = static_cast<int8_t>(s.Random(MapWidth) + 1);
+    p.FleetY = static_cast<int8_t>(s.Random(MapHeight) + 1);
+  } while (g.sector(p.FleetX, p.FleetY).Owner != 0);
+  g.sector(p.FleetX, p.FleetY).Owner = static_cast<int8_t>(i);
+  s.Save();
+  return i;
+}
+
+int Login(Session& s) {
+  Door& d = s.door;
+  GameState& g = s.game;
+  s.MapAllControlled = MapAllOwned(g);
+  d.DoorNewLines(1);
+  d.DoorShowScreenFile(d.AnsiGraphics != 0 ? "MOSSGATE.ANS" : "MOSSGATE.ASC");
+  d.DoorNewLines(2);
+
+  int j = 0;
+  for (int n = 1; n <= MaxPlayers && j == 0; ++n) {
+    if (g.player(n).UserName == s.LoginName) j = n;
+  }
+  int result;
+  if (j == 0) {
+    result = Enrol(s);
+  } else if (g.player(j).Alive != 0) {
+    result = j;
+  } else {
+    Player& p = g.player(j);
+    // A destroyer number outside the slots names nobody: an empty name,
+    // as for a destroyer whose slot has been cleared since.
+    int killer = PlayerNumber(std::abs(int{p.FleetX}));
+    d.DoorColor(11, 0);
+    d.DoorWrite(" You have been killed by ");
+    d.DoorColor(15, 0);
+    d.DoorWriteLn(killer != 0 ? g.player(killer).Alias : std::string());
+    d.DoorColor(11, 0);
+    d.DoorWriteLn("You are now starting over with a new sector and a new ship.");
+    d.DoorNewLines(2);
+    p.Ally = NoAlly;
+    p.UserName.clear();
+    p.Alias.clear();
+    p.Credits = 0;
+    p.Fighters = 0;
+    p.TurnsLeft = 100;
+    p.FleetX = 0;
+    p.FleetY = 0;
+    p.Alive = 0;
+    p.CloakDays = 0;
+    s.Save();
+    return Enrol(s);
+  }
+  d.DoorColor(10, 0);
+  return result;
+}
 
 }  // namespace mossgate

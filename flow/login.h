@@ -7,5 +7,13 @@ namespace mossgate {
 
 // Returns the caller's player number; the refusals end in DoorExit.
 int Login(Session& s);
+// Takes a free slot (or a destroyed player's) for the caller; returns its
+// number, or ends the session when the caller declines or nothing is free.
+int Enrol(Session& s);
+[[noreturn]] void TurnAwayNoSlot(Session& s);
+// Shows the rankings before the session ends.
+[[noreturn]] void TurnAwayMapFull(Session& s);
+// True when no sector of the map is neutral.
+bool MapAllOwned(const GameState& g);
 
 }  // namespace mossgate

@@ -42,11 +42,106 @@ void DispatchCommand(Session& s) {
   d.DoorNewLines(1);
 }
 
-// Not built yet: the login and main-menu work fills these in.
-void ShowMainMenu(Session&) {}
-void ConfirmQuit(Session& s) { s.QuitFlag = true; }
-void WritePromptTail(Session&) {}
-void ShowHelp(Session&) {}
-void ShowWinners(Session&) {}
+namespace {
+
+struct MenuItem {
+  const char* open;  // "[" or nothing when the previous text carries it
+  const char* key;
+  const char* rest;
+  int gap;  // cursor moves after the item; -1 ends the line
+};
+
+// Five lines of four 20-column items.
+const MenuItem kMainMenu[] = {
+    {"[", "A", "]lly Menu", 9},
+    {"[", "B", "]uy Items", 9},
+    {"[", "D", "]efend Sector", 5},
+    {"[", "E", "]nter a Message", -1},
+    {"[", "F", "]ight Other Ship  [", 0},
+    {"", "G", "]raphic Toggle", 4},
+    {"[", "I", "]nfo on Sectors   [", 0},
+    {"", "L", "]and on Sector", -1},
+    {"[", "M", "]ove", 14},
+    {"[", "N", "]ext Sectors", 6},
+    {"[", "O", "]ccupy Sector", 5},
+    {"[", "Q", "]uit Game", -1},
+    {"[", "R", "]ank Players", 6},
+    {"[", "S", "]tatus of Empire  [", 0},
+    {"", "T", "]ake Fighters", 5},
+    {"[", "V", "]iew Map", -1},
+    {"[", "W", "]inning Players   [", 0},
+    {"", "X", "]pert Mode", 8},
+    {"[", "?", "]Help", 13},
+    {"[", "2,4,6,8", "] Movement", -1},
+};
+
+}  // namespace
+
+void ShowMainMenu(Session& s) {
+  Door& d = s.door;
+  if (!s.ExpertMode) {
+    d.DoorNewLines(2);
+    d.DoorColor(11, 0);
+    d.DoorCenter("MOSS GATE MAIN MENU");
+    d.DoorNewLines(2);
+    for (const MenuItem& item : kMainMenu) {
+      if (*item.open != '\0') {
+        d.DoorColor(14, 0);
+        d.DoorWrite(item.open);
+      }
+      std::string_view key = item.key;
+      d.DoorColor(key == "A" || key == "L" ? 9 : 10, 0);
+      d.DoorWrite(key);
+      d.DoorColor(14, 0);
+      if (item.gap < 0) {
+        d.DoorWriteLn(item.rest);
+      } else {
+        d.DoorWrite(item.rest);
+        if (item.gap > 0) d.DoorCursorRight(item.gap);
+      }
+    }
+  }
+  SectorReport(s);
+  d.DoorNewLines(1);
+  d.DoorColor(3, 0);
+  d.DoorWrite("Sector: ");
+  d.DoorColor(11, 0);
+  d.DoorWriteNum(s.me().FleetX);
+  d.DoorWrite(",");
+  d.DoorWriteNum(s.me().FleetY);
+  WritePromptTail(s);
+}
+
+void WritePromptTail(Session& s) {
+  Door& d = s.door;
+  d.DoorColor(14, 0);
+  d.DoorWrite("  Time: ");
+  d.DoorColor(12, 0);
+  d.DoorWriteNum(d.MinutesLeft);
+  d.DoorColor(11, 0);
+  d.DoorWrite("  Which: ");
+  d.DoorColor(15, 0);
+}
+
+void ConfirmQuit(Session& s) {
+  Door& d = s.door;
+  d.DoorNewLines(2);
+  d.DoorColor(14, 0);
+  d.DoorWrite("Are you sure you want to quit? ");
+  d.DoorColor(15, 0);
+  std::string answer = d.DoorReadLine();
+  s.QuitFlag = !answer.empty() && answer[0] == 'Y';
+}
+
+void ShowHelp(Session& s) {
+  s.door.DoorColor(15, 0);
+  s.door.DoorShowTextFile("MOSSGATE.DOC");
+}
+
+void ShowWinners(Session& s) {
+  s.door.DoorClearScreen();
+  s.door.DoorShowTextFile("MOSSGATE.HST");
+  s.door.DoorPause();
+}
 
 }  // namespace mossgate
