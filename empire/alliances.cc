@@ -1,0 +1,226 @@
+#include "empire/alliances.h"
+
+#include <string>
+
+#include "empire/empire.h"
+#include "empire/empire_common.h"
+#include "flow/main_menu.h"
+#include "state/saturate.h"
+
+namespace mossgate {
+
+namespace {
+
+bool IsYes(const std::string& answer) { return !answer.empty() && (answer[0] == 'Y' || answer[0] == 'y'); }
+
+// A player whose field is a proposal to the caller.
+bool ProposesTo(const Player& p, int player) { return p.Ally < 0 && -p.Ally == player; }
+
+struct MenuItem {
+  const char* open;  // "[", or nothing when the previous text carries it
+  const char* key;
+  const char* rest;
+  int gap;  // cursor moves after the item; -1 ends the line
+};
+
+const MenuItem kAllyMenu[] = {
+    {"[", "A", "]sk Person to Join you   [", 0}, {"", "B", "]reak Up Partnership", 5},
+    {"[", "C", "]redit Transfer", -1},           {"[", "F", "]ighter Transfer", 9},
+    {"[", "L", "]ocation of Ally", 9},           {"[", "Q", "]uit Ally Menu", -1},
+};
+
+void WriteAllyMenu(Door& d) {
+  d.DoorNewLines(2);
+  d.DoorColor(11, 0);
+  d.DoorCenter("ALLY MENU");
+  d.DoorNewLines(2);
+  for (const MenuItem& item : kAllyMenu) {
+    if (*item.open != '\0') {
+      d.DoorColor(14, 0);
+      d.DoorWrite(item.open);
+    }
+    d.DoorColor(10, 0);
+    d.DoorWrite(item.key);
+    d.DoorColor(14, 0);
+    if (item.gap < 0) {
+      d.DoorWriteLn(item.rest);
+    } else {
+      d.DoorWrite(item.rest);
+      if (item.gap > 0) d.DoorCursorRight(item.gap);
+    }
+  }
+  d.DoorNewLines(2);
+}
+
+// What SendCredits and SendFighters differ in.
+struct Resource {
+  int32_t Player::*amount;
+  const char* name;  // " Credits" or " Fighters"
+  int sent_colour;
+};
+
+void SendToAlly(Session& s, const Resource& r) {
+  Door& d = s.door;
+  d.DoorNewLines(2);
+  int partner = Partner(s.me());
+  if (partner == 0) {
+    d.DoorWriteLn(std::string(" You Must have an Ally to Send") + r.name + "! ");
+    return;
+  }
+  int32_t& mine = s.me().*r.amount;
+  int32_t n;
+  for (;;) {
+    d.DoorColor(15, 0);
+    d.DoorWrite("You have ");
+    d.DoorColor(13, 0);
+    d.DoorWriteNum(mine);
+    d.DoorColor(15, 0);
+    d.DoorWriteLn(r.name);
+    d.DoorWrite(std::string("Enter number of") + r.name + " to send to your ally: ");
+    d.DoorColor(14, 0);
+    n = ParseNumber(d.DoorReadLine());
+    // 0 is always a way out, even for a holding below 0.
+    if (n == 0 || (n > 0 && n <= mine)) break;
+  }
+  mine = SatSub(mine, n);
+  int32_t& theirs = s.game.player(partner).*r.amount;
+  theirs = SatAdd(theirs, n);
+  d.DoorColor(r.sent_colour, 0);
+  d.DoorWriteNum(n);
+  d.DoorColor(15, 0);
+  d.DoorWriteLn(std::string(r.name) + " Transferred!");
+}
+
+}  // namespace
+
+void AnswerProposals(Session& s) {
+  Door& d = s.door;
+  for (int i = 1; i <= MaxPlayers && IsFree(s.me()); ++i) {
+    Player& other = s.game.player(i);
+    if (!ProposesTo(other, s.CurrentPlayer)) continue;
+    d.DoorWrite(other.Alias + " has Proposed an Aliance with you, do you accept? ");
+    if (IsYes(d.DoorReadLine())) {
+      s.me().Ally = static_cast<int8_t>(i);
+      other.Ally = static_cast<int8_t>(s.CurrentPlayer);
+    } else {
+      other.Ally = NoAlly;
+    }
+  }
+}
+
+void ShowProposals(Session& s) {
+  Door& d = s.door;
+  int count = 0;
+  d.DoorNewLines(3);
+  if (IsFree(s.me())) {
+    for (int i = 1; i <= MaxPlayers; ++i) {
+      const Player& other = s.game.player(i);
+      if (!ProposesTo(other, s.CurrentPlayer)) continue;
+      ++count;
+      d.DoorColor(12, 0);
+      d.DoorWrite(other.Alias);
+      d.DoorColor(14, 0);
+      d.DoorWriteLn(" has Proposed an Aliance with you.");
+    }
+  }
+  if (count > 0) {
+    d.DoorNewLines(2);
+    d.DoorColor(11, 0);
+    d.DoorWriteLn("You may accept any one of these by entering the [A]lly menu.");
+    d.DoorPause();
+  }
+}
+
+void AskAlly(Session& s) {
+  Door& d = s.door;
+  d.DoorNewLines(2);
+  if (Partner(s.me()) != 0) {
+    d.DoorWriteLn("You already have an Ally!");
+    return;
+  }
+  if (ProposalTarget(s.me()) != 0) {
+    d.DoorWriteLn("You have already Asked!");
+    return;
+  }
+  d.DoorWriteLn("These Players don`t have Allys");
+  d.DoorNewLines(1);
+  int k = 0;
+  for (int i = 1; i <= MaxPlayers; ++i) {
+    const Player& other = s.game.player(i);
+    if (other.Alive == 0) continue;
+    if ((i != s.CurrentPlayer && IsFree(other)) || ProposalTarget(other) != 0) WritePlayerColumn(s, ++k, i);
+  }
+  d.DoorNewLines(1);
+  d.DoorColor(15, 0);
+  d.DoorWrite(" Which do you want to be your Ally? <Number>: ");
+  int32_t n = ParseNumber(d.DoorReadLine());
+  if (PlayerNumber(n) == 0 || n == s.CurrentPlayer) return;
+  Player& chosen = s.game.player(n);
+  if (chosen.Alive == 0 || !IsFree(chosen)) return;
+  d.DoorWriteLn("\aYou have just proposed an Alliance with " + chosen.Alias);
+  s.me().Ally = static_cast<int8_t>(-n);
+  d.DoorNewLines(2);
+}
+
+void BreakAlliance(Session& s) {
+  Door& d = s.door;
+  d.DoorNewLines(2);
+  if (IsFree(s.me())) {
+    d.DoorWriteLn(" You haven`t even Asked an Empire yet!");
+    return;
+  }
+  d.DoorWrite("Are you sure that you want to break talks/relations with your ally? ");
+  if (!IsYes(d.DoorReadLine())) return;
+  d.DoorColor(15, 0);
+  d.DoorWriteLn(" You Have just Broken Relations");
+  if (int partner = Partner(s.me()); partner != 0) s.game.player(partner).Ally = NoAlly;
+  s.me().Ally = NoAlly;
+}
+
+void SendCredits(Session& s) { SendToAlly(s, {&Player::Credits, " Credits", 13}); }
+
+void SendFighters(Session& s) { SendToAlly(s, {&Player::Fighters, " Fighters", 11}); }
+
+void LocateAlly(Session& s) {
+  Door& d = s.door;
+  d.DoorNewLines(2);
+  int partner = Partner(s.me());
+  if (partner == 0) {
+    d.DoorWriteLn(" You don`t Have an Ally! ");
+    return;
+  }
+  const Player& ally = s.game.player(partner);
+  d.DoorColor(15, 0);
+  d.DoorWrite(" You Ally is at: ");
+  d.DoorColor(11, 0);
+  d.DoorWriteNum(ally.FleetX);
+  d.DoorWrite(",");
+  d.DoorWriteNumLn(ally.FleetY);
+  d.DoorNewLines(2);
+}
+
+void AllyMenu(Session& s) {
+  Door& d = s.door;
+  AnswerProposals(s);
+  do {
+    if (!s.ExpertMode) WriteAllyMenu(d);
+    d.DoorNewLines(2);
+    d.DoorColor(3, 0);
+    d.DoorWrite("Ally Menu:");
+    WritePromptTail(s);
+    std::string answer = d.DoorReadLine();
+    switch (answer.empty() ? '\0' : UpperCase(answer.substr(0, 1))[0]) {
+      case 'A': AskAlly(s); break;
+      case 'B': BreakAlliance(s); break;
+      case 'C': SendCredits(s); break;
+      case 'F': SendFighters(s); break;
+      case 'L': LocateAlly(s); break;
+      case 'Q': s.QuitFlag = true; break;
+      case 'X': s.ExpertMode = !s.ExpertMode; break;
+      default: break;
+    }
+  } while (!s.QuitFlag);
+  s.QuitFlag = false;
+}
+
+}  // namespace mossgate

@@ -1,0 +1,39 @@
+#include "empire/empire_common.h"
+
+#include <string>
+
+namespace mossgate {
+
+Sector* FleetSector(Session& s) {
+  const Player& p = s.me();
+  if (!OnMap(p.FleetX, p.FleetY)) return nullptr;
+  return &s.game.sector(p.FleetX, p.FleetY);
+}
+
+int Partner(const Player& p) { return PlayerNumber(p.Ally); }
+
+int ProposalTarget(const Player& p) { return p.Ally < 0 ? PlayerNumber(-p.Ally) : 0; }
+
+bool IsFree(const Player& p) { return Partner(p) == 0 && ProposalTarget(p) == 0; }
+
+bool OwnsOrAllied(Session& s, const Sector& sector) {
+  int owner = PlayerNumber(sector.Owner);
+  if (owner == 0) return false;
+  return owner == s.CurrentPlayer || owner == Partner(s.me());
+}
+
+void WritePlayerColumn(Session& s, int k, int player) {
+  Door& d = s.door;
+  const std::string& alias = s.game.player(player).Alias;
+  d.DoorColor(10, 0);
+  d.DoorWriteNum(player);
+  d.DoorColor(14, 0);
+  d.DoorWrite(".  " + alias);
+  if (k % 2 == 1) {
+    d.DoorCursorRight(40 - static_cast<int32_t>(alias.size()));
+  } else {
+    d.DoorNewLines(1);
+  }
+}
+
+}  // namespace mossgate

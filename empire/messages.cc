@@ -1,0 +1,174 @@
+#include "empire/messages.h"
+
+#include <array>
+#include <cerrno>
+#include <string>
+
+#include "empire/empire.h"
+#include "empire/empire_common.h"
+#include "platform/files.h"
+#include "platform/program_exit.h"
+
+namespace mossgate {
+
+namespace {
+
+// Reads a message file line by line; past the end every read is an empty
+// line, so a record cut short never runs away.
+class LineReader {
+ public:
+  explicit LineReader(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+  bool Eof() const { return next_ >= lines_.size(); }
+  std::string Read() { return Eof() ? std::string() : lines_[next_++]; }
+
+ private:
+  std::vector<std::string> lines_;
+  size_t next_ = 0;
+};
+
+std::string SenderName(Session& s, int16_t sender) {
+  int n = PlayerNumber(sender);
+  return n == 0 ? std::string(kUnknownSender) : s.game.player(n).Alias;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitMessageLines(std::string_view data) {
+  if (!data.empty() && data.back() == '\x1a') data.remove_suffix(1);
+  std::vector<std::string> lines;
+  size_t i = 0;
+  while (i < data.size()) {
+    size_t j = i;
+    while (j < data.size() && data[j] != '\r' && data[j] != '\n') ++j;
+    lines.emplace_back(data.substr(i, std::min<size_t>(j - i, 255)));
+    if (j < data.size() && data[j] == '\r') ++j;
+    if (j < data.size() && data[j] == '\n') ++j;
+    i = j;
+  }
+  return lines;
+}
+
+int16_t MessagePlayerNumber(std::string_view text) {
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(ParseNumber(text))));
+}
+
+void ListPlayers(Session& s) {
+  s.door.DoorNewLines(1);
+  int k = 0;
+  for (int i = 1; i <= MaxPlayers; ++i) {
+    if (i != s.CurrentPlayer && s.game.player(i).Alive != 0) WritePlayerColumn(s, ++k, i);
+  }
+  s.door.DoorNewLines(1);
+}
+
+void EnterMessage(Session& s) {
+  Door& d = s.door;
+  d.DoorNewLines(3);
+  ListPlayers(s);
+  d.DoorColor(14, 0);
+  d.DoorWrite("Enter # of player to send message to: ");
+  int16_t r = MessagePlayerNumber(d.DoorGetLine());
+  if (PlayerNumber(r) == 0 || s.game.player(r).Alive == 0) {
+    d.DoorNewLines(2);
+    d.DoorWriteLn("Sorry, but that is not a choice.");
+    return;
+  }
+  d.DoorNewLines(2);
+  d.DoorColor(11, 0);
+  d.DoorCursorRight(30);
+  d.DoorWriteLn("Word Wrap Off");
+  d.DoorWriteLn("Entering Message:    10 lines Max      Press <ENTER> on a blank line to stop");
+  d.DoorColor(10, 0);
+  d.DoorWriteLn("   [" + std::string(71, '-') + "]");
+
+  std::array<std::string, kMessageLines> lines;
+  int count = 0;
+  do {
+    ++count;
+    d.DoorColor(11, 0);
+    d.DoorWrite(count < 10 ? " " + std::to_string(count) : std::to_string(count));
+    d.DoorWrite(": ");
+    d.DoorColor(14, 0);
+    lines[static_cast<size_t>(count - 1)] = d.DoorReadLineMax(kMessageWidth);
+  } while (count < kMessageLines && lines[static_cast<size_t>(count - 1)] != EmptyInput);
+
+  for (;;) {
+    d.DoorWrite("[A]bort, [S]ave: ");
+    std::string answer = d.DoorReadLine();
+    if (answer.empty() || answer[0] != 'A') break;
+    d.DoorWrite("\aAbort, are you sure? (Y/N) ");
+    answer = d.DoorReadLine();
+    if (!answer.empty() && answer[0] == 'Y') return;
+  }
+
+  std::string record = std::to_string(r) + "\r\n" + std::to_string(s.CurrentPlayer) + "\r\n";
+  for (int j = 1; j <= kMessageLines; ++j) {
+    record += (j <= count ? lines[static_cast<size_t>(j - 1)] : FillerLine) + "\r\n";
+  }
+  if (int err = s.platform.files.Append(kMessageFile, record); err != 0) FatalIoError(err);
+  d.DoorWriteLn("Message Saved...");
+}
+
+bool ScanMessages(Session& s) {
+  Door& d = s.door;
+  d.DoorNewLines(3);
+  d.DoorColor(13, 0);
+  d.DoorWrite("Scanning Messages");
+  std::string data;
+  if (s.platform.files.Read(kMessageFile, data) != 0) {
+    d.DoorNewLines(2);
+    d.DoorColor(9, 0);
+    d.DoorWriteLn("Sorry, no messages for you.");
+    return false;
+  }
+  LineReader file(SplitMessageLines(data));
+  int k = 0;
+  do {
+    ++k;
+    int16_t recipient = MessagePlayerNumber(file.Read());
+    if (recipient == s.CurrentPlayer) {
+      int16_t sender = MessagePlayerNumber(file.Read());
+      d.DoorNewLines(2);
+      d.DoorColor(14, 0);
+      d.DoorWrite("Message From ");
+      d.DoorColor(12, 0);
+      d.DoorWriteLn(SenderName(s, sender));
+      d.DoorColor(10, 0);
+      d.DoorWriteLn(std::string(73, '-'));
+      d.DoorColor(14, 0);
+      for (int j = 0; j < kMessageLines; ++j) {
+        std::string line = file.Read();
+        if (line != FillerLine) d.DoorWriteLn(line);
+      }
+      d.DoorNewLines(1);
+      d.DoorPause();
+      d.DoorNewLines(2);
+      d.DoorColor(9, 0);
+      d.DoorWrite("Deleting Message");
+      DeleteMessage(s, k);
+      return true;
+    }
+    for (int j = 1; j < kMessageRecordLines; ++j) file.Read();
+    d.DoorWrite(".");
+  } while (!file.Eof());
+  return false;
+}
+
+void DeleteMessage(Session& s, int k) {
+  if (k < 1) return;
+  Files& files = s.platform.files;
+  std::string data;
+  if (int err = files.Read(kMessageFile, data); err != 0) FatalIoError(err);
+  std::vector<std::string> lines = SplitMessageLines(data);
+  size_t first = static_cast<size_t>(k - 1) * kMessageRecordLines;
+  std::string kept;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i >= first && i < first + kMessageRecordLines) continue;
+    kept += lines[i] + "\r\n";
+  }
+  // The copy is complete on disk before it takes the original's name.
+  if (int err = files.Replace(kMessageTemp, kept); err != 0) FatalIoError(err);
+  if (int err = files.Rename(kMessageTemp, kMessageFile); err != 0) FatalIoError(err);
+}
+
+}  // namespace mossgate

@@ -1,0 +1,102 @@
+#include "empire/store.h"
+
+#include <string>
+
+#include "empire/empire.h"
+#include "state/saturate.h"
+
+namespace mossgate {
+
+void Store(Session& s) {
+  Door& d = s.door;
+  d.DoorNewLines(3);
+  d.DoorColor(14, 0);
+  d.DoorWriteLn("Welcome to the Inter-Galactic Store.");
+  d.DoorWriteLn("We currently have several items in stock, those being");
+  d.DoorColor(10, 0);
+  d.DoorWriteLn("1. Fighters");
+  d.DoorWriteLn("2. Cloaking Devices");
+  d.DoorColor(9, 0);
+  d.DoorNewLines(1);
+  d.DoorWrite("Which do you wish to purchase: ");
+  std::string item = d.DoorReadLineMax(1);
+  if (item == "1") {
+    BuyFighters(s);
+  } else if (item == "2") {
+    BuyCloak(s);
+  }
+}
+
+void BuyFighters(Session& s) {
+  Door& d = s.door;
+  Player& p = s.me();
+  d.DoorNewLines(2);
+  d.DoorColor(14, 0);
+  d.DoorWrite("You have ");
+  d.DoorColor(15, 0);
+  d.DoorWriteNum(p.Fighters);
+  d.DoorColor(14, 0);
+  d.DoorWriteLn(" Fighters");
+  d.DoorWrite("You have ");
+  d.DoorColor(10, 0);
+  d.DoorWriteNum(p.Credits);
+  d.DoorColor(14, 0);
+  d.DoorWriteLn(" Credits");
+  d.DoorNewLines(1);
+  d.DoorWrite("The Fighters are ");
+  d.DoorColor(11, 0);
+  d.DoorWriteNum(s.FighterPrice);
+  d.DoorColor(14, 0);
+  d.DoorWriteLn(" credits each");
+  d.DoorNewLines(2);
+  d.DoorWrite("You can buy ");
+  d.DoorColor(13, 0);
+  int32_t most = p.Credits / s.FighterPrice;
+  d.DoorWriteNum(most);
+  d.DoorColor(14, 0);
+  d.DoorWriteLn(" Fighters");
+  d.DoorNewLines(1);
+  d.DoorWrite("Enter number to buy: ");
+  d.DoorColor(15, 0);
+  int32_t n = ParseNumber(d.DoorReadLine());
+  if (n < 0 || n > most) {
+    d.DoorWriteLn("Sorry, you cannot do that!");
+  } else if (n > 0) {
+    p.Fighters = SatAdd(p.Fighters, n);
+    p.Credits = SatSub(p.Credits, SatMul(n, s.FighterPrice));
+    d.DoorColor(14, 0);
+    d.DoorWrite("You just bought ");
+    d.DoorColor(11, 0);
+    d.DoorWriteNum(n);
+    d.DoorColor(14, 0);
+    d.DoorWriteLn(" Fighters!");
+  }
+  d.DoorNewLines(2);
+}
+
+void BuyCloak(Session& s) {
+  Door& d = s.door;
+  Player& p = s.me();
+  d.DoorNewLines(2);
+  d.DoorColor(14, 0);
+  d.DoorWrite("Cloaking Devices are ");
+  d.DoorColor(10, 0);
+  d.DoorWriteNum(CloakPrice);
+  d.DoorColor(14, 0);
+  d.DoorWriteLn(" credits.");
+  d.DoorWriteLn("They last for one week, or until the map is all controlled.");
+  d.DoorWrite("Do you wish to purchase one? ");
+  d.DoorColor(11, 0);
+  if (UpperCase(d.DoorReadLineMax(1)) != "Y") return;
+  if (CloakPrice > p.Credits) {
+    d.DoorWriteLn("\a\aYou don't have enough credits!!");
+    return;
+  }
+  p.Credits = SatSub(p.Credits, CloakPrice);
+  p.CloakDays = CloakDuration;
+  d.DoorNewLines(2);
+  d.DoorWriteLn("You just bought a Cloaking Device!");
+  d.DoorNewLines(2);
+}
+
+}  // namespace mossgate

@@ -1,0 +1,71 @@
+// Main-menu T and D: fighters between the fleet and the defence of the
+// sector it stands on, the caller's own or the partner's.
+#include <string>
+
+#include "empire/empire.h"
+#include "empire/empire_common.h"
+#include "state/saturate.h"
+
+namespace mossgate {
+
+namespace {
+
+enum class Direction { kTake, kDefend };
+
+void MoveFighters(Session& s, Direction direction) {
+  Door& d = s.door;
+  bool take = direction == Direction::kTake;
+  int text = take ? 14 : 15;
+  int figure = take ? 10 : 13;
+
+  d.DoorNewLines(2);
+  Sector* sector = FleetSector(s);
+  if (sector == nullptr || !OwnsOrAllied(s, *sector)) {
+    d.DoorWriteLn("I`m sorry, but you must first [O]ccupy the Sector first.");
+    return;
+  }
+  Player& p = s.me();
+  d.DoorColor(text, 0);
+  d.DoorWrite("There are ");
+  d.DoorColor(figure, 0);
+  d.DoorWriteNum(sector->SectorFighters);
+  d.DoorColor(text, 0);
+  d.DoorWriteLn(" Fighters on this sector now.");
+  d.DoorWrite("You have ");
+  d.DoorColor(figure, 0);
+  d.DoorWriteNum(p.Fighters);
+  d.DoorColor(text, 0);
+  d.DoorWriteLn(take ? " Fighters in your fleet." : " Fighters in your Fleet.");
+  d.DoorWrite(take ? "Enter number of fighters to take from sector: " : "Enter number of fighters to defend sector: ");
+  d.DoorColor(15, 0);
+  int32_t n = ParseNumber(d.DoorReadLine());
+
+  int32_t limit = take ? sector->SectorFighters : p.Fighters;
+  if (n < 0 || n > limit) {
+    d.DoorWriteLn("I`m sorry, but you cannot do that!");
+    return;
+  }
+  if (take) {
+    p.Fighters = SatAdd(p.Fighters, n);
+    sector->SectorFighters = SatSub(sector->SectorFighters, n);
+    d.DoorWriteNum(n);
+    d.DoorColor(14, 0);
+    d.DoorWriteLn(" Fighters Pick Up!");
+  } else {
+    p.Fighters = SatSub(p.Fighters, n);
+    sector->SectorFighters = SatAdd(sector->SectorFighters, n);
+    d.DoorColor(13, 0);
+    d.DoorWriteNum(n);
+    d.DoorColor(15, 0);
+    d.DoorWriteLn(" Fighters Transferred!");
+    d.DoorNewLines(1);
+  }
+}
+
+}  // namespace
+
+void TakeFighters(Session& s) { MoveFighters(s, Direction::kTake); }
+
+void DefendSector(Session& s) { MoveFighters(s, Direction::kDefend); }
+
+}  // namespace mossgate
