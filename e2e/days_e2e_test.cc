@@ -1,0 +1,125 @@
+// The game across days: the real program, with its clock moved by faketime,
+// is played on two consecutive dates. The first call of the second day
+// brings the stored game up to date before the caller plays on it, and
+// every session leaves both high-score bulletins behind.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+
+#include "pty_session.h"
+#include "temp_dir.h"
+
+namespace mossgate::e2e {
+namespace {
+
+const char kFaketime[] = "/usr/bin/faketime";
+
+// Offsets and sizes of the game file's fields used below.
+constexpr size_t kRecordSize = 23129;
+constexpr size_t kStockCredits = 0x2A5F;
+constexpr size_t kCreditRate = 0x3D5F;
+constexpr size_t kOwner = 0x505F;
+constexpr size_t kTurnsLeft = 0x2999;
+constexpr size_t kLastDay = 0x5A42;
+constexpr int kSectors = 38 * 16;
+
+int32_t I32(const std::string& dat, size_t off) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(dat[off + static_cast<size_t>(i)]);
+  return static_cast<int32_t>(v);
+}
+
+int U16(const std::string& dat, size_t off) {
+  return static_cast<uint8_t>(dat[off]) | (static_cast<uint8_t>(dat[off + 1]) << 8);
+}
+
+ProgramOptions OnDate(const TempDir& dir, const std::string& when) {
+  ProgramOptions o;
+  o.binary = kFaketime;
+  o.args = {when, MOSSGATE_BINARY, "L"};
+  o.working_dir = dir.path();
+  return o;
+}
+
+// One local call by TESTER: the name, the enrolment when asked, then quit
+// from the main menu. Returns everything the program wrote, as text.
+std::string Call(const TempDir& dir, const std::string& when, bool enrol) {
+  PtySession s(OnDate(dir, when));
+  EXPECT_TRUE(s.Expect("Enter your Name: ")) << s.Screen().Current().Text();
+  s.Send("Tester\r");
+  if (enrol) {
+    EXPECT_TRUE(s.Expect("Do you want to play MossGate? ")) << s.Screen().Current().Text();
+    s.Send("Y\r");
+    EXPECT_TRUE(s.Expect("Enter the Alias that you would like to use: ")) << s.Screen().Current().Text();
+    s.Send("Ace\r");
+  }
+  EXPECT_TRUE(s.Expect("Which: ")) << s.Screen().Current().Text();
+  s.Send("Q\r");
+  EXPECT_TRUE(s.Expect("Are you sure you want to quit? ")) << s.Screen().Current().Text();
+  s.Send("Y\r");
+  EXPECT_EQ(s.Wait(), 0);
+  return s.PlainOutput();
+}
+
+void ExpectBulletinsListAce(const TempDir& dir) {
+  std::string plain = dir.Read("HISCORE.TXT");
+  std::string ansi = dir.Read("HISCORE.ANS");
+  EXPECT_EQ(plain.substr(0, 61), "\xDA" + std::string(57, '\xC4') + "\xBF\r\n");
+  EXPECT_NE(plain.find("\r\n  1.  ACE" + std::string(32, ' ')), std::string::npos) << plain;
+  EXPECT_EQ(ansi.substr(0, 7), "\x1b[0;31m");
+  EXPECT_NE(ansi.find("\r\n \x1b[32m 1\x1b[36m.  \x1b[37mACE\x1b[32C\x1b[34m"), std::string::npos);
+}
+
+TEST(Days, TheFirstCallOfTheNextDayBringsTheGameUpToDate) {
+  ASSERT_EQ(access(kFaketime, X_OK), 0) << "faketime is missing: run scripts/ensure-deps.sh";
+  TempDir dir;
+  dir.Write("MOSSGATE.CFG", "Days BBS\r\nSysop\r\nDOOR.SYS\r\nHISCORE.TXT\r\nHISCORE.ANS\r\nGAP\r\n");
+  dir.Write("MOSSGATE.TRN", "150\r\n");
+  // The intro screen at login puts the sysop's screen on the terminal while
+  // the maintenance's line is still on it.
+  dir.Write("MOSSGATE.ANS", "Welcome, commander.\r\n");
+
+  // The first day: the game is made today, so nothing is to be done.
+  std::string first = Call(dir, "2026-03-14 10:00:00", /*enrol=*/true);
+  EXPECT_EQ(first.find("Running Daily Maintenance Program"), std::string::npos);
+  std::string day1 = dir.Read("MOSSGATE.DAT");
+  ASSERT_EQ(day1.size(), kRecordSize);
+  EXPECT_EQ(U16(day1, kLastDay), 14);
+  EXPECT_EQ(static_cast<int16_t>(U16(day1, kTurnsLeft)), 100);
+  ExpectBulletinsListAce(dir);
+  dir.Write("HISCORE.TXT", "");
+  dir.Write("HISCORE.ANS", "");
+
+  // A second call the same day changes nothing.
+  std::string again = Call(dir, "2026-03-14 18:00:00", /*enrol=*/false);
+  EXPECT_EQ(again.find("Running Daily Maintenance Program"), std::string::npos);
+  EXPECT_EQ(dir.Read("MOSSGATE.DAT"), day1);
+  ExpectBulletinsListAce(dir);
+
+  // The next day: the maintenance runs with its two dots before the login,
+  // and the caller plays on, and leaves, the updated game.
+  std::string second = Call(dir, "2026-03-15 09:00:00", /*enrol=*/false);
+  size_t run = second.find("Running Daily Maintenance Program..");
+  ASSERT_NE(run, std::string::npos) << second;
+  EXPECT_EQ(second.find("Running Daily Maintenance Program...", run), std::string::npos);
+  EXPECT_LT(second.find("SysOp: Sysop"), run);
+  EXPECT_LT(run, second.find("Which: "));
+  std::string day2 = dir.Read("MOSSGATE.DAT");
+  ASSERT_EQ(day2.size(), kRecordSize);
+  EXPECT_EQ(U16(day2, kLastDay), 15);
+  EXPECT_EQ(static_cast<int16_t>(U16(day2, kTurnsLeft)), 150);
+  int owned = 0;
+  for (int i = 0; i < kSectors; ++i) {
+    size_t at = static_cast<size_t>(i) * 4;
+    int32_t grown = I32(day1, kStockCredits + at) + I32(day1, kCreditRate + at);
+    EXPECT_EQ(I32(day2, kStockCredits + at), grown) << "sector " << i;
+    owned += I32(day2, kOwner + at) == 1;
+  }
+  EXPECT_EQ(owned, 1);
+  ExpectBulletinsListAce(dir);
+}
+
+}  // namespace
+}  // namespace mossgate::e2e
