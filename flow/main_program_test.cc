@@ -83,6 +83,7 @@ TEST(MainProgram, SeedsTheGeneratorBeforeDrawingTheFighterPrice) {
 
 TEST(MainProgram, MissingConfigurationEndsWithOneBeforeAnythingIsShown) {
   Rig rig;
+  rig.files.files["MOSSGATE.TRN"] = "200\r\n";  // only the configuration is missing
   EXPECT_EQ(RunProgram(rig.s()), 1);
   EXPECT_EQ(rig.files.Get("MOSSGATE.ERR"), "ERROR:1   Invoving: MOSSGATE.CFG\r\n");
   EXPECT_EQ(rig.serial.sent, "");
