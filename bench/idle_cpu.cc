@@ -6,7 +6,7 @@
 // it wait at the name prompt for N seconds (default 10), types a name,
 // lets it wait again at the first question of the login, and prints the
 // share of one core used in each wait, from the kernel's accounting in
-// /proc/<pid>/stat. Then it ends the session with SIGTERM, as a BBS would,
+// /proc/<pid>/schedstat (or /proc/<pid>/stat). Then it ends the session with SIGTERM, as a BBS would,
 // and checks that the door leaves with status 0.
 #include <fcntl.h>
 #include <poll.h>
@@ -54,8 +54,8 @@ bool WaitFor(const std::string& text, int ms) {
   return true;
 }
 
-// utime + stime of the child, in seconds.
-double CpuSeconds() {
+// utime + stime of the child, in seconds (in clock ticks, usually 10 ms).
+double TickCpuSeconds() {
   std::ifstream in("/proc/" + std::to_string(g_child) + "/stat");
   std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   size_t close = stat.rfind(')');
@@ -71,6 +71,15 @@ double CpuSeconds() {
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// The child's time on a processor in seconds: the scheduler's nanosecond
+// count where the kernel keeps one, else the tick count.
+double CpuSeconds() {
+  std::ifstream in("/proc/" + std::to_string(g_child) + "/schedstat");
+  unsigned long long ns = 0;
+  if (in >> ns) return static_cast<double>(ns) / 1e9;
+  return TickCpuSeconds();
+}
+
 void MeasureIdle(const char* where, double seconds) {
   // Let the prompt settle before counting.
   Drain(300);
@@ -79,8 +88,8 @@ void MeasureIdle(const char* where, double seconds) {
   Drain(static_cast<int>(seconds * 1000));
   double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
   double used = CpuSeconds() - before;
-  std::printf("idle CPU at the %s: %.3f%% of one core over %.1f s (%.3f s of CPU)\n", where,
-              100.0 * used / elapsed, elapsed, used);
+  std::printf("idle CPU at the %s: %.4f%% of one core over %.1f s (%.2f ms of CPU)\n", where,
+              100.0 * used / elapsed, elapsed, used * 1000);
 }
 
 }  // namespace
