@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "pty_session.h"
@@ -40,6 +41,9 @@ ProgramOptions OnDate(const TempDir& dir, const std::string& when) {
   o.binary = kFaketime;
   o.args = {when, MOSSGATE_BINARY, "L"};
   o.working_dir = dir.path();
+  // faketime preloads its library ahead of a sanitizer's runtime.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  o.env = {{"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0"}};
   return o;
 }
 
