@@ -1,0 +1,124 @@
+#include "os/socket_device.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/hangup.h"
+
+namespace mossgate {
+
+namespace {
+
+constexpr size_t kWriteChunk = 256;
+constexpr int kCloseFlushMs = 1000;
+
+int64_t NowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+bool IsSocketDescriptor(int fd) {
+  struct stat st {};
+  return fd >= 0 && fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+int SocketDevice::Open() {
+  if (open_) return 0;
+  struct stat st {};
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return EBADF;
+  if (!S_ISSOCK(st.st_mode)) return ENOTSOCK;
+  open_ = true;
+  gone_ = false;
+  filter_ = TelnetFilter();
+  unsent_.clear();
+  return 0;
+}
+
+void SocketDevice::Close() {
+  if (!open_) return;
+  const int64_t deadline = NowMs() + kCloseFlushMs;
+  while (!gone_ && !Flush() && !HangupRequested()) {
+    int64_t left = deadline - NowMs();
+    if (left <= 0) break;
+    pollfd p{fd_, POLLOUT, 0};
+    if (poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR) break;
+  }
+  unsent_.clear();
+  open_ = false;
+}
+
+bool SocketDevice::Flush() {
+  while (!unsent_.empty()) {
+    ssize_t n = send(fd_, unsent_.data(), unsent_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n > 0) {
+      unsent_.erase(0, static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+    Gone();
+    return false;
+  }
+  return true;
+}
+
+int SocketDevice::ReadSome(uint8_t* buf, size_t len) {
+  if (gone_ || !open_) return -1;
+  if (len == 0) return 0;
+  uint8_t raw[512];
+  ssize_t n = recv(fd_, raw, std::min(len, sizeof raw), MSG_DONTWAIT);
+  if (n == 0) return Gone();
+  if (n < 0) return (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? 0 : Gone();
+  std::string keys;
+  filter_.Input(raw, static_cast<size_t>(n), keys);
+  // The filter never makes the bytes more.
+  std::copy(keys.begin(), keys.end(), buf);
+  return static_cast<int>(keys.size());
+}
+
+int SocketDevice::WriteSome(const uint8_t* buf, size_t len) {
+  if (gone_ || !open_) return -1;
+  if (!Flush()) return gone_ ? -1 : 0;
+  size_t take = std::min(len, kWriteChunk);
+  uint8_t pair[2];
+  for (size_t i = 0; i < take; ++i) {
+    size_t k = TelnetFilter::Output(buf[i], pair);
+    unsent_.append(reinterpret_cast<const char*>(pair), k);
+  }
+  Flush();
+  if (gone_) return -1;
+  return static_cast<int>(take);
+}
+
+bool SocketDevice::TransmitReady() {
+  if (gone_ || !open_ || !Flush()) return false;
+  pollfd p{fd_, POLLOUT, 0};
+  return poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) && !(p.revents & (POLLERR | POLLHUP | POLLNVAL));
+}
+
+bool SocketDevice::CarrierDetect() {
+  if (gone_ || !open_ || HangupRequested()) return false;
+  // The caller's side closing shows before a read sees it; keys sent just
+  // before it are still read first.
+  pollfd p{fd_, POLLIN | POLLRDHUP, 0};
+  if (poll(&p, 1, 0) == 1) {
+    if (p.revents & (POLLERR | POLLNVAL)) {
+      gone_ = true;
+    } else if (p.revents & (POLLHUP | POLLRDHUP)) {
+      char c;
+      ssize_t n = recv(fd_, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) gone_ = true;
+    }
+  }
+  return !gone_;
+}
+
+}  // namespace mossgate

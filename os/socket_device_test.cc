@@ -1,0 +1,176 @@
+#include "os/socket_device.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+#include "platform/hangup.h"
+#include "testing/fakes.h"
+
+namespace mossgate {
+namespace {
+
+using testing::Visible;
+
+class SocketDeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv_), 0); }
+  void TearDown() override {
+    for (int fd : sv_) {
+      if (fd >= 0) close(fd);
+    }
+  }
+  int door() const { return sv_[0]; }
+  int client() const { return sv_[1]; }
+  void CloseClient() {
+    close(sv_[1]);
+    sv_[1] = -1;
+  }
+  void ClientSends(const std::string& bytes) {
+    ASSERT_EQ(send(client(), bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+  }
+  std::string ClientReceives(size_t want) {
+    std::string got;
+    while (got.size() < want) {
+      pollfd p{client(), POLLIN, 0};
+      if (poll(&p, 1, 2000) != 1) break;
+      char buf[4096];
+      ssize_t n = recv(client(), buf, sizeof buf, 0);
+      if (n <= 0) break;
+      got.append(buf, static_cast<size_t>(n));
+    }
+    return got;
+  }
+  // What the door reads, until want bytes or a second.
+  std::string DoorReads(SocketDevice& dev, size_t want) {
+    std::string got;
+    for (int i = 0; i < 100 && got.size() < want; ++i) {
+      uint8_t buf[64];
+      int n = dev.ReadSome(buf, sizeof buf);
+      if (n < 0) break;
+      got.append(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
+      if (n == 0) {
+        pollfd p{dev.Fd(), POLLIN, 0};
+        poll(&p, 1, 10);
+      }
+    }
+    return got;
+  }
+  int sv_[2] = {-1, -1};
+};
+
+TEST_F(SocketDeviceTest, TelnetCommandsAndNewlineFormsDoNotReachTheGame) {
+  SocketDevice dev(door());
+  ASSERT_EQ(dev.Open(), 0);
+  ClientSends(std::string("\xff\xfd\x01\xff\xfb\x03y\r\n", 9));
+  ClientSends(std::string("\xff\xfa\x18\x00VT100\xff\xf0n\r\x00\xff\xff", 16));
+  EXPECT_EQ(Visible(DoorReads(dev, 5)), Visible("y\rn\r\xff"));
+}
+
+TEST_F(SocketDeviceTest, A255GoesOutDoubledAndNothingIsLostWhenTheSocketIsFull) {
+  SocketDevice dev(door());
+  ASSERT_EQ(dev.Open(), 0);
+  std::string out;
+  for (int i = 0; i < 200000; ++i) out.push_back(i % 3 == 0 ? '\xff' : static_cast<char>('a' + i % 26));
+  std::string expected;
+  for (char c : out) {
+    expected.push_back(c);
+    if (c == '\xff') expected.push_back(c);
+  }
+  // The client reads only once the socket has pushed back.
+  std::string got;
+  std::thread reader;
+  size_t done = 0;
+  bool was_full = false;
+  for (int spins = 0; done < out.size() && spins < 1000000; ++spins) {
+    if (!dev.TransmitReady()) {
+      if (!was_full) reader = std::thread([&] { got = ClientReceives(expected.size()); });
+      was_full = true;
+      pollfd p{door(), POLLOUT, 0};
+      poll(&p, 1, 10);
+      continue;
+    }
+    int n = dev.WriteSome(reinterpret_cast<const uint8_t*>(out.data()) + done, out.size() - done);
+    if (n < 0) break;
+    done += static_cast<size_t>(n);
+  }
+  dev.Close();  // what the socket had not taken yet goes out here
+  ASSERT_TRUE(reader.joinable());
+  reader.join();
+  EXPECT_EQ(done, out.size());
+  EXPECT_TRUE(was_full) << "the test must make the socket push back";
+  EXPECT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected);
+}
+
+TEST_F(SocketDeviceTest, TheCarrierLastsUntilTheCallerHangsUpAndTheLastKeysAreRead) {
+  SocketDevice dev(door());
+  ASSERT_EQ(dev.Open(), 0);
+  EXPECT_TRUE(dev.CarrierDetect());
+  ClientSends("q\r");
+  CloseClient();
+  EXPECT_TRUE(dev.CarrierDetect());
+  EXPECT_EQ(DoorReads(dev, 2), "q\r");
+  uint8_t buf[4];
+  EXPECT_EQ(dev.ReadSome(buf, sizeof buf), -1);
+  EXPECT_FALSE(dev.CarrierDetect());
+}
+
+TEST_F(SocketDeviceTest, AHangUpWhileTheDoorOnlyWritesIsSeen) {
+  SocketDevice dev(door());
+  ASSERT_EQ(dev.Open(), 0);
+  CloseClient();
+  EXPECT_FALSE(dev.CarrierDetect());
+  const uint8_t b = 'x';
+  EXPECT_EQ(dev.WriteSome(&b, 1), -1);
+}
+
+TEST_F(SocketDeviceTest, AHangupSignalEndsTheCarrier) {
+  SocketDevice dev(door());
+  ASSERT_EQ(dev.Open(), 0);
+  RequestHangup();
+  EXPECT_FALSE(dev.CarrierDetect());
+  ClearHangup();
+  EXPECT_TRUE(dev.CarrierDetect());
+}
+
+TEST_F(SocketDeviceTest, TheSocketStaysTheHostsAfterClose) {
+  {
+    SocketDevice dev(door());
+    ASSERT_EQ(dev.Open(), 0);
+    const uint8_t bye[] = {'b', 'y', 'e'};
+    ASSERT_EQ(dev.WriteSome(bye, 3), 3);
+    dev.Close();
+  }
+  EXPECT_NE(fcntl(door(), F_GETFD), -1);
+  EXPECT_EQ(ClientReceives(3), "bye");
+  // The host carries on with the call.
+  ASSERT_EQ(send(door(), "menu", 4, 0), 4);
+  EXPECT_EQ(ClientReceives(4), "menu");
+}
+
+TEST(SocketDevice, OnlyASocketOpens) {
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  EXPECT_FALSE(IsSocketDescriptor(p[0]));
+  EXPECT_FALSE(IsSocketDescriptor(-1));
+  SocketDevice on_pipe(p[0]);
+  EXPECT_EQ(on_pipe.Open(), ENOTSOCK);
+  close(p[0]);
+  close(p[1]);
+  SocketDevice on_nothing(p[0]);
+  EXPECT_EQ(on_nothing.Open(), EBADF);
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  EXPECT_TRUE(IsSocketDescriptor(sv[0]));
+  close(sv[0]);
+  close(sv[1]);
+}
+
+}  // namespace
+}  // namespace mossgate
