@@ -1,5 +1,6 @@
 #include "os/linux_platform.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -7,10 +8,13 @@
 #include <exception>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "door/door32.h"
 #include "flow/main_program.h"
+#include "os/flock_lock.h"
 #include "os/linux_serial.h"
 #include "os/memory_console.h"
 #include "os/poll_wait.h"
@@ -31,11 +35,21 @@ std::string GetEnv(const std::string& name) {
   return value != nullptr ? std::string(value) : std::string();
 }
 
-// The terminal when the door has one; MOSSGATE_CONSOLE=none keeps it off
-// the terminal (for hosts where standard input and output are the
-// caller's line).
-std::unique_ptr<LinuxConsole> MakeConsole() {
-  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && GetEnv("MOSSGATE_CONSOLE") != "none") {
+// Whether the caller's inherited line is the terminal on standard input
+// and output (a telnet host that runs the door on the caller's terminal).
+bool LineIsOurTerminal(std::optional<int> line) {
+  if (!line) return false;
+  if (*line <= STDOUT_FILENO) return true;
+  struct stat a {}, b {};
+  if (fstat(*line, &a) != 0 || fstat(STDIN_FILENO, &b) != 0) return false;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The terminal when the door has one to itself. It is left alone when the
+// caller is on it, and when MOSSGATE_CONSOLE=none asks for that.
+std::unique_ptr<LinuxConsole> MakeConsole(bool caller_on_terminal) {
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && !caller_on_terminal &&
+      GetEnv("MOSSGATE_CONSOLE") != "none") {
     try {
       return std::make_unique<TerminalConsole>();
     } catch (const std::exception& e) {
@@ -68,13 +82,15 @@ int RunOnLinux(int argc, char** argv) {
   PosixClock clock;
   PosixFiles files;
   Pcg32Random random;
-  std::unique_ptr<LinuxConsole> console = MakeConsole();
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::unique_ptr<LinuxConsole> console =
+      MakeConsole(LineIsOurTerminal(PeekInheritedLine(files, args, kConfigFile)));
   int status = 1;
   try {
     std::unique_ptr<SerialPort> serial = MakeLinuxSerialPort(clock, GetEnv);
     PollWait wait(*console, *serial);
-    Platform platform{clock, *console, wait, files, *serial, random,
-                      std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), GetEnv};
+    FlockLock game_lock;
+    Platform platform{clock, *console, wait, files, *serial, random, args, GetEnv, &game_lock};
     status = RunProgram(platform);
   } catch (const ProgramExit& e) {
     status = e.status;
