@@ -23,7 +23,8 @@ std::string PlainHeader() {
   out += '\xDA' + kRule + '\xBF' + kEnd;
   out += kVertical + Blanks(20) + "M O S S  G A T E" + Blanks(21) + kVertical + kEnd;
   out += kVertical + Blanks(22) + "HIGH  SCORES" + Blanks(23) + kVertical + kEnd;
-  out += kVertical + std::string(" #   PLAYER NAME") + Blanks(24) + "SCORE" + Blanks(4) + "SECTORS " + kVertical + kEnd;
+  out += kVertical + std::string(" #   PLAYER NAME") + Blanks(24) + "SCORE" + Blanks(4) + "SECTORS " +
+         kVertical + kEnd;
   out += '\xC0' + kRule + '\xD9' + kEnd;
   return out;
 }
@@ -31,10 +32,12 @@ std::string PlainHeader() {
 std::string AnsiHeader() {
   std::string out;
   out += kEsc + "[0;31m" + '\xDA' + kRule + '\xBF' + kEnd;
-  out += kVertical + Right(20) + kEsc + "[1;37;44mM O S S  G A T E" + kEsc + "[0;31m" + Right(21) + kVertical + kEnd;
-  out += kVertical + Right(22) + kEsc + "[1;37;44mHIGH  SCORES" + kEsc + "[0;31m" + Right(23) + kVertical + kEnd;
-  out += kVertical + std::string(" ") + kEsc + "[1;33m#   PLAYER NAME" + Right(24) + "SCORE" + Right(4) + "SECTORS " +
-         kEsc + "[0;31m" + kVertical + kEnd;
+  out += kVertical + Right(20) + kEsc + "[1;37;44mM O S S  G A T E" + kEsc + "[0;31m" + Right(21) +
+         kVertical + kEnd;
+  out +=
+      kVertical + Right(22) + kEsc + "[1;37;44mHIGH  SCORES" + kEsc + "[0;31m" + Right(23) + kVertical + kEnd;
+  out += kVertical + std::string(" ") + kEsc + "[1;33m#   PLAYER NAME" + Right(24) + "SCORE" + Right(4) +
+         "SECTORS " + kEsc + "[0;31m" + kVertical + kEnd;
   out += '\xC0' + kRule + '\xD9' + kEsc + "[1m" + kEnd;
   return out;
 }
@@ -56,8 +59,9 @@ void WriteBulletins(Session& s, const std::string& ansi_path, const std::string&
 
     plain += " " + std::string(row.position <= 9 ? " " : "") + pos + ".  " + p.Alias + Blanks(alias_gap) +
              score_text + Blanks(score_gap) + sectors + kEnd;
-    ansi += " " + kEsc + "[32m" + (row.position <= 9 ? " " : "") + pos + kEsc + "[36m.  " + kEsc + "[37m" + p.Alias +
-            Right(alias_gap) + kEsc + "[34m" + score_text + Right(score_gap) + kEsc + "[36m" + sectors + kEnd;
+    ansi += " " + kEsc + "[32m" + (row.position <= 9 ? " " : "") + pos + kEsc + "[36m.  " + kEsc + "[37m" +
+            p.Alias + Right(alias_gap) + kEsc + "[34m" + score_text + Right(score_gap) + kEsc + "[36m" +
+            sectors + kEnd;
   }
 
   // The plain file first, then the ANSI one; after a failure nothing more is

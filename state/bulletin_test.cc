@@ -13,6 +13,7 @@ using testing::Rig;
 using testing::Visible;
 
 // The five header lines of each file, written out piece by piece.
+// clang-format off
 const std::string kRule(57, '\xC4');
 const std::string kPlainHeader =
     "\xDA" + kRule + "\xBF\r\n" +
@@ -26,6 +27,7 @@ const std::string kAnsiHeader =
     "\xB3\x1b[22C\x1b[1;37;44mHIGH  SCORES\x1b[0;31m\x1b[23C\xB3\r\n"
     "\xB3 \x1b[1;33m#   PLAYER NAME\x1b[24CSCORE\x1b[4CSECTORS \x1b[0;31m\xB3\r\n"
     "\xC0" + kRule + "\xD9\x1b[1m\r\n";
+// clang-format on
 
 class Bulletin : public ::testing::Test {
  protected:
@@ -68,8 +70,10 @@ TEST_F(Bulletin, OnePlayerRow) {
   rig.AddPlayer(1, "ANN LEE", "ALPHA", 3, 4);
   rig.s().game.sector(3, 4) = {20, 999, 999, 250, 3, 1};
   Write();
+  // clang-format off
   ExpectFiles("  1.  ALPHA" + std::string(30, ' ') + "165" + std::string(8, ' ') + "1\r\n",
               " \x1b[32m 1\x1b[36m.  \x1b[37mALPHA\x1b[30C\x1b[34m165\x1b[8C\x1b[36m1\r\n");
+  // clang-format on
 }
 
 TEST_F(Bulletin, EqualScoresShareAPositionAndTheDeadComeLast) {
@@ -81,6 +85,7 @@ TEST_F(Bulletin, EqualScoresShareAPositionAndTheDeadComeLast) {
   rig.s().game.sector(10, 10).Owner = 4;
   rig.s().game.sector(10, 11).Owner = 4;
   Write();
+  // clang-format off
   ExpectFiles("  1.  BETA" + std::string(31, ' ') + "500" + std::string(8, ' ') + "0\r\n" +
                   "  1.  ALPHA" + std::string(30, ' ') + "500" + std::string(8, ' ') + "0\r\n" +
                   "  3.  GAMMA" + std::string(30, ' ') + "90" + std::string(9, ' ') + "0\r\n" +
@@ -89,6 +94,7 @@ TEST_F(Bulletin, EqualScoresShareAPositionAndTheDeadComeLast) {
               " \x1b[32m 1\x1b[36m.  \x1b[37mALPHA\x1b[30C\x1b[34m500\x1b[8C\x1b[36m0\r\n"
               " \x1b[32m 3\x1b[36m.  \x1b[37mGAMMA\x1b[30C\x1b[34m90\x1b[9C\x1b[36m0\r\n"
               " \x1b[32m 4\x1b[36m.  \x1b[37mDEAD ONE\x1b[27C\x1b[34mDead\x1b[7C\x1b[36m2\r\n");
+  // clang-format on
 }
 
 TEST_F(Bulletin, FullLengthAliasMovesByZeroAndATenDigitScoreByOne) {
@@ -97,17 +103,21 @@ TEST_F(Bulletin, FullLengthAliasMovesByZeroAndATenDigitScoreByOne) {
   Scored(1, alias, 7);
   Scored(2, "RICH", 2147483647);
   Write();
+  // clang-format off
   ExpectFiles("  1.  RICH" + std::string(31, ' ') + "2147483647 0\r\n" +
                   "  2.  " + alias + "7" + std::string(10, ' ') + "0\r\n",
               " \x1b[32m 1\x1b[36m.  \x1b[37mRICH\x1b[31C\x1b[34m2147483647\x1b[1C\x1b[36m0\r\n"
               " \x1b[32m 2\x1b[36m.  \x1b[37m" + alias + "\x1b[0C\x1b[34m7\x1b[10C\x1b[36m0\r\n");
+  // clang-format on
 }
 
 TEST_F(Bulletin, PositionsFromTenOnStartWithASingleBlank) {
-  for (int n = 1; n <= 11; ++n) Scored(n, n < 10 ? "P0" + std::to_string(n) : "P" + std::to_string(n), 100 * n);
+  for (int n = 1; n <= 11; ++n)
+    Scored(n, n < 10 ? "P0" + std::to_string(n) : "P" + std::to_string(n), 100 * n);
   Write();
   const std::string g32(32, ' ');
   const std::string g8(8, ' ');
+  // clang-format off
   ExpectFiles("  1.  P11" + g32 + "1100" + std::string(7, ' ') + "0\r\n" +
                   "  2.  P10" + g32 + "1000" + std::string(7, ' ') + "0\r\n" +
                   "  3.  P09" + g32 + "900" + g8 + "0\r\n" +
@@ -130,6 +140,7 @@ TEST_F(Bulletin, PositionsFromTenOnStartWithASingleBlank) {
               " \x1b[32m 9\x1b[36m.  \x1b[37mP03\x1b[32C\x1b[34m300\x1b[8C\x1b[36m0\r\n"
               " \x1b[32m10\x1b[36m.  \x1b[37mP02\x1b[32C\x1b[34m200\x1b[8C\x1b[36m0\r\n"
               " \x1b[32m11\x1b[36m.  \x1b[37mP01\x1b[32C\x1b[34m100\x1b[8C\x1b[36m0\r\n");
+  // clang-format on
 }
 
 TEST_F(Bulletin, EmptyPathWritesNoFileAndLogsNothing) {

@@ -127,8 +127,7 @@ TEST_F(Maintenance, CloakDaysCountDownByTheDayDifferenceAndStopAtSix) {
   } cases[] = {
       {2, 10, 13, 6, 0},  // three days
       {7, 14, 15, 6, 6},  // just bought, one day
-      {9, 14, 15, 6, 6},
-      {7, 10, 13, 6, 4},
+      {9, 14, 15, 6, 6}, {7, 10, 13, 6, 4},
       {5, 31, 1, 3, 3},  // the difference counts even when no day is run
       {0, 10, 13, 6, 0},
   };

@@ -25,7 +25,8 @@ std::string TwoDigits(int n) {
 
 // "MM/DD/YY  ", the name padded to 30, the alias, CR LF.
 std::string HistoryLine(const Date& date, const Player& winner) {
-  std::string line = TwoDigits(date.month) + "/" + TwoDigits(date.day) + "/" + TwoDigits(date.year % 100) + "  ";
+  std::string line =
+      TwoDigits(date.month) + "/" + TwoDigits(date.day) + "/" + TwoDigits(date.year % 100) + "  ";
   line += winner.UserName;
   if (winner.UserName.size() < 30) line.append(30 - winner.UserName.size(), ' ');
   line += winner.Alias;

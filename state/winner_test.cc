@@ -41,7 +41,8 @@ TEST_F(Winner, OwnerOfTheWholeMapWinsAndTheGameStartsAfresh) {
   rig.s().game.player(5).CloakDays = 3;
   rig.s().Save();
   std::string clk = rig.files.Get(kCloakFile);
-  rig.files.files["MOSSGATE.HST"] = "01/02/95  OLD WINNER                    OLDIE\r\n";
+  const std::string earlier = "01/02/95  OLD WINNER                    OLDIE\r\n";
+  rig.files.files["MOSSGATE.HST"] = earlier;
   rig.files.files["MOSSGATE.MSG"] = "a message\r\n";
   rig.random.asked.clear();
 
@@ -49,8 +50,7 @@ TEST_F(Winner, OwnerOfTheWholeMapWinsAndTheGameStartsAfresh) {
   EXPECT_EQ(Visible(rig.TakeSent()), Visible("We have a Winner!\r\n\r\n\r\n"
                                              "That Players Name is: NOVA\r\n\r\n\r\n"
                                              "The Game will now be Reset.\r\n"));
-  EXPECT_EQ(rig.files.Get("MOSSGATE.HST"), "01/02/95  OLD WINNER                    OLDIE\r\n"
-                                           "07/04/96  ANN LEE" + std::string(23, ' ') + "NOVA\r\n");
+  EXPECT_EQ(rig.files.Get("MOSSGATE.HST"), earlier + "07/04/96  ANN LEE" + std::string(23, ' ') + "NOVA\r\n");
   EXPECT_FALSE(rig.files.Exists("MOSSGATE.MSG"));
   // A fresh map from the running generator; the cloak file is left alone.
   EXPECT_EQ(rig.random.asked.size(), 608u * 3);
@@ -100,7 +100,9 @@ TEST_F(Winner, HistoryLineHasTheDateTheNamePaddedToThirtyAndTheAlias) {
   } cases[] = {
       {{4, 7, 1996}, "ABCDEFGHIJ", "ZAP", "07/04/96  ABCDEFGHIJ" + std::string(20, ' ') + "ZAP\r\n"},
       {{25, 12, 2005}, std::string(29, 'N'), "X", "12/25/05  " + std::string(29, 'N') + " X\r\n"},
-      {{1, 1, 2000}, std::string(35, 'M'), std::string(35, 'A'),
+      {{1, 1, 2000},
+       std::string(35, 'M'),
+       std::string(35, 'A'),
        "01/01/00  " + std::string(35, 'M') + std::string(35, 'A') + "\r\n"},
   };
   for (const Case& c : cases) {
@@ -136,9 +138,10 @@ TEST_F(Winner, DeclaredOnlyByTheFirstCallOfTheNextDay) {
 
   rig.clock.today = {5, 7, 1996};
   DailyCheck(rig.s());
-  EXPECT_EQ(Visible(rig.TakeSent()), Visible("Running Daily Maintenance Program..We have a Winner!\r\n\r\n\r\n"
-                                             "That Players Name is: NOVA\r\n\r\n\r\n"
-                                             "The Game will now be Reset.\r\n\r\n"));
+  EXPECT_EQ(Visible(rig.TakeSent()),
+            Visible("Running Daily Maintenance Program..We have a Winner!\r\n\r\n\r\n"
+                    "That Players Name is: NOVA\r\n\r\n\r\n"
+                    "The Game will now be Reset.\r\n\r\n"));
   EXPECT_EQ(rig.files.Get("MOSSGATE.HST"), "07/05/96  ANN LEE" + std::string(23, ' ') + "NOVA\r\n");
   // The session goes on in the new game.
   EXPECT_EQ(rig.s().game.LastDay, 5);
