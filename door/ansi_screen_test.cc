@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
+#include "door/door.h"
+
 namespace mossgate {
 namespace {
 
@@ -103,6 +108,48 @@ TEST(AnsiScreenWriter, SequencesSplitAcrossWritesStillAct) {
   EXPECT_EQ(screen.At(1, 1).ch, 'G');
   EXPECT_EQ(screen.At(1, 1).attr, Attr(10, 0));
   EXPECT_EQ(screen.At(20, 10).ch, 'Z');
+}
+
+std::string GameFile(const std::string& name) {
+  std::string here = __FILE__;
+  std::ifstream in(here.substr(0, here.rfind("door/")) + "game/" + name, std::ios::binary);
+  std::ostringstream data;
+  data << in.rdbuf();
+  return data.str();
+}
+
+// The installed intro screens: the ANSI one draws, within 80 by 24, the same
+// picture as its plain twin, in colour, and leaves the terminal reset.
+TEST(IntroScreens, AnsiAndPlainShowTheSamePicture) {
+  std::string ans = GameFile("MOSSGATE.ANS");
+  std::string asc = GameFile("MOSSGATE.ASC");
+  ASSERT_FALSE(ans.empty());
+  ASSERT_FALSE(asc.empty());
+  EXPECT_EQ(ans.substr(ans.size() - 4), E + "[0m");
+  EXPECT_EQ(asc.find(E), std::string::npos);
+  EXPECT_EQ(asc.find('\x1a'), std::string::npos);
+  for (const std::string* file : {&ans, &asc}) {
+    for (size_t i = 0; i < file->size(); ++i) {
+      if ((*file)[i] == '\n') {
+        EXPECT_EQ((*file)[i - 1], '\r') << "at byte " << i;
+      }
+    }
+  }
+  Screen screen;
+  screen.Write("title screen left over");
+  AnsiScreenWriter w(screen);
+  w.Write(ans);
+  EXPECT_LE(screen.WhereY(), 24);
+  std::vector<std::string> plain = SplitTextLines(asc);
+  ASSERT_LE(plain.size(), 24u);
+  bool coloured = false;
+  for (int row = 1; row <= Screen::kRows; ++row) {
+    std::string expected = row <= static_cast<int>(plain.size()) ? plain[static_cast<size_t>(row - 1)] : "";
+    EXPECT_EQ(screen.RowText(row), expected) << "row " << row;
+    EXPECT_LE(expected.size(), 79u);
+    for (int col = 1; col <= Screen::kCols; ++col) coloured = coloured || screen.At(col, row).attr != 0x07;
+  }
+  EXPECT_TRUE(coloured);
 }
 
 }  // namespace
