@@ -1,0 +1,148 @@
+// A new commander enrols in a local game, looks around and quits; the next
+// call finds the commander again.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "pty_session.h"
+#include "temp_dir.h"
+
+namespace mossgate::e2e {
+namespace {
+
+// Offsets in MOSSGATE.DAT.
+constexpr size_t kUserName = 0x0000;
+constexpr size_t kAlias = 0x0DEC;
+constexpr size_t kFighters = 0x25BB;
+constexpr size_t kCredits = 0x2747;
+constexpr size_t kFleetX = 0x28D3;
+constexpr size_t kFleetY = 0x2936;
+constexpr size_t kOwner = 0x505F;
+constexpr size_t kAlive = 0x59DF;
+constexpr size_t kRecordSize = 23129;
+
+std::string Installed(const std::string& name) {
+  std::ifstream in(std::string(MOSSGATE_SOURCE_DIR) + "/game/" + name, std::ios::binary);
+  std::ostringstream data;
+  data << in.rdbuf();
+  return data.str();
+}
+
+void InstallGame(const TempDir& dir) {
+  dir.Write("MOSSGATE.CFG", "Login BBS\r\nSysop\r\nDOOR.SYS\r\nHISCORE.TXT\r\nHISCORE.ANS\r\nGAP\r\n");
+  dir.Write("MOSSGATE.TRN", "200\r\n");
+  for (const char* name : {"MOSSGATE.ANS", "MOSSGATE.ASC", "MOSSGATE.DOC"}) {
+    std::string data = Installed(name);
+    ASSERT_FALSE(data.empty()) << name;
+    dir.Write(name, data);
+  }
+}
+
+ProgramOptions Local(const TempDir& dir) {
+  ProgramOptions o;
+  o.binary = MOSSGATE_BINARY;
+  o.args = {"L"};
+  o.working_dir = dir.path();
+  return o;
+}
+
+int32_t I32(const std::string& d, size_t off) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(d[off + static_cast<size_t>(i)]);
+  return static_cast<int32_t>(v);
+}
+
+std::string Str(const std::string& d, size_t off) {
+  return d.substr(off + 1, static_cast<uint8_t>(d[off]));
+}
+
+// Types a command and waits until the main prompt is back at the bottom.
+void Command(PtySession& s, const std::string& keys) {
+  s.Send(keys);
+  ASSERT_TRUE(s.Expect("Which: ")) << s.Screen().Current().Text();
+}
+
+TEST(Enrolment, NewCommanderPlaysQuitsAndIsFoundAgain) {
+  TempDir dir;
+  InstallGame(dir);
+  {
+    PtySession s(Local(dir));
+    ASSERT_TRUE(s.Expect("Enter your Name: ")) << s.Screen().Current().Text();
+    s.Send("Tester\r");
+    ASSERT_TRUE(s.Expect("Do you want to play MossGate? ")) << s.Screen().Current().Text();
+    EXPECT_TRUE(s.Screen().Current().Contains("You must be a new player.")) << s.Screen().Current().Text();
+    s.Send("y\r");
+    ASSERT_TRUE(s.Expect("Enter the Alias that you would like to use: ")) << s.Screen().Current().Text();
+    s.Send("ace\r");
+    ASSERT_TRUE(s.Expect("Which: ")) << s.Screen().Current().Text();
+    EXPECT_TRUE(s.Screen().Current().Contains("MOSS GATE MAIN MENU"));
+    EXPECT_TRUE(s.Screen().Current().Contains("[2,4,6,8] Movement"));
+
+    s.Send("R\r");
+    ASSERT_TRUE(s.Expect("Press any key to continue...")) << s.Screen().Current().Text();
+    EXPECT_TRUE(s.Screen().Current().Contains(" 1.  ACE")) << s.Screen().Current().Text();
+    Command(s, "x");
+
+    s.Send("S\r");
+    ASSERT_TRUE(s.Expect(" Turns Left: ")) << s.Screen().Current().Text();
+    EXPECT_TRUE(s.Screen().Current().Contains(" Name of Commander: ACE"));
+    EXPECT_TRUE(s.Screen().Current().Contains(" Fighters in Main Fleet: 100"));
+    EXPECT_TRUE(s.Screen().Current().Contains(" Credits: 1000"));
+    ASSERT_TRUE(s.Expect("Which: "));
+
+    // Expert mode: a few empty commands push the last menu off the screen
+    // and no new one comes; X again brings it back.
+    Command(s, "X\r");
+    for (int i = 0; i < 8; ++i) Command(s, "\r");
+    s.Pump(Millis(300));
+    EXPECT_FALSE(s.Screen().Current().Contains("MOSS GATE MAIN MENU")) << s.Screen().Current().Text();
+    EXPECT_TRUE(s.Screen().Current().Contains("Sector: "));
+    Command(s, "X\r");
+    s.Pump(Millis(300));
+    EXPECT_TRUE(s.Screen().Current().Contains("MOSS GATE MAIN MENU")) << s.Screen().Current().Text();
+
+    s.Send("Q\r");
+    ASSERT_TRUE(s.Expect("Are you sure you want to quit? ")) << s.Screen().Current().Text();
+    s.Send("Y\r");
+    EXPECT_EQ(s.Wait(), 0);
+  }
+
+  std::string dat = dir.Read("MOSSGATE.DAT");
+  ASSERT_EQ(dat.size(), kRecordSize);
+  EXPECT_EQ(Str(dat, kUserName), "TESTER");
+  EXPECT_EQ(Str(dat, kAlias), "ACE");
+  EXPECT_EQ(I32(dat, kFighters), 100);
+  EXPECT_EQ(I32(dat, kCredits), 1000);
+  EXPECT_EQ(static_cast<uint8_t>(dat[kAlive]), 1);
+  int x = static_cast<int8_t>(dat[kFleetX]);
+  int y = static_cast<int8_t>(dat[kFleetY]);
+  ASSERT_TRUE(x >= 1 && x <= 38 && y >= 1 && y <= 16) << x << "," << y;
+  EXPECT_EQ(I32(dat, kOwner + static_cast<size_t>(((x - 1) * 16 + (y - 1)) * 4)), 1);
+  int owned = 0;
+  for (size_t i = 0; i < 608; ++i) owned += I32(dat, kOwner + i * 4) != 0;
+  EXPECT_EQ(owned, 1);
+  EXPECT_EQ(Str(dat, kUserName + 36), "") << "nobody else enrolled";
+
+  // The second call goes straight to the menu.
+  PtySession again(Local(dir));
+  ASSERT_TRUE(again.Expect("Enter your Name: "));
+  again.Send("Tester\r");
+  ASSERT_TRUE(again.Expect("Which: ")) << again.Screen().Current().Text();
+  EXPECT_TRUE(again.Screen().Current().Contains("Sector: " + std::to_string(x) + "," + std::to_string(y)))
+      << again.Screen().Current().Text();
+  EXPECT_EQ(again.PlainOutput().find("Do you want to play MossGate?"), std::string::npos);
+  again.Send("q\r");
+  ASSERT_TRUE(again.Expect("Are you sure you want to quit? "));
+  again.Send("yes\r");
+  EXPECT_EQ(again.Wait(), 0);
+  std::string after = dir.Read("MOSSGATE.DAT");
+  ASSERT_EQ(after.size(), kRecordSize);
+  EXPECT_EQ(Str(after, kUserName + 36), "");
+  EXPECT_EQ(I32(after, kFighters), 100);
+}
+
+}  // namespace
+}  // namespace mossgate::e2e
