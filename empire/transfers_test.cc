@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "empire/empire.h"
+#include "testing/fakes.h"
+
+namespace mossgate {
+namespace {
+
+using testing::Rig;
+using testing::Visible;
+
+const std::string E = "\x1b";
+
+class Transfers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rig.EmptyGame();
+    rig.AddPlayer(1, "ANN LEE", "ACE", 5, 12);
+    rig.AddPlayer(2, "BOB RAY", "BEE", 20, 3);
+    rig.s().CurrentPlayer = 1;
+    rig.OpenRemote(false);
+  }
+  Player& me() { return rig.s().game.player(1); }
+  Sector& here() { return rig.s().game.sector(5, 12); }
+  std::string Run(const std::string& keys, void (*f)(Session&)) {
+    rig.serial.Type(keys);
+    EXPECT_EQ(rig.Run([&] { f(rig.s()); }), std::nullopt);
+    EXPECT_TRUE(rig.serial.incoming.empty());
+    return rig.TakeSent();
+  }
+  Rig rig;
+};
+
+TEST_F(Transfers, TakeAllLeavesTheSectorOwnedAndDefendAllEmptiesTheFleet) {
+  here().SectorFighters = 4;
+  EXPECT_EQ(Visible(Run("4\r", TakeFighters)),
+            Visible("\r\n\r\nThere are 4 Fighters on this sector now.\r\nYou have 100 Fighters in your fleet.\r\n"
+                    "Enter number of fighters to take from sector: 4\r\n4 Fighters Pick Up!\r\n"));
+  EXPECT_EQ(here().SectorFighters, 0);
+  EXPECT_EQ(here().Owner, 1);
+  EXPECT_EQ(me().Fighters, 104);
+  EXPECT_EQ(Visible(Run("104\r", DefendSector)),
+            Visible("\r\n\r\nThere are 0 Fighters on this sector now.\r\nYou have 104 Fighters in your Fleet.\r\n"
+                    "Enter number of fighters to defend sector: 104\r\n104 Fighters Transferred!\r\n\r\n"));
+  EXPECT_EQ(here().SectorFighters, 104);
+  EXPECT_EQ(me().Fighters, 0);
+}
+
+TEST_F(Transfers, CountsOutsideTheSourceAreRefusedAndZeroMovesNothing) {
+  struct Case {
+    bool take;
+    const char* keys;
+    bool refused;
+    int32_t fleet_after, sector_after;
+  } cases[] = {
+      {true, "5\r", true, 100, 4},   {true, "-1\r", true, 100, 4},  {true, "0\r", false, 100, 4},
+      {true, "x\r", false, 100, 4},  {true, "\r", false, 100, 4},   {true, "3\r", false, 103, 1},
+      {false, "101\r", true, 100, 4}, {false, "-1\r", true, 100, 4}, {false, "no\r", false, 100, 4},
+      {false, "$10\r", false, 84, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.take ? "take " : "defend ") + c.keys);
+    here().SectorFighters = 4;
+    me().Fighters = 100;
+    std::string sent = Run(c.keys, c.take ? TakeFighters : DefendSector);
+    std::string last = sent.substr(sent.rfind(": ") + 2);
+    std::string echo = std::string(c.keys).substr(0, std::string(c.keys).size() - 1) + "\r\n";
+    int32_t moved = c.take ? c.fleet_after - 100 : 100 - c.fleet_after;
+    std::string done = c.take ? std::to_string(moved) + " Fighters Pick Up!\r\n"
+                              : std::to_string(moved) + " Fighters Transferred!\r\n\r\n";
+    EXPECT_EQ(Visible(last), Visible(echo + (c.refused ? "I`m sorry, but you cannot do that!\r\n" : done)));
+    EXPECT_EQ(me().Fighters, c.fleet_after);
+    EXPECT_EQ(here().SectorFighters, c.sector_after);
+  }
+}
+
+TEST_F(Transfers, ColoursOfTakeAndDefend) {
+  rig.OpenRemote(true);
+  here().SectorFighters = 4;
+  EXPECT_EQ(Visible(Run("4\r", TakeFighters)),
+            Visible("\r\n\r\n" + E + "[1;33mThere are " + E + "[32m4" + E + "[33m Fighters on this sector now.\r\n" +
+                    "You have " + E + "[32m100" + E + "[33m Fighters in your fleet.\r\n" +
+                    "Enter number of fighters to take from sector: " + E + "[37m4\r\n4" + E +
+                    "[33m Fighters Pick Up!\r\n"));
+  EXPECT_EQ(Visible(Run("10\r", DefendSector)),
+            Visible("\r\n\r\n" + E + "[37mThere are " + E + "[35m0" + E + "[37m Fighters on this sector now.\r\n" +
+                    "You have " + E + "[35m104" + E + "[37m Fighters in your Fleet.\r\n" +
+                    "Enter number of fighters to defend sector: " + E + "[37m10\r\n" + E + "[35m10" + E +
+                    "[37m Fighters Transferred!\r\n\r\n"));
+}
+
+TEST_F(Transfers, OnlyOnOwnOrPartnersSector) {
+  const std::string occupy = "\r\n\r\nI`m sorry, but you must first [O]ccupy the Sector first.\r\n";
+  for (int owner : {0, 2}) {
+    for (auto f : {TakeFighters, DefendSector}) {
+      SCOPED_TRACE(owner);
+      here().Owner = static_cast<int8_t>(owner);
+      here().SectorFighters = 9;
+      me().Ally = -2;  // a proposal is no partnership
+      EXPECT_EQ(Visible(Run("", f)), Visible(occupy));
+      EXPECT_EQ(here().SectorFighters, 9);
+    }
+  }
+}
+
+TEST_F(Transfers, OnThePartnersSectorAndSaturating) {
+  Player& bee = rig.s().game.player(2);
+  me().Ally = 2;
+  bee.Ally = 1;
+  here().Owner = 2;
+  here().SectorFighters = 30;
+  Run("30\r", TakeFighters);
+  EXPECT_EQ(me().Fighters, 130);
+  EXPECT_EQ(here().SectorFighters, 0);
+  EXPECT_EQ(bee.Fighters, 100);
+  Run("50\r", DefendSector);
+  EXPECT_EQ(me().Fighters, 80);
+  EXPECT_EQ(here().SectorFighters, 50);
+  EXPECT_EQ(here().Owner, 2);
+
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  here().SectorFighters = kMax - 5;
+  Run("80\r", DefendSector);
+  EXPECT_EQ(here().SectorFighters, kMax);
+  EXPECT_EQ(me().Fighters, 0);
+  me().Fighters = kMax - 1;
+  here().SectorFighters = 10;
+  Run("10\r", TakeFighters);
+  EXPECT_EQ(me().Fighters, kMax);
+}
+
+}  // namespace
+}  // namespace mossgate
