@@ -76,6 +76,26 @@ TEST(LocalGame, AsksTheNameShowsTheTitleCreatesTheGameAndSaysGoodbye) {
   EXPECT_EQ(dir.Read("MOSSGATE.CLK"), std::string(99, '\0'));
 }
 
+// Keys go through the terminal's own encodings: DEL is a backspace, and a
+// function key the readers do not know types the character of its scan
+// code (F1, 59, is ";").
+TEST(LocalGame, KeysArriveInThePcForm) {
+  TempDir dir;
+  InstallGame(dir);
+  PtySession s(Local(dir));
+  ASSERT_TRUE(s.Expect("Enter your Name: "));
+  s.Send("Tesx\x7f");
+  ASSERT_TRUE(s.ExpectScreen("Enter your Name: Tes  ")) << s.Screen().Current().Text();
+  s.Send("t\r");
+  ASSERT_TRUE(s.Expect("Do you want to play MossGate? "));
+  s.Send("\x1bOP");
+  EXPECT_TRUE(s.ExpectScreen("Do you want to play MossGate? ;")) << s.Screen().Current().Text();
+  s.Send("\x7fN\r");
+  EXPECT_EQ(s.Wait(), 0);
+  EXPECT_NE(dir.Read("screen.txt").find("Do you want to play MossGate? N"), std::string::npos)
+      << dir.Read("screen.txt");
+}
+
 TEST(LocalGame, WithoutConfigurationEndsWithStatusOneAndALogLine) {
   TempDir dir;
   dir.Write("MOSSGATE.TRN", "200\r\n");
