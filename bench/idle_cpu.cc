@@ -36,7 +36,8 @@ void Drain(int ms) {
   auto end = Clock::now() + std::chrono::milliseconds(ms);
   char buf[4096];
   while (Clock::now() < end) {
-    int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
+    int left =
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
     pollfd p{g_master, POLLIN, 0};
     if (poll(&p, 1, left) <= 0) continue;
     ssize_t n = read(g_master, buf, sizeof buf);
@@ -106,7 +107,8 @@ int main(int argc, char** argv) {
   char tmpl[] = "/tmp/mossgate-idle-XXXXXX";
   if (mkdtemp(tmpl) == nullptr) return 1;
   std::string dir = tmpl;
-  std::ofstream(dir + "/MOSSGATE.CFG") << "Bench BBS\r\nSysop\r\nDOOR.SYS\r\nHISCORE.TXT\r\nHISCORE.ANS\r\nGAP\r\n";
+  std::ofstream(dir + "/MOSSGATE.CFG")
+      << "Bench BBS\r\nSysop\r\nDOOR.SYS\r\nHISCORE.TXT\r\nHISCORE.ANS\r\nGAP\r\n";
   std::ofstream(dir + "/MOSSGATE.TRN") << "200\r\n";
 
   winsize ws{};

@@ -80,7 +80,9 @@ std::string StripControlSequences(std::string_view raw) {
         while (i < raw.size() && !(raw[i] >= 0x40 && raw[i] <= 0x7E)) ++i;
         ++i;
       } else if (kind == ']') {
-        while (i < raw.size() && raw[i] != '\a' && !(raw[i] == 0x1B && i + 1 < raw.size() && raw[i + 1] == '\\')) ++i;
+        while (i < raw.size() && raw[i] != '\a' &&
+               !(raw[i] == 0x1B && i + 1 < raw.size() && raw[i + 1] == '\\'))
+          ++i;
         i += (i < raw.size() && raw[i] == 0x1B) ? 2 : 1;
       } else if (kind == '(' || kind == ')' || kind == '#' || kind == '%') {
         ++i;
@@ -319,7 +321,8 @@ bool PipedProgram::Pump(Millis duration) {
 
 int PipedProgram::Wait(Millis timeout) {
   auto deadline = Clock::now() + timeout;
-  while (!reaped_ && Clock::now() < deadline) Pump(std::chrono::duration_cast<Millis>(deadline - Clock::now()));
+  while (!reaped_ && Clock::now() < deadline)
+    Pump(std::chrono::duration_cast<Millis>(deadline - Clock::now()));
   if (!reaped_) {
     kill(pid_, SIGKILL);
     int status = 0;

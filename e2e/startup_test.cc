@@ -12,8 +12,7 @@
 namespace mossgate::e2e {
 namespace {
 
-const char kConfig[] =
-    "MossGate Test BBS\r\nSysop\r\nDOOR.SYS\r\nHISCORE.TXT\r\nHISCORE.ANS\r\nGAP\r\n";
+const char kConfig[] = "MossGate Test BBS\r\nSysop\r\nDOOR.SYS\r\nHISCORE.TXT\r\nHISCORE.ANS\r\nGAP\r\n";
 
 // A game directory as the sysop sets it up, before the first game.
 void InstallGame(const TempDir& dir) {

@@ -27,22 +27,38 @@ void AppendUtf8(std::string& out, char32_t c) {
 // The DEC special graphics set that ESC ( 0 selects, as far as curses uses it.
 char32_t DecGraphic(char32_t c) {
   switch (c) {
-    case 'j': return U'\u2518';
-    case 'k': return U'\u2510';
-    case 'l': return U'\u250c';
-    case 'm': return U'\u2514';
-    case 'n': return U'\u253c';
-    case 'q': return U'\u2500';
-    case 't': return U'\u251c';
-    case 'u': return U'\u2524';
-    case 'v': return U'\u2534';
-    case 'w': return U'\u252c';
-    case 'x': return U'\u2502';
-    case 'a': return U'\u2592';
-    case '0': return U'\u2588';
-    case '~': return U'\u00b7';
-    case '`': return U'\u25c6';
-    default: return c;
+    case 'j':
+      return U'\u2518';
+    case 'k':
+      return U'\u2510';
+    case 'l':
+      return U'\u250c';
+    case 'm':
+      return U'\u2514';
+    case 'n':
+      return U'\u253c';
+    case 'q':
+      return U'\u2500';
+    case 't':
+      return U'\u251c';
+    case 'u':
+      return U'\u2524';
+    case 'v':
+      return U'\u2534';
+    case 'w':
+      return U'\u252c';
+    case 'x':
+      return U'\u2502';
+    case 'a':
+      return U'\u2592';
+    case '0':
+      return U'\u2588';
+    case '~':
+      return U'\u00b7';
+    case '`':
+      return U'\u25c6';
+    default:
+      return c;
   }
 }
 

@@ -15,11 +15,9 @@ struct ScanCode {
 };
 
 constexpr ScanCode kScanCodes[] = {
-    {KEY_UP, 72},    {KEY_DOWN, 80}, {KEY_LEFT, 75},  {KEY_RIGHT, 77},
-    {KEY_HOME, 71},  {KEY_END, 79},  {KEY_PPAGE, 73}, {KEY_NPAGE, 81},
-    {KEY_IC, 82},    {KEY_DC, 83},   {KEY_BTAB, 15},  {KEY_F(11), 133},
-    {KEY_F(12), 134}, {KEY_A1, 71},  {KEY_A3, 73},    {KEY_C1, 79},
-    {KEY_C3, 81},
+    {KEY_UP, 72},     {KEY_DOWN, 80},  {KEY_LEFT, 75}, {KEY_RIGHT, 77}, {KEY_HOME, 71}, {KEY_END, 79},
+    {KEY_PPAGE, 73},  {KEY_NPAGE, 81}, {KEY_IC, 82},   {KEY_DC, 83},    {KEY_BTAB, 15}, {KEY_F(11), 133},
+    {KEY_F(12), 134}, {KEY_A1, 71},    {KEY_A3, 73},   {KEY_C1, 79},    {KEY_C3, 81},
 };
 
 }  // namespace

@@ -40,7 +40,8 @@ std::string GetEnv(const std::string& name) {
 bool LineIsOurTerminal(std::optional<int> line) {
   if (!line) return false;
   if (*line <= STDOUT_FILENO) return true;
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   if (fstat(*line, &a) != 0 || fstat(STDIN_FILENO, &b) != 0) return false;
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }

@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 namespace mossgate {
@@ -97,9 +97,13 @@ int PosixFiles::Replace(const std::string& name, std::string_view data) {
   return SyncDirectory(DirectoryOf(name));
 }
 
-int PosixFiles::Write(const std::string& name, std::string_view data) { return WriteFile(name, O_TRUNC, data); }
+int PosixFiles::Write(const std::string& name, std::string_view data) {
+  return WriteFile(name, O_TRUNC, data);
+}
 
-int PosixFiles::Append(const std::string& name, std::string_view data) { return WriteFile(name, O_APPEND, data); }
+int PosixFiles::Append(const std::string& name, std::string_view data) {
+  return WriteFile(name, O_APPEND, data);
+}
 
 int PosixFiles::Remove(const std::string& name) { return ::unlink(name.c_str()) == 0 ? 0 : errno; }
 

@@ -11,7 +11,7 @@ namespace mossgate {
 
 namespace {
 
-struct termios g_saved{};
+struct termios g_saved {};
 volatile std::sig_atomic_t g_saved_fd = -1;
 
 void OnHangup(int) { RequestHangup(); }
@@ -39,10 +39,15 @@ void InstallSignalHandlers() {
   Install(SIGHUP, OnHangup, 0);
   Install(SIGTERM, OnHangup, 0);
   Install(SIGPIPE, SIG_IGN, 0);
-  int fatal[] = {SIGINT, SIGQUIT, SIGABRT,
+  int fatal[] = {
+    SIGINT,
+    SIGQUIT,
+    SIGABRT,
 #if !defined(__SANITIZE_ADDRESS__)
-                 // The sanitizers report these themselves.
-                 SIGSEGV, SIGBUS, SIGFPE
+    // The sanitizers report these themselves.
+    SIGSEGV,
+    SIGBUS,
+    SIGFPE
 #endif
   };
   for (int sig : fatal) Install(sig, OnFatal, SA_RESETHAND | SA_NODEFER);
