@@ -47,9 +47,9 @@ TEST(AnsiScreenWriter, CursorMovesStayInsideTheWindow) {
     std::string seq;
     int x, y;
   } steps[] = {
-      {E + "[5;10H", 10, 5}, {E + "[2A", 10, 3}, {E + "[B", 10, 4},    {E + "[3C", 13, 4},
-      {E + "[D", 12, 4},     {E + "[0A", 12, 3}, {E + "[99;99f", 80, 24}, {E + "[30A", 80, 1},
-      {E + "[200D", 1, 1},   {E + "[7;3f", 3, 7}, {E + "[H", 1, 1},      {E + "[;5H", 5, 1},
+      {E + "[5;10H", 10, 5}, {E + "[2A", 10, 3},  {E + "[B", 10, 4},       {E + "[3C", 13, 4},
+      {E + "[D", 12, 4},     {E + "[0A", 12, 3},  {E + "[99;99f", 80, 24}, {E + "[30A", 80, 1},
+      {E + "[200D", 1, 1},   {E + "[7;3f", 3, 7}, {E + "[H", 1, 1},        {E + "[;5H", 5, 1},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.seq.substr(1));
@@ -82,13 +82,15 @@ TEST(AnsiScreenWriter, UnknownAndBrokenSequencesAreDropped) {
   AnsiScreenWriter w(screen);
   // Private modes, an erase this screen does not know, a charset escape, a
   // list too long to be real, a scroll region: none of them shows or acts.
-  w.Write("a" + E + "[?7h" + E + "[1J" + E + "(B" + E + "[" + std::string(40, '1') + "m" + E + "[3;20r" +
-          E + "7b");
+  w.Write("a" + E + "[?7h" + E + "[1J" + E + "(B" + E + "[" + std::string(40, '1') + "m" + E + "[3;20r" + E +
+          "7b");
   EXPECT_EQ(screen.RowText(1), "ab");
   EXPECT_EQ(screen.At(2, 1).attr, Attr(7, 0));
   // A control byte inside a sequence ends it and is itself shown.
   w.Write(E + "[12\x01" + "c");
-  EXPECT_EQ(screen.RowText(1), "ab\x01" "c");
+  EXPECT_EQ(screen.RowText(1),
+            "ab\x01"
+            "c");
 }
 
 TEST(AnsiScreenWriter, ShowsCp437GlyphsAndActsOnLineControls) {

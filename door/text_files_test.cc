@@ -13,8 +13,8 @@ using testing::Visible;
 const std::string E = "\x1b";
 const std::string kPlainPrompt = "More? [Y]es  [N]o  [NS]Non-Stop  : ";
 // The prompt as sent while bold is already on (after the text's white).
-const std::string kAnsiPrompt = E + "[33mMore? " + E + "[36m[" + E + "[32mY" + E + "[36m]" + E + "[33mes  " + E +
-                                "[36m[" + E + "[32mN" + E + "[36m]" + E + "[33mo  " + E + "[36m[" + E +
+const std::string kAnsiPrompt = E + "[33mMore? " + E + "[36m[" + E + "[32mY" + E + "[36m]" + E + "[33mes  " +
+                                E + "[36m[" + E + "[32mN" + E + "[36m]" + E + "[33mo  " + E + "[36m[" + E +
                                 "[32mNS" + E + "[36m]" + E + "[33mNon-Stop  : ";
 
 std::string Erase(int groups) {
@@ -64,9 +64,8 @@ TEST_F(TextFile, PlainPromptIsErasedGroupByGroupForPromptAndReply) {
 TEST_F(TextFile, AnsiEraseMovesBackAndClearsTheLine) {
   Open(true, 2, 3);
   rig.serial.Type("y\r");
-  EXPECT_EQ(Visible(Show()),
-            Visible(E + "[1;37m" + E + "[2J" + Lines(1, 2) + kAnsiPrompt + "y" + E + "[37D" + E + "[K" + E + "[37m" +
-                    Lines(3, 3)));
+  EXPECT_EQ(Visible(Show()), Visible(E + "[1;37m" + E + "[2J" + Lines(1, 2) + kAnsiPrompt + "y" + E + "[37D" +
+                                     E + "[K" + E + "[37m" + Lines(3, 3)));
   int row = 0;
   for (int r = 1; r <= 24; ++r) {
     if (rig.screen().RowText(r).rfind("L3", 0) == 0) row = r;
@@ -90,12 +89,11 @@ TEST(TextFilePaging, AnswersNStopsNsRunsOnAndPageLengthZeroNeverAsks) {
     int prompts;
     int shown;  // lines written
   } cases[] = {
-      {3, 7, "n\r", 1, 3},      // stops at once
-      {3, 10, "ns\r", 1, 10},   // the rest without prompts
-      {10, 10, "\r", 1, 10},    // a prompt after the very last line
-      {0, 30, "", 0, 30},       // never
-      {-1, 5, "", 0, 5},
-      {2, 5, "NO\rx\r", 2, 5},  // NO and anything else go on
+      {3, 7, "n\r", 1, 3},                              // stops at once
+      {3, 10, "ns\r", 1, 10},                           // the rest without prompts
+      {10, 10, "\r", 1, 10},                            // a prompt after the very last line
+      {0, 30, "", 0, 30},                               // never
+      {-1, 5, "", 0, 5},      {2, 5, "NO\rx\r", 2, 5},  // NO and anything else go on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -104,7 +102,8 @@ TEST(TextFilePaging, AnswersNStopsNsRunsOnAndPageLengthZeroNeverAsks) {
     rig.serial.Type(c.keys);
     std::string sent = ShowDoc(rig);
     size_t prompts = 0;
-    for (size_t at = sent.find("More? "); at != std::string::npos; at = sent.find("More? ", at + 1)) ++prompts;
+    for (size_t at = sent.find("More? "); at != std::string::npos; at = sent.find("More? ", at + 1))
+      ++prompts;
     EXPECT_EQ(prompts, static_cast<size_t>(c.prompts));
     EXPECT_NE(sent.find("L" + std::to_string(c.shown) + "\r\n"), std::string::npos) << Visible(sent);
     EXPECT_EQ(sent.find("L" + std::to_string(c.shown + 1) + "\r\n"), std::string::npos) << Visible(sent);
@@ -118,7 +117,9 @@ TEST(TextFilePaging, AnswersNStopsNsRunsOnAndPageLengthZeroNeverAsks) {
 TEST_F(TextFile, CtrlZEndsTheFileAndLongLinesAreCut) {
   rig.OpenRemote(false);
   rig.door().PageLength = 23;
-  rig.files.files["MOSSGATE.HST"] = "A\r\n" + std::string(300, 'x') + "\r\nB\x1a" "C\r\n";
+  rig.files.files["MOSSGATE.HST"] = "A\r\n" + std::string(300, 'x') +
+                                    "\r\nB\x1a"
+                                    "C\r\n";
   rig.door().DoorShowTextFile("MOSSGATE.HST");
   EXPECT_EQ(rig.TakeSent(), "\r\n\r\n\r\nA\r\n" + std::string(255, 'x') + "\r\nB\r\n");
 }
@@ -137,9 +138,11 @@ class ScreenFile : public ::testing::Test {
 
 TEST_F(ScreenFile, SendsBytesUpToCtrlZAndRendersThemLocally) {
   rig.OpenRemote(true);
-  rig.files.files["MOSSGATE.ANS"] = E + "[2J" + E + "[1;33mHELLO\r\n" + E + "[0;34m\xdb\xdb" + E + "[0m\x1aSECRET";
+  rig.files.files["MOSSGATE.ANS"] =
+      E + "[2J" + E + "[1;33mHELLO\r\n" + E + "[0;34m\xdb\xdb" + E + "[0m\x1aSECRET";
   rig.door().DoorShowScreenFile("MOSSGATE.ANS");
-  EXPECT_EQ(Visible(rig.TakeSent()), Visible(E + "[2J" + E + "[1;33mHELLO\r\n" + E + "[0;34m\xdb\xdb" + E + "[0m"));
+  EXPECT_EQ(Visible(rig.TakeSent()),
+            Visible(E + "[2J" + E + "[1;33mHELLO\r\n" + E + "[0;34m\xdb\xdb" + E + "[0m"));
   const Screen& seen = rig.console.last_shown;
   EXPECT_EQ(seen.RowText(1), "HELLO");
   EXPECT_EQ(seen.At(1, 1).attr, 14);

@@ -55,9 +55,7 @@ int32_t I32(const std::string& d, size_t off) {
   return static_cast<int32_t>(v);
 }
 
-std::string Str(const std::string& d, size_t off) {
-  return d.substr(off + 1, static_cast<uint8_t>(d[off]));
-}
+std::string Str(const std::string& d, size_t off) { return d.substr(off + 1, static_cast<uint8_t>(d[off])); }
 
 // Types a command and waits until the main prompt is back at the bottom.
 void Command(PtySession& s, const std::string& keys) {

@@ -30,9 +30,9 @@ TEST_F(Status, ExactBytesWithColours) {
   EXPECT_EQ(Visible(rig.TakeSent()),
             Visible("\r\n\r\n" + E + "[1;36m Name of Commander: " + E + "[33mACE\r\n" + E +
                     "[36m Fighters in Main Fleet: " + E + "[32m100\r\n" + E + "[36m Cloaking Device: " + E +
-                    "[32m0" + E + "[36m More Days\r\n Credits: " + E + "[33m1000\r\n" + E + "[36m Ally: " + E +
-                    "[33mNONE\r\n" + E + "[36m Time Left: " + E + "[33m37\r\n" + E + "[36m Turns Left: " + E +
-                    "[33m0\r\n\r\n\r\n"));
+                    "[32m0" + E + "[36m More Days\r\n Credits: " + E + "[33m1000\r\n" + E +
+                    "[36m Ally: " + E + "[33mNONE\r\n" + E + "[36m Time Left: " + E + "[33m37\r\n" + E +
+                    "[36m Turns Left: " + E + "[33m0\r\n\r\n\r\n"));
 }
 
 TEST_F(Status, AllyIsThePartnersAliasOnlyForAPartner) {

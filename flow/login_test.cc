@@ -109,7 +109,7 @@ TEST_F(LoginTest, ReturningCallerIsFoundByExactNameOnly) {
 
 TEST_F(LoginTest, SlotSearchWritesADotBeforeEachOddSlot) {
   struct Case {
-    int used;  // slots 1..used are taken by living players
+    int used;       // slots 1..used are taken by living players
     int destroyed;  // and this one of them is a destroyed player's
     std::string checking;
     int slot;
@@ -138,7 +138,8 @@ TEST_F(LoginTest, SlotSearchWritesADotBeforeEachOddSlot) {
     }
     rig.random.script = {20, 10};
     EXPECT_EQ(RunLogin("y\rnewcomer\r"), c.slot);
-    EXPECT_EQ(sent.substr(sent.find("Checking"), c.checking.size() + kNewPlayer.size()), c.checking + kNewPlayer);
+    EXPECT_EQ(sent.substr(sent.find("Checking"), c.checking.size() + kNewPlayer.size()),
+              c.checking + kNewPlayer);
     const Player& p = game().player(c.slot);
     EXPECT_EQ(p.Alias, "NEWCOMER");
     EXPECT_EQ(p.UserName, "NEW GUY");
@@ -157,8 +158,9 @@ TEST_F(LoginTest, NoSlotLeftTurnsTheCallerAway) {
   GameState before = game();
   EXPECT_EQ(RunLogin(""), 0);
   EXPECT_EQ(exit_status, 0);
-  std::string expected = "Checking." + std::string(50, '.') + "-" + std::string(50, '.') +
-                         "Sorry, there isnt any space left in the game for you,\r\nPlease try again later\r\n\r\n\r\n";
+  std::string expected =
+      "Checking." + std::string(50, '.') + "-" + std::string(50, '.') +
+      "Sorry, there isnt any space left in the game for you,\r\nPlease try again later\r\n\r\n\r\n";
   EXPECT_EQ(Visible(sent.substr(sent.find("Checking"), expected.size())), Visible(expected));
   EXPECT_TRUE(game() == before);
 }
@@ -180,7 +182,8 @@ TEST_F(LoginTest, AliasClashIsCheckedInCapitalsAndEmptyAnswersAskAgain) {
   rig.AddPlayer(2, "SOMEONE", "ACE", 1, 1);
   rig.random.script = {2, 2};
   EXPECT_EQ(RunLogin("y\race\r\rnova\r"), 1);
-  std::string expected = kAliasPrompt + "ace\r\nSorry, that Alias is already in usage.  Please use another one.\r\n" +
+  std::string expected = kAliasPrompt +
+                         "ace\r\nSorry, that Alias is already in usage.  Please use another one.\r\n" +
                          "\r\n\r\n" + kAliasPrompt + "\r\n" + kAliasPrompt + "nova\r\n";
   EXPECT_EQ(Visible(sent.substr(sent.find(kAliasPrompt))), Visible(expected));
   EXPECT_EQ(game().player(1).Alias, "NOVA");

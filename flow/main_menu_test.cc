@@ -13,7 +13,8 @@ using testing::Visible;
 const std::string E = "\x1b";
 
 const std::string kPlainMenu =
-    "\r\n\r\n" + std::string(30, ' ') + "MOSS GATE MAIN MENU\r\n\r\n"
+    "\r\n\r\n" + std::string(30, ' ') +
+    "MOSS GATE MAIN MENU\r\n\r\n"
     "[A]lly Menu         [B]uy Items         [D]efend Sector     [E]nter a Message\r\n"
     "[F]ight Other Ship  [G]raphic Toggle    [I]nfo on Sectors   [L]and on Sector\r\n"
     "[M]ove              [N]ext Sectors      [O]ccupy Sector     [Q]uit Game\r\n"
@@ -142,7 +143,7 @@ TEST_F(MainMenu, QuitNeedsAnAnswerThatStartsWithY) {
     std::string keys;
     bool quit;
   } cases[] = {
-      {"n\r", false}, {"no\r", false}, {"\r", false}, {"x\r", false},
+      {"n\r", false}, {"no\r", false}, {"\r", false},   {"x\r", false},
       {"y\r", true},  {"yes\r", true}, {"Yes\r", true}, {"Y\r", true},
   };
   for (const Case& c : cases) {

@@ -92,9 +92,9 @@ TEST_F(Rankings, TiesShareAPositionAndTheDeadComeLast) {
   rig.door().PageLength = 0;
   std::string sent = Show(1);
   std::string pad(35 - 5, ' ');
-  EXPECT_NE(sent.find(" 1.  BETA " + pad + "500" + std::string(12, ' ') + "0\r\n" + " 1.  ALPHA" + pad +
-                      "500"),
-            std::string::npos)
+  EXPECT_NE(
+      sent.find(" 1.  BETA " + pad + "500" + std::string(12, ' ') + "0\r\n" + " 1.  ALPHA" + pad + "500"),
+      std::string::npos)
       << Visible(sent);
   EXPECT_NE(sent.find(" 3.  GAMMA" + pad + "90"), std::string::npos);
   EXPECT_NE(sent.find(" 4.  SPOOK" + pad + "Dead" + std::string(11, ' ') + "2\r\n"), std::string::npos);
@@ -105,8 +105,8 @@ TEST_F(Rankings, PlainRenderingExactBytes) {
   rig.AddPlayer(1, "NEW", "ACE", 3, 4);
   rig.OpenRemote(false);
   std::string sent = Show(1);
-  EXPECT_EQ(Visible(sent), Visible("\r\n\r\nRanking Players..\r\n\r\n\r\nName" + std::string(36, ' ') + "Score" +
-                                   std::string(8, ' ') + "Sectors\r\n" + std::string(33, '-') +
+  EXPECT_EQ(Visible(sent), Visible("\r\n\r\nRanking Players..\r\n\r\n\r\nName" + std::string(36, ' ') +
+                                   "Score" + std::string(8, ' ') + "Sectors\r\n" + std::string(33, '-') +
                                    std::string(7, ' ') + std::string(8, '-') + std::string(5, ' ') +
                                    std::string(7, '-') + "\r\n" + " 1.  ACE" + std::string(32, ' ') + "140" +
                                    std::string(12, ' ') + "1\r\nPress any key to continue..."));
@@ -116,11 +116,11 @@ TEST_F(Rankings, AnsiRenderingMovesTheCursorInsteadOfPadding) {
   rig.AddPlayer(1, "NEW", "ACE", 3, 4);
   rig.OpenRemote(true);
   std::string sent = Show(1);
-  EXPECT_EQ(Visible(sent), Visible("\r\n\r\nRanking Players..\r\n\r\n\r\n" + E + "[34mName" + E + "[36CScore" + E +
-                                   "[8CSectors\r\n" + E + "[1;31m" + std::string(33, '-') + E + "[7C" +
-                                   std::string(8, '-') + E + "[5C" + std::string(7, '-') + "\r\n" + E +
-                                   "[33m 1.  " + E + "[32mACE" + E + "[32C" + E + "[37m140" + E + "[35m" + E +
-                                   "[12C1\r\n" + E + "[35mPress any key to continue..."));
+  EXPECT_EQ(Visible(sent),
+            Visible("\r\n\r\nRanking Players..\r\n\r\n\r\n" + E + "[34mName" + E + "[36CScore" + E +
+                    "[8CSectors\r\n" + E + "[1;31m" + std::string(33, '-') + E + "[7C" + std::string(8, '-') +
+                    E + "[5C" + std::string(7, '-') + "\r\n" + E + "[33m 1.  " + E + "[32mACE" + E + "[32C" +
+                    E + "[37m140" + E + "[35m" + E + "[12C1\r\n" + E + "[35mPress any key to continue..."));
 }
 
 TEST_F(Rankings, AFullLengthAliasGetsNoBlanks) {
@@ -128,7 +128,8 @@ TEST_F(Rankings, AFullLengthAliasGetsNoBlanks) {
   AddScored(1, alias, 7);
   rig.OpenRemote(false);
   std::string sent = Show(1);
-  EXPECT_NE(sent.find(" 1.  " + alias + "7" + std::string(14, ' ') + "0\r\n"), std::string::npos) << Visible(sent);
+  EXPECT_NE(sent.find(" 1.  " + alias + "7" + std::string(14, ' ') + "0\r\n"), std::string::npos)
+      << Visible(sent);
 }
 
 TEST_F(Rankings, PagesBeforeEveryRowAtAPageMultipleUpToFive) {
@@ -139,8 +140,8 @@ TEST_F(Rankings, PagesBeforeEveryRowAtAPageMultipleUpToFive) {
   } cases[] = {
       {23, std::vector<int32_t>(30, 0), 0},  // one tie: every row at position 1
       {0, {}, 0},
-      {2, {900, 500, 500}, 2},   // two rows at position 2
-      {2, {}, 5},                // 13 distinct scores: 2, 4, ... 10, not 12
+      {2, {900, 500, 500}, 2},  // two rows at position 2
+      {2, {}, 5},               // 13 distinct scores: 2, 4, ... 10, not 12
       {-2, {}, 0},
   };
   for (const Case& c : cases) {
