@@ -1,0 +1,185 @@
+// Two commanders in one local game: one writes to the other and proposes
+// an alliance; the other reads the message at the next login, is told of
+// the proposal and accepts it in the ally menu.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "pty_session.h"
+#include "temp_dir.h"
+
+namespace mossgate::e2e {
+namespace {
+
+// Offsets in MOSSGATE.DAT.
+constexpr size_t kRecordSize = 23129;
+constexpr size_t kAlias = 0x0DEC;
+constexpr size_t kAlly = 0x1BD8;
+
+std::string Installed(const std::string& name) {
+  std::ifstream in(std::string(MOSSGATE_SOURCE_DIR) + "/game/" + name, std::ios::binary);
+  std::ostringstream data;
+  data << in.rdbuf();
+  return data.str();
+}
+
+void InstallGame(const TempDir& dir) {
+  dir.Write("MOSSGATE.CFG", "Empire BBS\r\nSysop\r\nDOOR.SYS\r\nHISCORE.TXT\r\nHISCORE.ANS\r\nGAP\r\n");
+  dir.Write("MOSSGATE.TRN", "200\r\n");
+  for (const char* name : {"MOSSGATE.ANS", "MOSSGATE.ASC", "MOSSGATE.DOC"}) dir.Write(name, Installed(name));
+}
+
+ProgramOptions Local(const TempDir& dir) {
+  ProgramOptions o;
+  o.binary = MOSSGATE_BINARY;
+  o.args = {"L"};
+  o.working_dir = dir.path();
+  return o;
+}
+
+std::string Alias(const std::string& dat, int player) {
+  size_t off = kAlias + static_cast<size_t>(player - 1) * 36;
+  return dat.substr(off + 1, static_cast<uint8_t>(dat[off]));
+}
+
+int Ally(const std::string& dat, int player) {
+  return static_cast<int8_t>(dat[kAlly + static_cast<size_t>(player - 1)]);
+}
+
+// Waits until the line under the cursor ends with the prompt (blanks at its
+// end are not drawn by the terminal library): the program waits there.
+bool AtPrompt(PtySession& s, std::string prompt, const std::string& line_start = "") {
+  while (!prompt.empty() && prompt.back() == ' ') prompt.pop_back();
+  auto deadline = std::chrono::steady_clock::now() + Millis(5000);
+  for (;;) {
+    std::string row = s.Screen().Current().RowText(s.Screen().CursorRow());
+    if (row.size() >= prompt.size() && row.compare(row.size() - prompt.size(), prompt.size(), prompt) == 0 &&
+        row.rfind(line_start, 0) == 0) {
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline || !s.Pump(Millis(20))) return false;
+  }
+}
+
+#define EXPECT_PROMPT(s, ...) ASSERT_TRUE(AtPrompt((s), __VA_ARGS__)) << (s).Screen().Current().Text()
+// Waits for text that shows up once in the session.
+#define EXPECT_SHOWN(s, text) ASSERT_TRUE((s).ExpectScreen(text)) << (s).Screen().Current().Text()
+#define EXPECT_MAIN_MENU(s) EXPECT_PROMPT(s, "Which: ", "Sector: ")
+#define EXPECT_ALLY_MENU(s) EXPECT_PROMPT(s, "Which: ", "Ally Menu:")
+
+void Quit(PtySession& s) {
+  s.Send("Q\r");
+  EXPECT_PROMPT(s, "Are you sure you want to quit? ");
+  s.Send("Y\r");
+  EXPECT_EQ(s.Wait(), 0);
+}
+
+void Enrol(PtySession& s, const std::string& name, const std::string& alias) {
+  EXPECT_PROMPT(s, "Enter your Name: ");
+  s.Send(name + "\r");
+  EXPECT_PROMPT(s, "Do you want to play MossGate? ");
+  s.Send("Y\r");
+  EXPECT_PROMPT(s, "Enter the Alias that you would like to use: ");
+  s.Send(alias + "\r");
+  EXPECT_MAIN_MENU(s);
+}
+
+TEST(Empire, MessageAndProposalReachTheOtherCommanderWhoAccepts) {
+  TempDir dir;
+  InstallGame(dir);
+  {
+    PtySession s(Local(dir));
+    Enrol(s, "Bob Ray", "bee");
+    Quit(s);
+  }
+
+  {
+    SCOPED_TRACE("ACE writes and proposes");
+    PtySession s(Local(dir));
+    Enrol(s, "Ann Lee", "ace");
+    s.Send("E\r");
+    EXPECT_PROMPT(s, "Enter # of player to send message to: ");
+    EXPECT_TRUE(s.Screen().Current().Contains("1.  BEE"));
+    s.Send("1\r");
+    EXPECT_PROMPT(s, " 1: ");
+    s.Send("Shall we join forces?\r");
+    EXPECT_PROMPT(s, " 2: ");
+    s.Send("Signed, Ace\r");
+    EXPECT_PROMPT(s, " 3: ");
+    s.Send("\r");
+    EXPECT_PROMPT(s, "[A]bort, [S]ave: ");
+    s.Send("S\r");
+    EXPECT_SHOWN(s, "Message Saved...");
+    EXPECT_MAIN_MENU(s);
+
+    s.Send("A\r");
+    EXPECT_ALLY_MENU(s);
+    EXPECT_TRUE(s.Screen().Current().Contains("[A]sk Person to Join you"));
+    s.Send("A\r");
+    EXPECT_PROMPT(s, " Which do you want to be your Ally? <Number>: ");
+    EXPECT_TRUE(s.Screen().Current().Contains("These Players don`t have Allys"));
+    EXPECT_TRUE(s.Screen().Current().Contains("1.  BEE"));
+    s.Send("1\r");
+    EXPECT_SHOWN(s, "You have just proposed an Alliance with BEE");
+    EXPECT_ALLY_MENU(s);
+    s.Send("Q\r");
+    EXPECT_MAIN_MENU(s);
+    Quit(s);
+  }
+  std::string record = "1\r\n2\r\nShall we join forces?\r\nSigned, Ace\r\n";
+  for (int i = 0; i < 8; ++i) record += "\xFE\r\n";
+  EXPECT_EQ(dir.Read("MOSSGATE.MSG"), record);
+  std::string dat = dir.Read("MOSSGATE.DAT");
+  ASSERT_EQ(dat.size(), kRecordSize);
+  EXPECT_EQ(Alias(dat, 1), "BEE");
+  EXPECT_EQ(Alias(dat, 2), "ACE");
+  EXPECT_EQ(Ally(dat, 2), -1);
+  EXPECT_EQ(Ally(dat, 1), 100);
+
+  {
+    SCOPED_TRACE("BEE reads and accepts");
+    PtySession s(Local(dir));
+    EXPECT_PROMPT(s, "Enter your Name: ");
+    s.Send("Bob Ray\r");
+    EXPECT_PROMPT(s, "Press any key to continue...");
+    const VtGrid& shown = s.Screen().Current();
+    EXPECT_TRUE(shown.Contains("Scanning Messages")) << shown.Text();
+    EXPECT_TRUE(shown.Contains("Message From ACE")) << shown.Text();
+    EXPECT_TRUE(shown.Contains(std::string(73, '-'))) << shown.Text();
+    auto [row, col] = shown.Find("Shall we join forces?");
+    EXPECT_EQ(col, 1);
+    EXPECT_EQ(shown.RowText(row + 1), "Signed, Ace");
+    s.Send(" ");
+    EXPECT_SHOWN(s, "ACE has Proposed an Aliance with you.");
+    EXPECT_PROMPT(s, "Press any key to continue...");
+    EXPECT_TRUE(s.Screen().Current().Contains("Deleting Message"));
+    EXPECT_TRUE(s.Screen().Current().Contains("You may accept any one of these by entering the [A]lly menu."));
+    // Shown once, then gone from the file.
+    EXPECT_EQ(dir.Read("MOSSGATE.MSG"), "");
+    EXPECT_FALSE(dir.Exists("TEMP.$$$"));
+    s.Send(" ");
+    EXPECT_MAIN_MENU(s);
+
+    s.Send("A\r");
+    EXPECT_PROMPT(s, "ACE has Proposed an Aliance with you, do you accept? ");
+    s.Send("y\r");
+    EXPECT_ALLY_MENU(s);
+    s.Send("L\r");
+    EXPECT_SHOWN(s, " You Ally is at: ");
+    EXPECT_ALLY_MENU(s);
+    s.Send("Q\r");
+    EXPECT_MAIN_MENU(s);
+    Quit(s);
+  }
+  dat = dir.Read("MOSSGATE.DAT");
+  ASSERT_EQ(dat.size(), kRecordSize);
+  EXPECT_EQ(Ally(dat, 1), 2);
+  EXPECT_EQ(Ally(dat, 2), 1);
+}
+
+}  // namespace
+}  // namespace mossgate::e2e
