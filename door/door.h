@@ -114,7 +114,8 @@ class Door {
   std::optional<int> InheritedLine;
   uint8_t AnsiGraphics = 0;
   int16_t MinutesLeft = 0;
-  int16_t PageLength = 0;
+  // Local sessions and drop files that give no page length page at 23 lines.
+  int16_t PageLength = 23;
   bool LocalMode = true;
   bool LocalDisplay = true;
   int BrightOn = 0;
