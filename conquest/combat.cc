@@ -1,0 +1,243 @@
+#include "conquest/combat.h"
+
+#include <cstdlib>
+#include <optional>
+
+#include "conquest/conquest.h"
+#include "conquest/fleet_sector.h"
+#include "conquest/movement.h"
+#include "state/saturate.h"
+
+namespace mossgate {
+
+namespace {
+
+char First(const std::string& answer) { return answer.empty() ? '\0' : answer[0]; }
+
+// Both strengths. The plain variant writes in the colour in force; the
+// others set a colour before every piece.
+void WriteStrengths(Door& d, int32_t own, int32_t theirs, AttackVariant variant) {
+  int text = 15, own_colour = 13, their_colour = 13;
+  if (variant == AttackVariant::kOccupySector) {
+    own_colour = 11;
+    their_colour = 9;
+  }
+  bool coloured = variant != AttackVariant::kFightOtherShip;
+  auto colour = [&](int c) {
+    if (coloured) d.DoorColor(c, 0);
+  };
+  colour(text);
+  d.DoorWrite("You have ");
+  colour(own_colour);
+  d.DoorWriteNum(own);
+  colour(text);
+  d.DoorWriteLn(" Fighters");
+  colour(text);
+  d.DoorWrite("Your Opponent has ");
+  colour(their_colour);
+  d.DoorWriteNum(theirs);
+  colour(text);
+  d.DoorWriteLn(" Fighters");
+}
+
+// Asks until the answer lies in the variant's range; an empty line is all.
+int32_t AskCommitment(Session& s, AttackVariant variant) {
+  Door& d = s.door;
+  const Player& me = s.me();
+  bool plain = variant == AttackVariant::kEnterDefendedSector;
+  int32_t least = variant == AttackVariant::kOccupySector ? 1 : 0;
+  for (;;) {
+    d.DoorWrite(plain ? "How many Fighters do you want to attack with: [CR = ALL]"
+                      : "How many Fighters do you want to attack with: [CR = ALL] ");
+    std::string line = d.DoorReadLine();
+    int32_t n = line.empty() || line == EmptyInput ? me.Fighters : ParseNumber(line);
+    if (n >= least && n <= me.Fighters) return n;
+  }
+}
+
+}  // namespace
+
+void WriteOutOfFighters(Door& d) {
+  d.DoorNewLines(1);
+  d.DoorColor(14, 0);
+  d.DoorWriteLn("I am sorry, but you are all out of fighters.");
+}
+
+int32_t HitSize(int32_t n) { return n > 100 ? n / 100 : 1; }
+
+void Engagement(Session& s, int32_t& attackers, int32_t& defenders) {
+  for (;;) {
+    if (defenders > 0 && attackers > 0) {
+      switch (s.Random(3)) {
+        case 0:
+          attackers -= HitSize(defenders);
+          break;
+        case 1:
+          defenders -= HitSize(attackers);
+          break;
+        default:
+          defenders -= HitSize(attackers);
+          attackers -= HitSize(defenders);
+          break;
+      }
+    }
+    if (attackers < 1) attackers = 0;
+    if (defenders < 1) defenders = 0;
+    if (attackers < 1 || defenders < 1) return;
+  }
+}
+
+std::string AttackDialogue(Session& s, int32_t& defenders, AttackVariant variant) {
+  Door& d = s.door;
+  Player& me = s.me();
+  std::string answer;
+  for (;;) {
+    d.DoorNewLines(1);
+    WriteStrengths(d, me.Fighters, defenders, variant);
+    d.DoorNewLines(1);
+    d.DoorColor(11, 0);
+    d.DoorWrite(" A]ttack,  R]etreat :");
+    answer = d.DoorReadLine();
+    if (First(answer) == 'A') {
+      int32_t committed = AskCommitment(s, variant);
+      int32_t attackers = committed;
+      int32_t defenders_before = defenders;
+      d.DoorNewLines(1);
+      d.DoorWrite("Attack in progress");
+      Engagement(s, attackers, defenders);
+      // The committed fighters never leave the fleet; only the losses do,
+      // before anything more is written.
+      int32_t lost = committed - attackers;
+      me.Fighters -= lost;
+      d.DoorNewLines(1);
+      d.DoorColor(11, 0);
+      d.DoorWrite("You lost ");
+      d.DoorColor(14, 0);
+      d.DoorWriteNum(lost);
+      d.DoorColor(11, 0);
+      d.DoorWriteLn(" Fighters");
+      d.DoorColor(9, 0);
+      d.DoorWrite("Your Opponent lost ");
+      d.DoorColor(14, 0);
+      d.DoorWriteNum(SatSub(defenders_before, defenders));
+      d.DoorColor(9, 0);
+      d.DoorWriteLn(" Fighters");
+      d.DoorColor(14, 0);
+    }
+    if (First(answer) == 'R' || me.Fighters == 0 || defenders == 0) break;
+  }
+  d.DoorNewLines(1);
+  return answer;
+}
+
+void FightOtherShip(Session& s) {
+  Door& d = s.door;
+  Player& me = s.me();
+  d.DoorNewLines(2);
+  int opponent = 0;
+  int last_declined = 0;
+  for (int i = 1; i <= MaxPlayers && opponent == 0; ++i) {
+    const Player& p = s.game.player(i);
+    if (i == s.CurrentPlayer || p.FleetX != me.FleetX || p.FleetY != me.FleetY) continue;
+    d.DoorColor(15, 0);
+    d.DoorWrite("Do you want to Attack ");
+    d.DoorColor(13, 0);
+    d.DoorWrite(p.Alias);
+    d.DoorColor(15, 0);
+    d.DoorWrite(" ? ");
+    if (First(d.DoorReadLine()) == 'Y') {
+      opponent = i;
+    } else {
+      last_declined = i;
+    }
+  }
+  if (opponent == 0) {
+    // Declining player 99 ends the scan with nothing more to say.
+    if (last_declined != MaxPlayers) d.DoorWrite("Sorry, there aren`t any other players in this sector");
+    d.DoorNewLines(2);
+    return;
+  }
+  Player& them = s.game.player(opponent);
+  std::string answer = AttackDialogue(s, them.Fighters, AttackVariant::kFightOtherShip);
+  if (First(answer) != 'R' && me.Fighters == 0) WriteOutOfFighters(d);
+  if (them.Fighters == 0) DestroyOpponent(s, opponent);
+  d.DoorNewLines(2);
+}
+
+void DestroyOpponent(Session& s, int opponent) {
+  Door& d = s.door;
+  GameState& g = s.game;
+  Player& me = s.me();
+  Player& loser = g.player(opponent);
+  // Everything changes hands before the first line is written, so a session
+  // that ends on the way saves the whole defeat.
+  int32_t loot = loser.Credits;
+  loser.Ally = NoAlly;
+  loser.FleetX = static_cast<int8_t>(-s.CurrentPlayer);
+  loser.FleetY = static_cast<int8_t>(g.LastDay);
+  me.Credits = SatAdd(me.Credits, loot);
+  loser.Credits = 0;
+  loser.Fighters = 0;
+  loser.Alive = 0;
+  loser.TurnsLeft = 100;
+  for (int i = 1; i <= MaxPlayers; ++i) {
+    Player& p = g.player(i);
+    if (std::abs(int{p.Ally}) == opponent) p.Ally = NoAlly;
+  }
+  for (int x = 1; x <= MapWidth; ++x) {
+    for (int y = 1; y <= MapHeight; ++y) {
+      Sector& sector = g.sector(x, y);
+      if (OwnerNumber(sector) == opponent) sector.Owner = static_cast<int8_t>(s.CurrentPlayer);
+    }
+  }
+  d.DoorNewLines(1);
+  d.DoorWriteLn("Congratuations, you just Destroyed your Opponent");
+  d.DoorColor(15, 0);
+  d.DoorWrite("You Recovered ");
+  d.DoorColor(13, 0);
+  d.DoorWriteNum(loot);
+  d.DoorColor(15, 0);
+  d.DoorWriteLn(" Credits");
+  d.DoorWriteLn("You also get all of your opponents Sectors!");
+  s.Save();
+}
+
+void EnterDefendedSector(Session& s) {
+  Door& d = s.door;
+  Player& me = s.me();
+  Sector* here = SectorUnderFleet(s);
+  if (here == nullptr) return;
+  int holder = OwnerNumber(*here);
+  d.DoorNewLines(2);
+  d.DoorColor(12, 0);
+  d.DoorWrite(" You are being Attacked by ");
+  d.DoorColor(4, 0);
+  d.DoorWrite((holder != 0 ? s.game.player(holder).Alias : std::string()) + "'S");
+  d.DoorColor(12, 0);
+  d.DoorWriteLn(" fighers!");
+  std::string answer = AttackDialogue(s, here->SectorFighters, AttackVariant::kEnterDefendedSector);
+  bool back = First(answer) == 'R';
+  if (!back && me.Fighters == 0) {
+    WriteOutOfFighters(d);
+    back = true;
+  }
+  if (back) {
+    std::optional<Step> came = StepOf(s.LastMoveKey);
+    if (came) {
+      int x = me.FleetX - came->dx;
+      int y = me.FleetY - came->dy;
+      if (OnMap(x, y)) {
+        me.FleetX = static_cast<int8_t>(x);
+        me.FleetY = static_cast<int8_t>(y);
+      }
+    }
+  } else {
+    here->Owner = static_cast<int8_t>(s.CurrentPlayer);
+    d.DoorNewLines(1);
+    d.DoorWriteLn("Congradulations, you just Wiped out the Fighters");
+    s.Save();
+  }
+  d.DoorPause();
+}
+
+}  // namespace mossgate

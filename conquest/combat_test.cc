@@ -1,0 +1,402 @@
+#include "conquest/combat.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "conquest/conquest.h"
+#include "testing/fakes.h"
+
+namespace mossgate {
+namespace {
+
+using testing::Rig;
+using testing::Visible;
+
+const std::string E = "\x1b";
+constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+
+TEST(HitSize, OneUpToOneNinetyNineThenHundreds) {
+  struct Case {
+    int32_t n, hit;
+  } cases[] = {{-5, 1}, {0, 1},     {1, 1},       {100, 1},      {101, 1},
+               {199, 1}, {200, 2},   {299, 2},     {12345, 123}, {kMax, 21474836}};
+  for (const Case& c : cases) EXPECT_EQ(HitSize(c.n), c.hit) << c.n;
+}
+
+TEST(Engagement, ExchangesUntilOneSideIsGone) {
+  struct Case {
+    int32_t a, d;
+    std::deque<int> draws;
+    int32_t a_after, d_after;
+  } cases[] = {
+      // Both hit, the attackers first: the defenders' answer is sized by
+      // what is left of them, and a side at or below 0 still hits for 1.
+      {150, 1, {2}, 149, 0},
+      {500, 3, {2}, 499, 0},
+      {1, 1, {2}, 0, 0},
+      {1000, 250, {2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 998, 0},
+      {5, 300, {0, 0}, 0, 300},
+      {250, 3, {1, 1}, 250, 0},
+      {2, 3, {0, 1, 1, 1}, 1, 0},
+      // Nothing to fight with, or nothing to fight: no exchange.
+      {0, 40, {}, 0, 40},
+      {40, 0, {}, 40, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.a) + " vs " + std::to_string(c.d));
+    Rig rig;
+    rig.random.script = c.draws;
+    int32_t a = c.a, d = c.d;
+    Engagement(rig.s(), a, d);
+    EXPECT_EQ(a, c.a_after);
+    EXPECT_EQ(d, c.d_after);
+    EXPECT_TRUE(rig.random.script.empty());
+    EXPECT_EQ(rig.random.asked, std::vector<int>(c.draws.size(), 3));
+  }
+}
+
+class CombatTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rig.EmptyGame();
+    rig.AddPlayer(1, "ANN LEE", "ACE", 5, 12);
+    rig.AddPlayer(2, "BOB RAY", "BEE", 20, 3);
+    rig.s().CurrentPlayer = 1;
+    rig.OpenRemote(false);
+  }
+  Player& me() { return rig.s().game.player(1); }
+  Player& player(int n) { return rig.s().game.player(n); }
+  Sector& sector(int x, int y) { return rig.s().game.sector(x, y); }
+  void Enrol(int n, const std::string& alias, int x, int y) {
+    rig.AddPlayer(n, "PLAYER " + alias, alias, x, y);
+  }
+  void MoveFleetOf(int n, int x, int y) {
+    player(n).FleetX = static_cast<int8_t>(x);
+    player(n).FleetY = static_cast<int8_t>(y);
+  }
+  // Runs f with the keys typed; what the caller received.
+  std::string Run(const std::string& keys, const std::function<void()>& f) {
+    rig.serial.Type(keys);
+    EXPECT_EQ(rig.Run(f), std::nullopt);
+    EXPECT_TRUE(rig.serial.incoming.empty()) << Visible(std::string(rig.serial.incoming.begin(), rig.serial.incoming.end()));
+    return rig.TakeSent();
+  }
+  std::string Fight(const std::string& keys) { return Run(keys, [&] { FightOtherShip(rig.s()); }); }
+  // The game as the last save left it on disk.
+  GameState Saved() {
+    std::string dat = rig.files.Get(kGameFile);
+    EXPECT_EQ(dat.size(), static_cast<size_t>(kRecordSize));
+    GameRecord record;
+    std::copy_n(dat.begin(), std::min(dat.size(), record.bytes().size()), record.bytes().begin());
+    GameState g;
+    record.ToState(g);
+    return g;
+  }
+  Rig rig;
+};
+
+TEST_F(CombatTest, FightOtherShipDialogueAndVictoryBytes) {
+  rig.door().AnsiGraphics = 1;
+  MoveFleetOf(2, 5, 12);
+  player(2).Fighters = 2;
+  rig.random.script = {1, 1};
+  std::string sent = Fight("y\ra\r\r");
+  EXPECT_EQ(Visible(sent),
+            Visible("\r\n\r\n" + E + "[1;37mDo you want to Attack " + E + "[35mBEE" + E + "[37m ? y\r\n" +
+                    "\r\nYou have 100 Fighters\r\nYour Opponent has 2 Fighters\r\n\r\n" + E +
+                    "[36m A]ttack,  R]etreat :a\r\n" +
+                    "How many Fighters do you want to attack with: [CR = ALL] \r\n" +
+                    "\r\nAttack in progress\r\n" + E + "[36mYou lost " + E + "[33m0" + E + "[36m Fighters\r\n" +
+                    E + "[34mYour Opponent lost " + E + "[33m2" + E + "[34m Fighters\r\n" + E + "[33m" +
+                    "\r\n" +
+                    "\r\nCongratuations, you just Destroyed your Opponent\r\n" + E + "[37mYou Recovered " + E +
+                    "[35m1000" + E + "[37m Credits\r\nYou also get all of your opponents Sectors!\r\n" +
+                    "\r\n\r\n"));
+  EXPECT_EQ(me().Fighters, 100);
+  EXPECT_EQ(me().Credits, 2000);
+  EXPECT_EQ(player(2).Alive, 0);
+}
+
+TEST_F(CombatTest, EnterDefendedSectorDialogueCommitsNothingThenEverything) {
+  rig.door().AnsiGraphics = 1;
+  sector(5, 13).Owner = 2;
+  sector(5, 13).SectorFighters = 3;
+  rig.random.script = {1, 1, 1};
+  // Something else, then 0 fighters, then all of them; then the pause key.
+  std::string sent = Run("x\ra\r0\ra\r\rz", [&] { MoveFleet(rig.s(), 8); });
+  const std::string status = "\r\n" + E + "[37mYou have " + E + "[35m100" + E + "[37m Fighters\r\n" + E +
+                             "[37mYour Opponent has " + E + "[35m3" + E + "[37m Fighters\r\n\r\n" + E +
+                             "[36m A]ttack,  R]etreat :";
+  const std::string prompt = "How many Fighters do you want to attack with: [CR = ALL]";
+  auto report = [&](const std::string& lost, const std::string& their_loss) {
+    return "\r\nAttack in progress\r\n" + E + "[36mYou lost " + E + "[33m" + lost + E + "[36m Fighters\r\n" + E +
+           "[34mYour Opponent lost " + E + "[33m" + their_loss + E + "[34m Fighters\r\n" + E + "[33m";
+  };
+  EXPECT_EQ(Visible(sent),
+            Visible("\r\n\r\n" + std::string("\r\n\r\n") + E + "[1;31m You are being Attacked by " + E +
+                    "[0;31mBEE'S" + E + "[1;31m fighers!\r\n" + status + "x\r\n" + status + "a\r\n" + prompt +
+                    "0\r\n" + report("0", "0") + status + "a\r\n" + prompt + "\r\n" + report("0", "3") + "\r\n" +
+                    "\r\nCongradulations, you just Wiped out the Fighters\r\n" + E +
+                    "[35mPress any key to continue..."));
+  EXPECT_EQ(me().FleetY, 13);
+  EXPECT_EQ(me().TurnsLeft, 99);
+  EXPECT_EQ(sector(5, 13).Owner, 1);
+  EXPECT_EQ(Saved().sector(5, 13).Owner, 1);
+  EXPECT_EQ(Saved().player(1).TurnsLeft, 99);
+}
+
+// Entered with each of the twelve keys, a retreat steps back the same way;
+// the turn stays spent and the sector keeps its owner and fighters.
+TEST_F(CombatTest, RetreatStepsBackAfterEveryKey) {
+  struct Case {
+    int key;
+    const char* typed;
+    int x, y;  // the defended sector entered from (10, 8)
+  } cases[] = {
+      {0, "N\r", 10, 9}, {0, "U\r", 10, 9}, {8, "", 10, 9}, {0, "S\r", 10, 7}, {0, "D\r", 10, 7}, {2, "", 10, 7},
+      {0, "E\r", 11, 8}, {0, "R\r", 11, 8}, {6, "", 11, 8}, {0, "W\r", 9, 8},  {0, "L\r", 9, 8},  {4, "", 9, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed[0] ? c.typed : std::to_string(c.key).c_str());
+    MoveFleetOf(1, 10, 8);
+    me().TurnsLeft = 10;
+    sector(c.x, c.y).Owner = 2;
+    sector(c.x, c.y).SectorFighters = 7;
+    std::string sent = Run(std::string(c.typed) + "r\rz", [&] { MoveFleet(rig.s(), c.key); });
+    EXPECT_NE(sent.find(" You are being Attacked by BEE'S fighers!"), std::string::npos);
+    EXPECT_EQ(me().FleetX, 10);
+    EXPECT_EQ(me().FleetY, 8);
+    EXPECT_EQ(me().TurnsLeft, 9);
+    EXPECT_EQ(sector(c.x, c.y).Owner, 2);
+    EXPECT_EQ(sector(c.x, c.y).SectorFighters, 7);
+    sector(c.x, c.y) = Sector{};
+  }
+  EXPECT_FALSE(rig.files.Exists(kGameFile)) << "a retreat saves nothing";
+}
+
+TEST_F(CombatTest, ADefenceThatWipesOutTheFleetSendsItBack) {
+  me().Fighters = 1;
+  sector(5, 13).Owner = 2;
+  sector(5, 13).SectorFighters = 1;
+  rig.random.script = {2};
+  std::string sent = Run("a\r\rz", [&] { MoveFleet(rig.s(), 8); });
+  EXPECT_NE(sent.find("Your Opponent lost 1 Fighters\r\n\r\n\r\nI am sorry, but you are all out of fighters.\r\n"
+                      "Press any key to continue..."),
+            std::string::npos)
+      << Visible(sent);
+  EXPECT_EQ(sent.find("Congradulations"), std::string::npos);
+  EXPECT_EQ(me().Fighters, 0);
+  EXPECT_EQ(me().FleetY, 12);
+  EXPECT_EQ(sector(5, 13).Owner, 2);
+  EXPECT_EQ(sector(5, 13).SectorFighters, 0);
+}
+
+TEST_F(CombatTest, WithoutFightersOnlyZeroCanBeCommitted) {
+  me().Fighters = 0;
+  sector(5, 13).Owner = 2;
+  sector(5, 13).SectorFighters = 5;
+  // 1 is asked again, 0 is taken; the dialogue then ends at once.
+  std::string sent = Run("a\r1\r0\rz", [&] { MoveFleet(rig.s(), 8); });
+  EXPECT_NE(sent.find("[CR = ALL]1\r\nHow many Fighters do you want to attack with: [CR = ALL]0\r\n"),
+            std::string::npos)
+      << Visible(sent);
+  EXPECT_NE(sent.find("I am sorry, but you are all out of fighters."), std::string::npos);
+  EXPECT_EQ(me().FleetY, 12);
+  EXPECT_TRUE(rig.random.asked.empty());
+}
+
+TEST_F(CombatTest, TheScanAsksEveryFleetInTheSectorInOrder) {
+  Enrol(3, "CEE", 30, 1);
+  Enrol(7, "GEE", 31, 1);
+  Enrol(9, "IEE", 32, 1);
+  MoveFleetOf(3, 5, 12);
+  MoveFleetOf(7, 5, 12);
+  // A destroyed player's fleet and an empty slot never match.
+  player(9).FleetX = -1;
+  player(9).Alive = 0;
+  EXPECT_EQ(Visible(Fight("n\rno\r")),
+            Visible("\r\n\r\nDo you want to Attack CEE ? n\r\nDo you want to Attack GEE ? no\r\n"
+                    "Sorry, there aren`t any other players in this sector\r\n\r\n"));
+  // Allies and empty fleets are asked about too.
+  me().Ally = 3;
+  player(3).Fighters = 0;
+  EXPECT_EQ(Fight("n\rn\r").find("Do you want to Attack CEE ? n"), 4u);
+
+  MoveFleetOf(3, 30, 1);
+  MoveFleetOf(7, 30, 1);
+  EXPECT_EQ(Visible(Fight("")), Visible("\r\n\r\nSorry, there aren`t any other players in this sector\r\n\r\n"));
+}
+
+TEST_F(CombatTest, DecliningPlayerNinetyNineEndsTheScanSilently) {
+  Enrol(99, "ZED", 30, 1);
+  MoveFleetOf(99, 5, 12);
+  EXPECT_EQ(Visible(Fight("n\r")), Visible("\r\n\r\nDo you want to Attack ZED ? n\r\n\r\n\r\n"));
+}
+
+TEST_F(CombatTest, AnEmptyFleetIsDestroyedWhateverTheAnswer) {
+  for (std::string answer : {"r", "x", ""}) {
+    SCOPED_TRACE(answer);
+    rig.AddPlayer(2, "BOB RAY", "BEE", 20, 3);
+    MoveFleetOf(2, 5, 12);
+    player(2).Fighters = 0;
+    std::string sent = Fight("y\r" + answer + "\r");
+    EXPECT_EQ(Visible(sent),
+              Visible("\r\n\r\nDo you want to Attack BEE ? y\r\n\r\nYou have 100 Fighters\r\nYour Opponent has 0 "
+                      "Fighters\r\n\r\n A]ttack,  R]etreat :" +
+                      answer +
+                      "\r\n\r\n\r\nCongratuations, you just Destroyed your Opponent\r\nYou Recovered 1000 "
+                      "Credits\r\nYou also get all of your opponents Sectors!\r\n\r\n\r\n"));
+    EXPECT_EQ(player(2).Alive, 0);
+  }
+}
+
+TEST_F(CombatTest, BothFleetsGoneTogether) {
+  MoveFleetOf(2, 5, 12);
+  me().Fighters = 1;
+  player(2).Fighters = 1;
+  rig.random.script = {2};
+  std::string sent = Fight("y\ra\r\r");
+  EXPECT_NE(sent.find("\r\n\r\n\r\nI am sorry, but you are all out of fighters.\r\n"
+                      "\r\nCongratuations, you just Destroyed your Opponent\r\n"),
+            std::string::npos)
+      << Visible(sent);
+  EXPECT_EQ(me().Fighters, 0);
+  EXPECT_EQ(player(2).Alive, 0);
+}
+
+TEST_F(CombatTest, ARetreatFromAFleetLeavesBothStanding) {
+  MoveFleetOf(2, 5, 12);
+  player(2).Fighters = 300;
+  // The 3 committed fall to one hit of 3; the status comes again, then R.
+  rig.random.script = {0};
+  me().Fighters = 10;
+  std::string sent = Fight("y\ra\r3\rr\r");
+  EXPECT_NE(sent.find("You lost 3 Fighters\r\nYour Opponent lost 0 Fighters"), std::string::npos) << Visible(sent);
+  EXPECT_EQ(me().Fighters, 7);
+  EXPECT_EQ(player(2).Fighters, 300);
+  EXPECT_EQ(player(2).Alive, 1);
+  EXPECT_EQ(sent.find("I am sorry"), std::string::npos);
+  EXPECT_NE(sent.find("Fighters\r\n\r\nYou have 7 Fighters\r\n"), std::string::npos) << Visible(sent);
+  EXPECT_FALSE(rig.files.Exists(kGameFile));
+}
+
+TEST_F(CombatTest, DestroyOpponentTakesTheWholeEmpire) {
+  Enrol(3, "CEE", 30, 2);
+  Enrol(4, "DEE", 31, 2);
+  Enrol(5, "EEE", 32, 2);
+  Enrol(6, "FEE", 33, 2);
+  Enrol(7, "GEE", 34, 2);
+  player(2).Ally = 4;
+  player(4).Ally = 2;
+  player(5).Ally = -2;   // a proposal to the loser
+  me().Ally = 2;         // the winner's own alliance with the loser ends too
+  player(6).Ally = 7;    // others' alliances stay
+  player(7).Ally = -6;
+  player(2).Credits = 500;
+  player(2).CloakDays = 4;
+  // Far-away sectors change hands with everything in them.
+  Sector far{.SectorFighters = 9, .StockCredits = 8, .StockFighters = 7, .CreditRate = 6, .FighterRate = 5, .Owner = 2};
+  sector(1, 16) = far;
+  sector(38, 1) = far;
+  rig.s().game.LastDay = 21;
+
+  Run("", [&] { DestroyOpponent(rig.s(), 2); });
+  for (const GameState& g : {rig.s().game, Saved()}) {
+    const Player& loser = g.player(2);
+    EXPECT_EQ(loser.FleetX, -1);
+    EXPECT_EQ(loser.FleetY, 21);
+    EXPECT_EQ(loser.Alive, 0);
+    EXPECT_EQ(loser.Credits, 0);
+    EXPECT_EQ(loser.Fighters, 0);
+    EXPECT_EQ(loser.TurnsLeft, 100);
+    EXPECT_EQ(loser.Ally, NoAlly);
+    EXPECT_EQ(loser.Alias, "BEE");
+    EXPECT_EQ(loser.UserName, "BOB RAY");
+    EXPECT_EQ(g.player(1).Credits, 1500);
+    for (int n : {1, 4, 5}) EXPECT_EQ(g.player(n).Ally, NoAlly) << n;
+    EXPECT_EQ(g.player(6).Ally, 7);
+    EXPECT_EQ(g.player(7).Ally, -6);
+    Sector taken = far;
+    taken.Owner = 1;
+    EXPECT_EQ(g.sector(1, 16), taken);
+    EXPECT_EQ(g.sector(38, 1), taken);
+    EXPECT_EQ(g.sector(20, 3).Owner, 1);
+    EXPECT_EQ(g.sector(30, 2).Owner, 3);
+  }
+  EXPECT_EQ(rig.s().game.player(2).CloakDays, 4);
+}
+
+TEST_F(CombatTest, RecoveredCreditsSaturate) {
+  me().Credits = kMax - 5;
+  player(2).Credits = 100;
+  Run("", [&] { DestroyOpponent(rig.s(), 2); });
+  EXPECT_EQ(me().Credits, kMax);
+}
+
+// The caller hangs up in the middle of a fight: the saved fleet holds every
+// committed fighter before the engagement ran and its survivors after it.
+TEST_F(CombatTest, AHangUpDuringAFightLosesNoFighters) {
+  struct Case {
+    const char* when;
+    size_t bytes_after_enter;  // sent after the commitment's Enter
+    int32_t fleet, defenders;
+  } cases[] = {
+      {"at Attack in progress", 2, 100, 2},
+      {"at the loss report", 2 + 2 + 18, 99, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
+    Rig r;
+    r.EmptyGame();
+    r.AddPlayer(1, "ANN LEE", "ACE", 5, 12);
+    r.s().CurrentPlayer = 1;
+    r.OpenRemote(false);
+    Sector& here = r.s().game.sector(6, 12);
+    here.SectorFighters = 2;
+    r.s().game.player(1).FleetX = 6;
+    // 3 against 2: one attacker falls, then both defenders.
+    r.random.script = {0, 1, 1};
+    r.serial.Type("y\ra\r3");
+    r.wait.on_wait = [&] {
+      // Waiting for the Enter after "3": the line drops soon after it.
+      if (r.serial.incoming.empty() && r.serial.carrier && !r.serial.drop_carrier_after) {
+        r.serial.drop_carrier_after = r.serial.sent.size() + c.bytes_after_enter;
+        r.serial.Type("\r");
+      }
+    };
+    EXPECT_EQ(r.Run([&] { OccupySector(r.s()); }), 0);
+    EXPECT_NE(r.serial.sent.find("[CR = ALL] 3\r\n"), std::string::npos);
+    std::string dat = r.files.Get(kGameFile);
+    ASSERT_EQ(dat.size(), static_cast<size_t>(kRecordSize));
+    GameRecord record;
+    std::copy(dat.begin(), dat.end(), record.bytes().begin());
+    EXPECT_EQ(record.Fighters(1), c.fleet);
+    EXPECT_EQ(record.SectorFighters(6, 12), c.defenders);
+    EXPECT_EQ(record.Owner(6, 12), 0);
+  }
+}
+
+// A hang-up while the victory is told still saves the whole victory.
+TEST_F(CombatTest, AHangUpDuringTheVictorySavesAllOfIt) {
+  MoveFleetOf(2, 5, 12);
+  player(2).Fighters = 0;
+  player(2).Credits = 70;
+  rig.serial.Type("y\rr\r");
+  const std::string upto = "Congratuations, you just Destroyed your Opponent\r\n";
+  rig.serial.drop_carrier_after = std::string("\r\n\r\nDo you want to Attack BEE ? y\r\n\r\nYou have 100 Fighters\r\n"
+                                              "Your Opponent has 0 Fighters\r\n\r\n A]ttack,  R]etreat :r\r\n\r\n\r\n")
+                                      .size() +
+                                  upto.size();
+  EXPECT_EQ(rig.Run([&] { FightOtherShip(rig.s()); }), 0);
+  EXPECT_TRUE(rig.serial.sent.ends_with(upto)) << Visible(rig.serial.sent);
+  GameState g = Saved();
+  EXPECT_EQ(g.player(2).Alive, 0);
+  EXPECT_EQ(g.player(2).FleetX, -1);
+  EXPECT_EQ(g.player(1).Credits, 1070);
+  EXPECT_EQ(g.sector(20, 3).Owner, 1);
+}
+
+}  // namespace
+}  // namespace mossgate

@@ -1,0 +1,211 @@
+// The galaxy from the current player's side: the whole map (V) and the
+// 5 by 5 window around the fleet (N), as coloured squares for an ANSI
+// terminal or as characters for a plain one. Other fleets are never shown.
+#include <optional>
+#include <string>
+
+#include "conquest/conquest.h"
+#include "conquest/fleet_sector.h"
+
+namespace mossgate {
+
+namespace {
+
+const char kSquare[] = "\xFE";
+const char kFleetMark[] = "\xDB - Where your Main Fleet is Located";
+const char kGoodsLine[] = "Dark Sectors have goods in them that haven`t been picked up";
+const char kHeaderTens[] = "                     1 1 1 1 1 1 1 1 1 1 2 2 2 2 2 2 2 2 2 2 3 3 3 3 3 3 3 3 3";
+const char kHeaderOnes[] = "   1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8";
+
+struct Look {
+  char mark;
+  int colour;
+};
+
+// Own and allied sectors with goods waiting show darker.
+Look LookOf(Session& s, int x, int y) {
+  const Sector& sector = s.game.sector(x, y);
+  int owner = OwnerNumber(sector);
+  int ally = s.me().Ally;
+  bool goods = sector.StockFighters != 0 || sector.StockCredits != 0;
+  if (owner == s.CurrentPlayer) return {'*', goods ? 1 : 9};
+  if (owner == ally && ally != 0) return {'@', goods ? 4 : 12};
+  if (owner == 0) return {'-', 14};
+  return {'&', 13};
+}
+
+bool IsFleetSector(Session& s, int x, int y) { return s.me().FleetX == x && s.me().FleetY == y; }
+
+// Right-aligned in two places; rows off the map get no number.
+void WriteRowLabel(Door& d, int y) {
+  if (y < 10) d.DoorWrite(" ");
+  if (y >= 1 && y <= MapHeight) d.DoorWriteNum(y);
+}
+
+void WriteCharacterCell(Session& s, int x, int y) {
+  char mark = IsFleetSector(s, x, y) ? 'X' : LookOf(s, x, y).mark;
+  s.door.DoorWrite(std::string(" ") + mark);
+}
+
+// Draws squares, sending a colour only when it changes. The dark shades
+// need bold switched off first, and the fleet's grey square leaves the
+// terminal bold with no colour the door knows of.
+class ColourPainter {
+ public:
+  explicit ColourPainter(Session& s) : s_(s), d_(s.door) {}
+
+  void RowStart(int y) {
+    d_.DoorColor(15, 0);
+    WriteRowLabel(d_, y);
+    if (current_) Select(*current_, 0);
+  }
+
+  void Cell(int x, int y) {
+    int c = LookOf(s_, x, y).colour;
+    if (IsFleetSector(s_, x, y)) {
+      d_.DoorWrite(" ");
+      Select(c, 7);
+      d_.DoorWrite(kSquare);
+      d_.DoorColor(0, 0);
+      d_.DoorSendRaw("\x1b[1m");
+      current_.reset();
+      return;
+    }
+    if (current_ != c) {
+      Select(c, 0);
+      current_ = c;
+    }
+    d_.DoorWrite(std::string(" ") + kSquare);
+  }
+
+ private:
+  void Select(int c, int background) {
+    if (c == 1 || c == 4) d_.DoorSendRaw("\x1b[0m");
+    d_.DoorColor(c, background);
+  }
+
+  Session& s_;
+  Door& d_;
+  std::optional<int> current_;
+};
+
+void WriteCharacterLegend(Door& d) {
+  d.DoorWriteLn("                * = Your Sectors          @ = Your Allys Sectors");
+  d.DoorWriteLn("                - = Un-Occupied Sectors   & = Occupied Sectors");
+  d.DoorWriteLn("                      X = Where your Main Fleet is Located");
+}
+
+}  // namespace
+
+void ViewMap(Session& s) {
+  Door& d = s.door;
+  d.DoorClearScreen();
+  if (d.AnsiGraphics != 0) {
+    ColourPainter paint(s);
+    for (int y = MapHeight; y >= 1; --y) {
+      d.DoorNewLines(1);
+      paint.RowStart(y);
+      for (int x = 1; x <= MapWidth; ++x) paint.Cell(x, y);
+    }
+    d.DoorNewLines(1);
+    d.DoorColor(15, 0);
+    d.DoorWriteLn(kHeaderTens);
+    d.DoorWriteLn(kHeaderOnes);
+    d.DoorNewLines(1);
+    if (!s.ExpertMode) {
+      d.DoorCenter(kGoodsLine);
+      d.DoorNewLines(1);
+      d.DoorColor(9, 0);
+      d.DoorWrite("     Blue    = Your Sectors       ");
+      d.DoorColor(12, 0);
+      d.DoorWriteLn("     Red     = Your Allys Sectors");
+      d.DoorColor(14, 0);
+      d.DoorWrite("     Yellow  = Un-Occupied Sectors");
+      d.DoorColor(13, 0);
+      d.DoorWriteLn("     Magenta = Occupied Sectors");
+      d.DoorColor(7, 0);
+      d.DoorCursorRight(15);
+      d.DoorWriteLn(kFleetMark);
+    }
+  } else {
+    d.DoorNewLines(1);
+    for (int y = MapHeight; y >= 1; --y) {
+      WriteRowLabel(d, y);
+      for (int x = 1; x <= MapWidth; ++x) WriteCharacterCell(s, x, y);
+      d.DoorNewLines(1);
+    }
+    d.DoorWriteLn(kHeaderTens);
+    d.DoorWriteLn(kHeaderOnes);
+    if (!s.ExpertMode) {
+      d.DoorNewLines(2);
+      WriteCharacterLegend(d);
+    }
+  }
+  d.DoorPause();
+}
+
+void NextSectors(Session& s) {
+  Door& d = s.door;
+  const int fx = s.me().FleetX;
+  const int fy = s.me().FleetY;
+  const bool colour = d.AnsiGraphics != 0;
+  d.DoorNewLines(2);
+  // Both renderings start the window on a line of its own.
+  d.DoorNewLines(1);
+  std::optional<ColourPainter> paint;
+  if (colour) paint.emplace(s);
+  for (int y = fy + 2; y >= fy - 2; --y) {
+    if (colour) {
+      paint->RowStart(y);
+    } else {
+      WriteRowLabel(d, y);
+    }
+    for (int x = fx - 2; x <= fx + 2; ++x) {
+      if (!OnMap(x, y)) continue;
+      if (colour) {
+        paint->Cell(x, y);
+      } else {
+        WriteCharacterCell(s, x, y);
+      }
+    }
+    if (y >= 1) d.DoorNewLines(1);
+  }
+  // With the blanks of the rows below the map this always makes two.
+  if (colour) d.DoorColor(15, 0);
+  if (fy - 2 == 0) d.DoorWrite(" ");
+  if (fy - 2 >= 1) d.DoorWrite("  ");
+  for (int x = fx - 2; x <= fx + 2; ++x) {
+    if (x < 1 || x > MapWidth) continue;
+    d.DoorWrite(" ");
+    d.DoorWriteNum(x % 10);
+  }
+  d.DoorNewLines(2);
+  if (!s.ExpertMode) {
+    if (colour) {
+      d.DoorCenter(kGoodsLine);
+      d.DoorNewLines(1);
+      d.DoorColor(9, 0);
+      d.DoorCursorRight(5);
+      d.DoorWrite("Blue    = Your Sectors");
+      d.DoorCursorRight(7);
+      d.DoorColor(12, 0);
+      d.DoorWriteLn("Red     = Your Allys Sectors");
+      d.DoorCursorRight(5);
+      d.DoorColor(14, 0);
+      d.DoorWrite("Yellow  = Un-Occupied Sectors");
+      d.DoorCursorRight(5);
+      d.DoorColor(13, 0);
+      d.DoorWriteLn("Magenta = Occupied Sectors");
+      d.DoorCursorRight(5);
+      d.DoorColor(7, 0);
+      d.DoorCursorRight(15);
+      d.DoorWriteLn(kFleetMark);
+    } else {
+      WriteCharacterLegend(d);
+    }
+  }
+  d.DoorNewLines(2);
+  if (!s.ExpertMode) d.DoorPause();
+}
+
+}  // namespace mossgate

@@ -1,0 +1,64 @@
+#include "conquest/movement.h"
+
+#include <string>
+
+#include "conquest/combat.h"
+#include "conquest/conquest.h"
+#include "conquest/fleet_sector.h"
+
+namespace mossgate {
+
+std::optional<Step> StepOf(int key) {
+  switch (key) {
+    case 'N': case 'U': case '8': return Step{0, 1};
+    case 'S': case 'D': case '2': return Step{0, -1};
+    case 'E': case 'R': case '6': return Step{1, 0};
+    case 'W': case 'L': case '4': return Step{-1, 0};
+    default: return std::nullopt;
+  }
+}
+
+void MoveFleet(Session& s, int key) {
+  Door& d = s.door;
+  Player& me = s.me();
+  d.DoorNewLines(2);
+  if (me.TurnsLeft < 1) {
+    d.DoorWriteLn("You are all out of turns!");
+    d.DoorNewLines(2);
+    d.DoorPause();
+    return;
+  }
+  int move_key = 0;
+  if (key == 0) {
+    d.DoorColor(3, 0);
+    d.DoorWrite("Move: ");
+    d.DoorColor(11, 0);
+    d.DoorWrite(s.ExpertMode ? "(N, E, S, W): " : "([N]orth, [E]ast, [S]outh, [W]est):  ");
+    d.DoorColor(15, 0);
+    std::string answer = UpperCase(d.DoorReadLine());
+    if (!answer.empty()) move_key = static_cast<unsigned char>(answer[0]);
+  } else if (key == 2 || key == 4 || key == 6 || key == 8) {
+    move_key = '0' + key;
+  }
+  std::optional<Step> step = StepOf(move_key);
+  if (!step) return;
+  int x = me.FleetX + step->dx;
+  int y = me.FleetY + step->dy;
+  if (!OnMap(x, y)) {
+    d.DoorNewLines(2);
+    d.DoorWriteLn("Sorry, but you cannot move there.");
+    return;
+  }
+  me.FleetX = static_cast<int8_t>(x);
+  me.FleetY = static_cast<int8_t>(y);
+  me.TurnsLeft = static_cast<int16_t>(me.TurnsLeft - 1);
+  s.LastMoveKey = move_key;
+
+  const Sector& there = s.game.sector(x, y);
+  int owner = OwnerNumber(there);
+  if (owner != 0 && owner != s.CurrentPlayer && owner != me.Ally && there.SectorFighters > 0) {
+    EnterDefendedSector(s);
+  }
+}
+
+}  // namespace mossgate

@@ -1,0 +1,17 @@
+// Moving the main fleet one sector at a time over a map with hard edges.
+#pragma once
+
+#include <optional>
+
+namespace mossgate {
+
+struct Step {
+  int dx = 0;
+  int dy = 0;
+};
+
+// The step a move key stands for: N U 8 north, S D 2 south, E R 6 east,
+// W L 4 west (upper-case letters, digit characters). None for any other key.
+std::optional<Step> StepOf(int key);
+
+}  // namespace mossgate

@@ -1,0 +1,65 @@
+#include <string>
+
+#include "conquest/combat.h"
+#include "conquest/conquest.h"
+#include "conquest/fleet_sector.h"
+
+namespace mossgate {
+
+void OccupySector(Session& s) {
+  Door& d = s.door;
+  Player& me = s.me();
+  d.DoorNewLines(2);
+  Sector* here = SectorUnderFleet(s);
+  if (here == nullptr) return;
+  int owner = OwnerNumber(*here);
+  if (me.Fighters < 1) {
+    d.DoorWriteLn("Come on!  You don`t have any fighters to attack with!");
+  } else if (owner == s.CurrentPlayer) {
+    d.DoorWriteLn("You have controll of this sector already!");
+  } else if (owner == me.Ally && me.Ally != 0) {
+    d.DoorWriteLn("You Cannot Occupy your Allys Sector!");
+  } else {
+    d.DoorColor(15, 0);
+    if (owner == 0) {
+      d.DoorWrite("This is a Neutral Sector with ");
+      d.DoorColor(11, 0);
+      d.DoorWriteNum(here->SectorFighters);
+      d.DoorColor(15, 0);
+      d.DoorWriteLn(" Fighters");
+    } else {
+      d.DoorColor(14, 0);
+      d.DoorWrite("You have ");
+      d.DoorColor(10, 0);
+      d.DoorWriteNum(me.Fighters);
+      d.DoorColor(14, 0);
+      d.DoorWriteLn(" Fighters.");
+      d.DoorColor(11, 0);
+      d.DoorWrite("This Sector is occupied by ");
+      d.DoorColor(14, 0);
+      d.DoorWrite(s.game.player(owner).Alias);
+      d.DoorColor(11, 0);
+      d.DoorWrite(" with ");
+      d.DoorColor(15, 0);
+      d.DoorWriteNum(here->SectorFighters);
+      d.DoorColor(11, 0);
+      d.DoorWriteLn(" Fighters");
+    }
+    d.DoorWrite("Do you want to Occupy this sector? ");
+    std::string yes = d.DoorReadLine();
+    if (!yes.empty() && yes[0] == 'Y') {
+      std::string answer = AttackDialogue(s, here->SectorFighters, AttackVariant::kOccupySector);
+      if ((answer.empty() || answer[0] != 'R') && me.Fighters == 0) WriteOutOfFighters(d);
+      if (here->SectorFighters == 0) {
+        // Taken before the news, so a session that ends on it keeps the sector.
+        here->Owner = static_cast<int8_t>(s.CurrentPlayer);
+        d.DoorNewLines(1);
+        d.DoorWriteLn("Congratuations, you just got controll of the sector!");
+        s.Save();
+      }
+    }
+  }
+  d.DoorNewLines(2);
+}
+
+}  // namespace mossgate

@@ -1,0 +1,133 @@
+// What the player learns of single sectors: the report on the fleet's own
+// sector before every main-menu prompt, and the paid report on any sector.
+#include <string>
+
+#include "conquest/conquest.h"
+#include "conquest/fleet_sector.h"
+
+namespace mossgate {
+
+namespace {
+
+constexpr int32_t kInfoPrice = 10;
+
+// Asks until the answer is 0 or lies in 1 to most; 0 means give up.
+int AskCoordinate(Door& d, const char* prompt, int most) {
+  for (;;) {
+    d.DoorColor(14, 0);
+    d.DoorWrite(prompt);
+    d.DoorColor(15, 0);
+    int32_t v = ParseNumber(d.DoorReadLine());
+    d.DoorNewLines(1);
+    if (v == 0) return 0;
+    if (v >= 1 && v <= most) return v;
+  }
+}
+
+}  // namespace
+
+void SectorReport(Session& s) {
+  Door& d = s.door;
+  GameState& g = s.game;
+  const Player& me = s.me();
+  Sector* here = SectorUnderFleet(s);
+  if (here == nullptr) return;
+  int owner = OwnerNumber(*here);
+  d.DoorNewLines(1);
+  d.DoorColor(15, 0);
+  if (owner == 0) {
+    d.DoorWrite("Sector not Occupied    ");
+  } else {
+    d.DoorWrite("Sector Occupied by ");
+    d.DoorColor(13, 0);
+    d.DoorWrite(g.player(owner).Alias + "   ");
+  }
+  d.DoorColor(15, 0);
+  d.DoorWrite("There are ");
+  d.DoorColor(13, 0);
+  d.DoorWriteNum(here->SectorFighters);
+  d.DoorColor(15, 0);
+  d.DoorWriteLn(" Fighters in this Sector");
+  for (int i = 1; i <= MaxPlayers; ++i) {
+    Player& p = g.player(i);
+    // Cloaks last until the whole map is controlled.
+    if (s.MapAllControlled) p.CloakDays = 0;
+    if (i == s.CurrentPlayer || p.FleetX != me.FleetX || p.FleetY != me.FleetY) continue;
+    if (p.Alias.empty() || p.CloakDays != 0) continue;
+    d.DoorWrite("Other Ships in this Sector: ");
+    d.DoorColor(13, 0);
+    d.DoorWrite(p.Alias);
+    d.DoorWrite(" ");
+    d.DoorColor(15, 0);
+    d.DoorWrite("With ");
+    d.DoorColor(11, 0);
+    d.DoorWriteNum(p.Fighters);
+    d.DoorColor(15, 0);
+    d.DoorWriteLn(" Fighters");
+  }
+}
+
+namespace {
+
+// The coordinate questions, the price question and the report; false when
+// the player gave up at a coordinate, which ends the command at once.
+bool BuyReport(Session& s) {
+  Door& d = s.door;
+  int x = AskCoordinate(d, "Enter the X Coordinate: ", MapWidth);
+  if (x == 0) return false;
+  int y = AskCoordinate(d, "Enter the Y Coordinate: ", MapHeight);
+  if (y == 0) return false;
+  d.DoorColor(14, 0);
+  d.DoorWrite("This will cost you 10 Credits, are you sure that you still want to do it?");
+  std::string answer = d.DoorReadLine();
+  if (answer.empty() || answer[0] != 'Y') return true;
+  s.me().Credits -= kInfoPrice;
+  const Sector& sector = s.game.sector(x, y);
+  int owner = OwnerNumber(sector);
+  d.DoorNewLines(2);
+  d.DoorColor(15, 0);
+  d.DoorWrite("Info on Sector ");
+  d.DoorWriteNum(x);
+  d.DoorWrite(",");
+  d.DoorWriteNumLn(y);
+  d.DoorColor(14, 0);
+  d.DoorWrite("Producing ");
+  d.DoorColor(10, 0);
+  d.DoorWriteNum(sector.CreditRate);
+  d.DoorColor(14, 0);
+  d.DoorWriteLn(" Credits a Day");
+  d.DoorWrite("Producing ");
+  d.DoorColor(10, 0);
+  d.DoorWriteNum(sector.FighterRate);
+  d.DoorColor(14, 0);
+  d.DoorWriteLn(" Fighters a Day");
+  if (owner == 0) {
+    d.DoorWriteLn("Sector is not Occupied");
+  } else {
+    d.DoorWrite("Sector is Occupied by: ");
+    d.DoorColor(10, 0);
+    d.DoorWriteLn(s.game.player(owner).Alias);
+  }
+  d.DoorColor(14, 0);
+  d.DoorWrite("Fighters in sector: ");
+  d.DoorColor(10, 0);
+  d.DoorWriteNumLn(sector.SectorFighters);
+  return true;
+}
+
+}  // namespace
+
+void InfoOnSectors(Session& s) {
+  Door& d = s.door;
+  d.DoorNewLines(2);
+  if (s.me().Credits < kInfoPrice) {
+    d.DoorColor(14, 0);
+    d.DoorWriteLn("Sorry, you dont have enough Credits to Get Info on Sectors.");
+    d.DoorNewLines(1);
+  } else if (!BuyReport(s)) {
+    return;
+  }
+  d.DoorNewLines(2);
+}
+
+}  // namespace mossgate
