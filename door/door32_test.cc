@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "door/door.h"
+#include "platform/hangup.h"
 #include "testing/fakes.h"
 
 namespace mossgate {
@@ -235,6 +236,19 @@ TEST(PeekInheritedLine, KnowsBeforeTheDoorOpensWhetherTheCallerIsOnADescriptor) 
   testing::FakeFiles empty;
   EXPECT_EQ(PeekInheritedLine(empty, {}, "MOSSGATE.CFG"), std::nullopt);
   EXPECT_TRUE(empty.files.empty());
+}
+
+TEST(HangUp, EndsTheLocalNamePrompt) {
+  Rig rig;
+  rig.WriteConfig();
+  // Nobody types; the terminal goes away instead.
+  rig.wait.on_wait = [] { RequestHangup(); };
+  std::optional<int> status = Start(rig, {"L"});
+  ClearHangup();
+  EXPECT_EQ(status, 0);
+  EXPECT_LT(rig.wait.waits, 3);
+  // Left through the exit, which saves the game.
+  EXPECT_EQ(rig.files.Get("MOSSGATE.DAT").size(), 23129u);
 }
 
 }  // namespace

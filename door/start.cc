@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/hangup.h"
 #include "platform/program_exit.h"
 #include "state/saturate.h"
 
@@ -201,6 +202,8 @@ std::string Door::LocalPromptName() {
     screen_.Write("Enter your Name: ");
     std::string name;
     for (;;) {
+      // SIGHUP or SIGTERM: the terminal is gone or the BBS wants the node.
+      if (HangupRequested()) DoorExit();
       if (!console.KeyReady()) {
         console.Show(screen_);
         platform_.wait.WaitForInput(kWaitSliceMs);
