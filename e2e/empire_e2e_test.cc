@@ -157,7 +157,8 @@ TEST(Empire, MessageAndProposalReachTheOtherCommanderWhoAccepts) {
     EXPECT_SHOWN(s, "ACE has Proposed an Aliance with you.");
     EXPECT_PROMPT(s, "Press any key to continue...");
     EXPECT_TRUE(s.Screen().Current().Contains("Deleting Message"));
-    EXPECT_TRUE(s.Screen().Current().Contains("You may accept any one of these by entering the [A]lly menu."));
+    EXPECT_TRUE(
+        s.Screen().Current().Contains("You may accept any one of these by entering the [A]lly menu."));
     // Shown once, then gone from the file.
     EXPECT_EQ(dir.Read("MOSSGATE.MSG"), "");
     EXPECT_FALSE(dir.Exists("TEMP.$$$"));

@@ -210,14 +210,29 @@ void AllyMenu(Session& s) {
     WritePromptTail(s);
     std::string answer = d.DoorReadLine();
     switch (answer.empty() ? '\0' : UpperCase(answer.substr(0, 1))[0]) {
-      case 'A': AskAlly(s); break;
-      case 'B': BreakAlliance(s); break;
-      case 'C': SendCredits(s); break;
-      case 'F': SendFighters(s); break;
-      case 'L': LocateAlly(s); break;
-      case 'Q': s.QuitFlag = true; break;
-      case 'X': s.ExpertMode = !s.ExpertMode; break;
-      default: break;
+      case 'A':
+        AskAlly(s);
+        break;
+      case 'B':
+        BreakAlliance(s);
+        break;
+      case 'C':
+        SendCredits(s);
+        break;
+      case 'F':
+        SendFighters(s);
+        break;
+      case 'L':
+        LocateAlly(s);
+        break;
+      case 'Q':
+        s.QuitFlag = true;
+        break;
+      case 'X':
+        s.ExpertMode = !s.ExpertMode;
+        break;
+      default:
+        break;
     }
   } while (!s.QuitFlag);
   s.QuitFlag = false;

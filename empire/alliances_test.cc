@@ -45,11 +45,14 @@ TEST_F(Alliances, ProposalShownAtLoginThenAcceptedInTheMenu) {
   As(1, "2\r", AskAlly);
   EXPECT_EQ(p(1).Ally, -2);
   EXPECT_EQ(p(2).Ally, NoAlly);
-  EXPECT_EQ(Visible(As(2, "x", ShowProposals)),
-            Visible("\r\n\r\n\r\nACE has Proposed an Aliance with you.\r\n\r\n\r\n"
-                    "You may accept any one of these by entering the [A]lly menu.\r\nPress any key to continue..."));
+  EXPECT_EQ(
+      Visible(As(2, "x", ShowProposals)),
+      Visible(
+          "\r\n\r\n\r\nACE has Proposed an Aliance with you.\r\n\r\n\r\n"
+          "You may accept any one of these by entering the [A]lly menu.\r\nPress any key to continue..."));
   std::string sent = As(2, "y\rQ\r", AllyMenu);
-  EXPECT_EQ(sent.find("ACE has Proposed an Aliance with you, do you accept? y\r\n\r\n\r\n"), 0u) << Visible(sent);
+  EXPECT_EQ(sent.find("ACE has Proposed an Aliance with you, do you accept? y\r\n\r\n\r\n"), 0u)
+      << Visible(sent);
   EXPECT_EQ(p(1).Ally, 2);
   EXPECT_EQ(p(2).Ally, 1);
   // Partners are not told about proposals.
@@ -59,10 +62,11 @@ TEST_F(Alliances, ProposalShownAtLoginThenAcceptedInTheMenu) {
 TEST_F(Alliances, ProposalColoursAtLogin) {
   rig.OpenRemote(true);
   p(3).Ally = -1;
-  EXPECT_EQ(Visible(As(1, "x", ShowProposals)),
-            Visible("\r\n\r\n\r\n" + E + "[1;31mCAT" + E + "[33m has Proposed an Aliance with you.\r\n\r\n\r\n" + E +
-                    "[36mYou may accept any one of these by entering the [A]lly menu.\r\n" + E +
-                    "[35mPress any key to continue..."));
+  EXPECT_EQ(
+      Visible(As(1, "x", ShowProposals)),
+      Visible("\r\n\r\n\r\n" + E + "[1;31mCAT" + E + "[33m has Proposed an Aliance with you.\r\n\r\n\r\n" +
+              E + "[36mYou may accept any one of these by entering the [A]lly menu.\r\n" + E +
+              "[35mPress any key to continue..."));
 }
 
 TEST_F(Alliances, TwoProposalsToOnePlayerLowestFirst) {
@@ -105,7 +109,8 @@ TEST_F(Alliances, WithdrawnProposalLeavesTheTargetUntouched) {
 TEST_F(Alliances, PendingProposalRefusesTransfersAndLocation) {
   p(1).Ally = -2;
   EXPECT_EQ(Visible(As(1, "", SendCredits)), Visible("\r\n\r\n You Must have an Ally to Send Credits! \r\n"));
-  EXPECT_EQ(Visible(As(1, "", SendFighters)), Visible("\r\n\r\n You Must have an Ally to Send Fighters! \r\n"));
+  EXPECT_EQ(Visible(As(1, "", SendFighters)),
+            Visible("\r\n\r\n You Must have an Ally to Send Fighters! \r\n"));
   EXPECT_EQ(Visible(As(1, "", LocateAlly)), Visible("\r\n\r\n You don`t Have an Ally! \r\n"));
   EXPECT_EQ(Visible(As(1, "", AskAlly)), Visible("\r\n\r\nYou have already Asked!\r\n"));
   EXPECT_EQ(p(1).Ally, -2);
@@ -130,12 +135,12 @@ TEST_F(Alliances, BreakingAPartnershipFreesBothAndAnswerNoKeepsIt) {
 }
 
 TEST_F(Alliances, CandidateListAndUnacceptableChoicesAreSilent) {
-  rig.AddPlayer(5, "ED", "EEL", 2, 2).Ally = -3;      // own proposal pending: listed
-  rig.AddPlayer(6, "FAY", "FOX", 3, 3).Ally = 7;      // partner: not listed
+  rig.AddPlayer(5, "ED", "EEL", 2, 2).Ally = -3;  // own proposal pending: listed
+  rig.AddPlayer(6, "FAY", "FOX", 3, 3).Ally = 7;  // partner: not listed
   rig.AddPlayer(7, "GUS", "GNU", 4, 4).Ally = 6;
-  const std::string list =
-      "\r\n\r\nThese Players don`t have Allys\r\n\r\n2.  BEE" + std::string(37, ' ') + "3.  CAT\r\n5.  EEL" +
-      std::string(37, ' ') + "\r\n Which do you want to be your Ally? <Number>: ";
+  const std::string list = "\r\n\r\nThese Players don`t have Allys\r\n\r\n2.  BEE" + std::string(37, ' ') +
+                           "3.  CAT\r\n5.  EEL" + std::string(37, ' ') +
+                           "\r\n Which do you want to be your Ally? <Number>: ";
   for (const char* answer : {"0", "100", "1", "4", "6", "5", "BEE", "", "-2", "65538"}) {
     SCOPED_TRACE(answer);
     EXPECT_EQ(Visible(As(1, std::string(answer) + "\r", AskAlly)), Visible(list + answer + "\r\n"));
@@ -207,8 +212,8 @@ TEST_F(Alliances, MenuTextExpertModeAndLeaving) {
   EXPECT_FALSE(rig.s().QuitFlag);
   std::string sent = As(1, "X\rZ\rL\rQ\r", AllyMenu);
   EXPECT_EQ(sent.find("ALLY MENU"), sent.rfind("ALLY MENU"));
-  EXPECT_NE(sent.find("Which: X\r\n" + prompt + "Z\r\n" + prompt + "L\r\n\r\n\r\n You don`t Have an Ally! \r\n" +
-                      prompt + "Q\r\n"),
+  EXPECT_NE(sent.find("Which: X\r\n" + prompt + "Z\r\n" + prompt +
+                      "L\r\n\r\n\r\n You don`t Have an Ally! \r\n" + prompt + "Q\r\n"),
             std::string::npos)
       << Visible(sent);
   EXPECT_TRUE(rig.s().ExpertMode);

@@ -66,16 +66,19 @@ class Messages : public ::testing::Test {
   Rig rig;
 };
 
-const std::string kList = "\r\n2.  BEE" + std::string(37, ' ') + "4.  DOG\r\n7.  GNU" + std::string(37, ' ') + "\r\n";
-const std::string kEditorHead = "\r\n\r\n" + std::string(30, ' ') +
-                                "Word Wrap Off\r\nEntering Message:    10 lines Max      Press <ENTER> on a blank "
-                                "line to stop\r\n   [" +
-                                std::string(71, '-') + "]\r\n";
+const std::string kList =
+    "\r\n2.  BEE" + std::string(37, ' ') + "4.  DOG\r\n7.  GNU" + std::string(37, ' ') + "\r\n";
+const std::string kEditorHead =
+    "\r\n\r\n" + std::string(30, ' ') +
+    "Word Wrap Off\r\nEntering Message:    10 lines Max      Press <ENTER> on a blank "
+    "line to stop\r\n   [" +
+    std::string(71, '-') + "]\r\n";
 
 TEST_F(Messages, TwoLinesThenEnterAreStoredWithEightFillers) {
-  EXPECT_EQ(Visible(Enter("2\rHello there\rSecond Line\r\rS\r")),
-            Visible("\r\n\r\n\r\n" + kList + "Enter # of player to send message to: 2" + kEditorHead +
-                    " 1: Hello there\r\n 2: Second Line\r\n 3: \r\n[A]bort, [S]ave: S\r\nMessage Saved...\r\n"));
+  EXPECT_EQ(
+      Visible(Enter("2\rHello there\rSecond Line\r\rS\r")),
+      Visible("\r\n\r\n\r\n" + kList + "Enter # of player to send message to: 2" + kEditorHead +
+              " 1: Hello there\r\n 2: Second Line\r\n 3: \r\n[A]bort, [S]ave: S\r\nMessage Saved...\r\n"));
   EXPECT_EQ(Visible(File()), Visible(Record("2", "1", {"Hello there", "Second Line", F})));
 }
 
@@ -87,8 +90,9 @@ TEST_F(Messages, TenLinesEndTheEditorAndAnyAnswerButASaves) {
     keys += lines.back() + "\r";
   }
   std::string sent = Enter(keys + "x\r");
-  EXPECT_NE(sent.find(" 9: Line number 9\r\n10: Line number 10\r\n[A]bort, [S]ave: x\r\nMessage Saved...\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      sent.find(" 9: Line number 9\r\n10: Line number 10\r\n[A]bort, [S]ave: x\r\nMessage Saved...\r\n"),
+      std::string::npos)
       << Visible(sent);
   EXPECT_EQ(Visible(File()), Visible(Record("7", "1", lines)));
 }
@@ -102,18 +106,22 @@ TEST_F(Messages, LinesKeepTheirCaseAndStopAt72) {
 
 TEST_F(Messages, EmptyFirstLineStoresTenFillersAndShowsNoText) {
   std::string sent = Enter("4\r\r\r");
-  EXPECT_NE(sent.find(" 1: \r\n[A]bort, [S]ave: \r\nMessage Saved...\r\n"), std::string::npos) << Visible(sent);
+  EXPECT_NE(sent.find(" 1: \r\n[A]bort, [S]ave: \r\nMessage Saved...\r\n"), std::string::npos)
+      << Visible(sent);
   EXPECT_EQ(File(), Record("4", "1", {}));
   ASSERT_TRUE(Scan(4, sent));
-  EXPECT_EQ(Visible(sent), Visible("\r\n\r\n\r\nScanning Messages\r\n\r\nMessage From ACE\r\n" + std::string(73, '-') +
-                                   "\r\n\r\nPress any key to continue...\r\n\r\nDeleting Message"));
+  EXPECT_EQ(Visible(sent),
+            Visible("\r\n\r\n\r\nScanning Messages\r\n\r\nMessage From ACE\r\n" + std::string(73, '-') +
+                    "\r\n\r\nPress any key to continue...\r\n\r\nDeleting Message"));
   EXPECT_EQ(File(), "");
 }
 
 TEST_F(Messages, AbortAskedTwice) {
   std::string sent = Enter("2\rkeep me\r\ra\rn\rS\r");
-  EXPECT_NE(sent.find("[A]bort, [S]ave: a\r\n\aAbort, are you sure? (Y/N) n\r\n[A]bort, [S]ave: S\r\nMessage Saved"),
-            std::string::npos)
+  EXPECT_NE(
+      sent.find(
+          "[A]bort, [S]ave: a\r\n\aAbort, are you sure? (Y/N) n\r\n[A]bort, [S]ave: S\r\nMessage Saved"),
+      std::string::npos)
       << Visible(sent);
   EXPECT_EQ(File(), Record("2", "1", {"keep me", F}));
 
@@ -164,10 +172,12 @@ TEST_F(Messages, RecordsFor4And7And4) {
 
   std::string sent;
   ASSERT_TRUE(Scan(4, sent));
-  EXPECT_EQ(Visible(sent), Visible(head + "\r\n\r\nMessage From BEE\r\n" + rule + "first for dog\r\n" + tail));
+  EXPECT_EQ(Visible(sent),
+            Visible(head + "\r\n\r\nMessage From BEE\r\n" + rule + "first for dog\r\n" + tail));
   EXPECT_EQ(File(), other + third);
   ASSERT_TRUE(Scan(4, sent));
-  EXPECT_EQ(Visible(sent), Visible(head + ".\r\n\r\nMessage From GNU\r\n" + rule + "third\r\nfor dog\r\n" + tail));
+  EXPECT_EQ(Visible(sent),
+            Visible(head + ".\r\n\r\nMessage From GNU\r\n" + rule + "third\r\nfor dog\r\n" + tail));
   EXPECT_FALSE(Scan(4, sent));
   EXPECT_EQ(Visible(sent), Visible(head + "."));
   EXPECT_EQ(File(), other);
@@ -181,10 +191,10 @@ TEST_F(Messages, ScanColours) {
   rig.files.files[kMessageFile] = Record("1", "2", {"Hi"});
   std::string sent;
   ASSERT_TRUE(Scan(1, sent));
-  EXPECT_EQ(Visible(sent), Visible("\r\n\r\n\r\n" + E + "[1;35mScanning Messages\r\n\r\n" + E + "[33mMessage From " +
-                                   E + "[31mBEE\r\n" + E + "[32m" + std::string(73, '-') + "\r\n" + E +
-                                   "[33mHi\r\n\r\n" + E + "[35mPress any key to continue...\r\n\r\n" + E +
-                                   "[34mDeleting Message"));
+  EXPECT_EQ(Visible(sent),
+            Visible("\r\n\r\n\r\n" + E + "[1;35mScanning Messages\r\n\r\n" + E + "[33mMessage From " + E +
+                    "[31mBEE\r\n" + E + "[32m" + std::string(73, '-') + "\r\n" + E + "[33mHi\r\n\r\n" + E +
+                    "[35mPress any key to continue...\r\n\r\n" + E + "[34mDeleting Message"));
 }
 
 TEST_F(Messages, MissingAndEmptyFiles) {
@@ -221,7 +231,8 @@ TEST_F(Messages, DeleteKeepsEveryOtherRecordByteForByte) {
     EXPECT_FALSE(rig.files.Exists(kMessageTemp));
     // The copy takes the original's name in one step; the original is
     // never removed first.
-    EXPECT_EQ(rig.files.log, (std::vector<std::string>{"read MOSSGATE.MSG", "replace TEMP.$$$", "rename TEMP.$$$"}));
+    EXPECT_EQ(rig.files.log,
+              (std::vector<std::string>{"read MOSSGATE.MSG", "replace TEMP.$$$", "rename TEMP.$$$"}));
   }
   // Any line end is read; every copied line ends in CR LF.
   rig.files.files[kMessageFile] = "1\n2\nA\nB\nC\nD\nE\nF\nG\nH\nI\nJ\n7\r\n2\r\nlast";
@@ -234,7 +245,9 @@ TEST_F(Messages, FailedDeleteLeavesTheFileAndEndsWithTheError) {
   for (const char* failing : {"replace", "rename"}) {
     SCOPED_TRACE(failing);
     rig.files.files[kMessageFile] = all;
-    rig.files.fault = [failing](const std::string& op, const std::string&) { return op == failing ? ENOSPC : 0; };
+    rig.files.fault = [failing](const std::string& op, const std::string&) {
+      return op == failing ? ENOSPC : 0;
+    };
     EXPECT_EQ(rig.Run([&] { DeleteMessage(rig.s(), 1); }), ENOSPC);
     EXPECT_EQ(File(), all);
   }
@@ -252,8 +265,9 @@ TEST_F(Messages, DamagedFilesNeverCrashOrLoop) {
     std::string shown;  // expected part of the output
     std::string left;   // the file afterwards
   } cases[] = {
-      {"unknown senders", Record("1", "0", {"a"}) + Record("1", "150", {"b"}) + Record("1", "-3", {"c"}), true,
-       "Message From Unknown Sender\r\n" + rule + "a\r\n", Record("1", "150", {"b"}) + Record("1", "-3", {"c"})},
+      {"unknown senders", Record("1", "0", {"a"}) + Record("1", "150", {"b"}) + Record("1", "-3", {"c"}),
+       true, "Message From Unknown Sender\r\n" + rule + "a\r\n",
+       Record("1", "150", {"b"}) + Record("1", "-3", {"c"})},
       {"sender not a number", Record("1", "BEE", {"a"}), true, "Message From Unknown Sender\r\n", ""},
       {"sender of an empty slot", Record("1", "55", {"a"}), true, "Message From \r\n", ""},
       {"cut short", Record("7", "1", {}) + "1\r\n2\r\nonly line", true,
@@ -261,10 +275,18 @@ TEST_F(Messages, DamagedFilesNeverCrashOrLoop) {
        Record("7", "1", {})},
       {"cut short for another", "4\r\n2\r\nhalf", false, "Scanning Messages.", "4\r\n2\r\nhalf"},
       {"garbage", std::string("\0\xff\r\n\x1a\r\r\n\n", 8), false, "Scanning Messages.", ""},
-      {"long line", Record("1", "2", {std::string(300, 'w')}), true, rule + std::string(255, 'w') + "\r\n\r\n", ""},
+      {"long line", Record("1", "2", {std::string(300, 'w')}), true,
+       rule + std::string(255, 'w') + "\r\n\r\n", ""},
       {"recipient 65537", Record("65537", "2", {"wrapped"}), true, "wrapped\r\n", ""},
-      {"typed ctrl-z", Record("4", "1", {"a\x1a" "b"}) + Record("1", "2", {"after"}), true, "after\r\n",
-       Record("4", "1", {"a\x1a" "b"})},
+      {"typed ctrl-z",
+       Record("4", "1",
+              {"a\x1a"
+               "b"}) +
+           Record("1", "2", {"after"}),
+       true, "after\r\n",
+       Record("4", "1",
+              {"a\x1a"
+               "b"})},
       {"LF only", "1\n2\nlf\n", true, "lf\r\n\r\n", ""},
   };
   for (Case& c : cases) {
@@ -284,7 +306,11 @@ TEST_F(Messages, DamagedFilesNeverCrashOrLoop) {
 
 TEST(SplitMessageLines, AnyLineEndAndACtrlZOnlyAtTheEndIsDropped) {
   EXPECT_EQ(SplitMessageLines("a\r\nb\nc\rd"), (std::vector<std::string>{"a", "b", "c", "d"}));
-  EXPECT_EQ(SplitMessageLines("a\x1a" "b\r\n\r\n\x1a"), (std::vector<std::string>{"a\x1a" "b", ""}));
+  EXPECT_EQ(SplitMessageLines("a\x1a"
+                              "b\r\n\r\n\x1a"),
+            (std::vector<std::string>{"a\x1a"
+                                      "b",
+                                      ""}));
   EXPECT_EQ(SplitMessageLines(std::string(300, 'x') + "\r\ny")[0].size(), 255u);
   EXPECT_EQ(SplitMessageLines(std::string(300, 'x') + "\r\ny")[1], "y");
 }

@@ -20,7 +20,7 @@ struct RateResource {
   const char* cost_text;  // between "10" and "1"
   int amount_colour;      // 0: the text's colour
   int dot_colour;
-  int text_colour;        // the maximum's line, the question and the refusal
+  int text_colour;  // the maximum's line, the question and the refusal
   const char* done;
 };
 
@@ -106,9 +106,12 @@ struct MenuItem {
 };
 
 const MenuItem kSectorMenu[] = {
-    {"[", "F", "]ighter Increase        [", false}, {"", "C", "]redit Increase         [", false},
-    {"", "T", "]ake from Sector", true},            {"[", "K", "]ill Productivity       [", false},
-    {"", "D", "]isplay Productivity    [", false},  {"", "L", "]eave Sector", true},
+    {"[", "F", "]ighter Increase        [", false},
+    {"", "C", "]redit Increase         [", false},
+    {"", "T", "]ake from Sector", true},
+    {"[", "K", "]ill Productivity       [", false},
+    {"", "D", "]isplay Productivity    [", false},
+    {"", "L", "]eave Sector", true},
 };
 
 void WriteSectorMenu(Door& d) {
@@ -227,14 +230,29 @@ void SectorMenu(Session& s) {
     WritePromptTail(s);
     std::string answer = d.DoorReadLine();
     switch (answer.empty() ? '\0' : UpperCase(answer.substr(0, 1))[0]) {
-      case 'F': IncreaseFighterRate(s); break;
-      case 'C': IncreaseCreditRate(s); break;
-      case 'T': TakeGoods(s); break;
-      case 'K': KillProduction(s); break;
-      case 'D': ShowProductivity(s); break;
-      case 'L': s.QuitFlag = true; break;
-      case 'X': s.ExpertMode = !s.ExpertMode; break;
-      default: break;
+      case 'F':
+        IncreaseFighterRate(s);
+        break;
+      case 'C':
+        IncreaseCreditRate(s);
+        break;
+      case 'T':
+        TakeGoods(s);
+        break;
+      case 'K':
+        KillProduction(s);
+        break;
+      case 'D':
+        ShowProductivity(s);
+        break;
+      case 'L':
+        s.QuitFlag = true;
+        break;
+      case 'X':
+        s.ExpertMode = !s.ExpertMode;
+        break;
+      default:
+        break;
     }
   } while (!s.QuitFlag);
   s.QuitFlag = false;

@@ -63,10 +63,11 @@ TEST_F(SectorMenuTest, IncreasesAtTheirLimits) {
     (c.fighters ? here().FighterRate : here().CreditRate) = c.rate;
     std::string sent = Run(c.keys, c.fighters ? IncreaseFighterRate : IncreaseCreditRate);
     std::string most = std::to_string(c.amount / 10);
-    std::string head = c.fighters ? "\r\n You have " + std::to_string(c.amount) +
-                                        " Fighters with you.\r\n It takes 10 fighters to Increase the Production by 1.\r\n"
-                                  : "\r\n\r\n You have " + std::to_string(c.amount) +
-                                        " Credits with you.\r\n It takes 10 Credits to Increase the Production by 1.\r\n";
+    std::string head =
+        c.fighters ? "\r\n You have " + std::to_string(c.amount) +
+                         " Fighters with you.\r\n It takes 10 fighters to Increase the Production by 1.\r\n"
+                   : "\r\n\r\n You have " + std::to_string(c.amount) +
+                         " Credits with you.\r\n It takes 10 Credits to Increase the Production by 1.\r\n";
     EXPECT_EQ(Visible(sent), Visible(head + " You can increase the production by " + most +
                                      "\r\n How much do you wish to Increase the Production by: " + c.tail));
     EXPECT_EQ(c.fighters ? me().Fighters : me().Credits, c.amount_after);
@@ -81,13 +82,14 @@ TEST_F(SectorMenuTest, IncreaseColoursDifferBetweenFightersAndCredits) {
   rig.OpenRemote(true);
   me().Fighters = 9;
   me().Credits = 25;
-  EXPECT_EQ(Visible(Run("0\r", IncreaseFighterRate)),
-            Visible("\r\n" + E + "[1;37m You have " + E + "[35m9" + E + "[37m Fighters with you.\r\n It takes " +
-                    E + "[35m10" + E + "[37m fighters to Increase the Production by " + E + "[35m1" + E +
-                    "[37m.\r\n You can increase the production by " + E + "[32m0\r\n" + E +
-                    "[37m How much do you wish to Increase the Production by: 0\r\n"
-                    "  Fighter Production Increased by : " +
-                    E + "[32m0\r\n"));
+  EXPECT_EQ(
+      Visible(Run("0\r", IncreaseFighterRate)),
+      Visible("\r\n" + E + "[1;37m You have " + E + "[35m9" + E + "[37m Fighters with you.\r\n It takes " +
+              E + "[35m10" + E + "[37m fighters to Increase the Production by " + E + "[35m1" + E +
+              "[37m.\r\n You can increase the production by " + E + "[32m0\r\n" + E +
+              "[37m How much do you wish to Increase the Production by: 0\r\n"
+              "  Fighter Production Increased by : " +
+              E + "[32m0\r\n"));
   EXPECT_EQ(Visible(Run("2\r", IncreaseCreditRate)),
             Visible("\r\n\r\n" + E + "[37m You have 25 Credits with you.\r\n It takes " + E + "[35m10" + E +
                     "[37m Credits to Increase the Production by " + E + "[35m1" + E +
@@ -96,7 +98,8 @@ TEST_F(SectorMenuTest, IncreaseColoursDifferBetweenFightersAndCredits) {
                     "[37m  Credit Production Increased by : " + E + "[32m2\r\n"));
   // The refusal stays in the question's yellow.
   std::string refused = Run("9\r", IncreaseCreditRate);
-  EXPECT_NE(refused.find(E + "[33m How much do you wish to Increase the Production by: 9\r\n You Dummy!  You Can`t do that!\r\n"),
+  EXPECT_NE(refused.find(E + "[33m How much do you wish to Increase the Production by: 9\r\n You Dummy!  You "
+                             "Can`t do that!\r\n"),
             std::string::npos)
       << Visible(refused);
   EXPECT_EQ(me().Credits, 5);
@@ -123,12 +126,14 @@ TEST_F(SectorMenuTest, KillAnsweredNoKeepsTheRatesAndYesKeepsOnlyTheStock) {
   here().CreditRate = 9;
   here().StockFighters = 12;
   here().StockCredits = 40;
-  const std::string warning = "\r\n\r\n\r\n" + std::string(37, ' ') +
-                              "** WARNING **\a\a\a\r\n  Do you really want to destroy the production of this Sector? ";
+  const std::string warning =
+      "\r\n\r\n\r\n" + std::string(37, ' ') +
+      "** WARNING **\a\a\a\r\n  Do you really want to destroy the production of this Sector? ";
   EXPECT_EQ(Visible(Run("n\r", KillProduction)), Visible(warning + "n\r\n"));
   EXPECT_EQ(here().FighterRate, 4);
   EXPECT_EQ(here().CreditRate, 9);
-  EXPECT_EQ(Visible(Run("yes\r", KillProduction)), Visible(warning + "yes\r\n Production is now down to NIL!\r\n"));
+  EXPECT_EQ(Visible(Run("yes\r", KillProduction)),
+            Visible(warning + "yes\r\n Production is now down to NIL!\r\n"));
   EXPECT_EQ(here().FighterRate, 0);
   EXPECT_EQ(here().CreditRate, 0);
   EXPECT_EQ(here().StockFighters, 12);
@@ -194,11 +199,12 @@ TEST_F(SectorMenuTest, ProductivityFiguresEndInColumns18And32) {
 
 TEST_F(SectorMenuTest, MenuTextPromptAndLeaving) {
   std::string sent = Run("L\r", SectorMenu);
-  EXPECT_EQ(Visible(sent), Visible("\r\n\r\n" + std::string(34, ' ') +
-                                   "SECTOR MENU\r\n\r\n"
-                                   "[F]ighter Increase        [C]redit Increase         [T]ake from Sector\r\n"
-                                   "[K]ill Productivity       [D]isplay Productivity    [L]eave Sector\r\n"
-                                   "\r\n\r\nSector Menu:  Time: 100  Which: L\r\n"));
+  EXPECT_EQ(Visible(sent),
+            Visible("\r\n\r\n" + std::string(34, ' ') +
+                    "SECTOR MENU\r\n\r\n"
+                    "[F]ighter Increase        [C]redit Increase         [T]ake from Sector\r\n"
+                    "[K]ill Productivity       [D]isplay Productivity    [L]eave Sector\r\n"
+                    "\r\n\r\nSector Menu:  Time: 100  Which: L\r\n"));
   EXPECT_FALSE(rig.s().QuitFlag);
 }
 
@@ -206,8 +212,8 @@ TEST_F(SectorMenuTest, MenuColours) {
   rig.OpenRemote(true);
   std::string sent = Run("l\r", SectorMenu);
   EXPECT_NE(sent.find(E + "[33m[" + E + "[32mF" + E + "[33m]ighter Increase        [" + E + "[32mC" + E +
-                      "[33m]redit Increase         [" + E + "[32mT" + E + "[33m]ake from Sector\r\n" + E + "[33m[" +
-                      E + "[32mK"),
+                      "[33m]redit Increase         [" + E + "[32mT" + E + "[33m]ake from Sector\r\n" + E +
+                      "[33m[" + E + "[32mK"),
             std::string::npos)
       << Visible(sent);
   EXPECT_NE(sent.find("\r\n\r\n" + E + "[0;36mSector Menu:"), std::string::npos) << Visible(sent);
@@ -217,7 +223,8 @@ TEST_F(SectorMenuTest, ExpertModeHidesTheItemsAndOtherKeysDoNothing) {
   std::string sent = Run("X\rQ\r?\rL\r", SectorMenu);
   const std::string prompt = "\r\n\r\nSector Menu:  Time: 100  Which: ";
   EXPECT_EQ(sent.find("SECTOR MENU"), sent.rfind("SECTOR MENU"));
-  EXPECT_NE(sent.find("Which: X\r\n" + prompt + "Q\r\n" + prompt + "?\r\n" + prompt + "L\r\n"), std::string::npos)
+  EXPECT_NE(sent.find("Which: X\r\n" + prompt + "Q\r\n" + prompt + "?\r\n" + prompt + "L\r\n"),
+            std::string::npos)
       << Visible(sent);
   EXPECT_TRUE(rig.s().ExpertMode);
   EXPECT_FALSE(rig.s().QuitFlag);
@@ -231,8 +238,8 @@ TEST_F(SectorMenuTest, LandingOnlyOnOwnOrPartnersSector) {
     int ally;
     bool lands;
   } cases[] = {
-      {1, NoAlly, true}, {2, 2, true}, {2, NoAlly, false}, {2, -2, false},
-      {0, NoAlly, false}, {0, 0, false}, {-2, -2, false}, {3, 2, false},
+      {1, NoAlly, true},  {2, 2, true},  {2, NoAlly, false}, {2, -2, false},
+      {0, NoAlly, false}, {0, 0, false}, {-2, -2, false},    {3, 2, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.owner * 1000 + c.ally);

@@ -37,13 +37,15 @@ const char kCloakOffer[] =
 
 TEST_F(StoreTest, MenuTakesOneCharacterAndOtherAnswersLeaveSilently) {
   const std::string menu =
-      "\r\n\r\n\r\nWelcome to the Inter-Galactic Store.\r\nWe currently have several items in stock, those being\r\n"
+      "\r\n\r\n\r\nWelcome to the Inter-Galactic Store.\r\nWe currently have several items in stock, those "
+      "being\r\n"
       "1. Fighters\r\n2. Cloaking Devices\r\n\r\nWhich do you wish to purchase: ";
   EXPECT_EQ(Visible(Run("x\r", Store)), Visible(menu + "x\r\n"));
   EXPECT_EQ(Visible(Run("\r", Store)), Visible(menu + "\r\n"));
   // Keys after the first are neither echoed nor kept.
-  EXPECT_EQ(Visible(Run("2abc\rY\r", Store)),
-            Visible(menu + "2\r\n" + kCloakOffer + "Y\r\n\r\n\r\nYou just bought a Cloaking Device!\r\n\r\n\r\n"));
+  EXPECT_EQ(
+      Visible(Run("2abc\rY\r", Store)),
+      Visible(menu + "2\r\n" + kCloakOffer + "Y\r\n\r\n\r\nYou just bought a Cloaking Device!\r\n\r\n\r\n"));
   EXPECT_EQ(me().CloakDays, 7);
   std::string sent = Run("1\r0\r", Store);
   EXPECT_EQ(sent.find(menu + "1\r\n\r\n\r\nYou have 100 Fighters\r\n"), 0u) << Visible(sent);
@@ -88,11 +90,11 @@ TEST_F(StoreTest, FighterColours) {
   rig.s().FighterPrice = 95;
   me().Credits = 950;
   EXPECT_EQ(Visible(Run("10\r", BuyFighters)),
-            Visible("\r\n\r\n" + E + "[1;33mYou have " + E + "[37m100" + E + "[33m Fighters\r\nYou have " + E +
-                    "[32m950" + E + "[33m Credits\r\n\r\nThe Fighters are " + E + "[36m95" + E +
+            Visible("\r\n\r\n" + E + "[1;33mYou have " + E + "[37m100" + E + "[33m Fighters\r\nYou have " +
+                    E + "[32m950" + E + "[33m Credits\r\n\r\nThe Fighters are " + E + "[36m95" + E +
                     "[33m credits each\r\n\r\n\r\nYou can buy " + E + "[35m10" + E +
-                    "[33m Fighters\r\n\r\nEnter number to buy: " + E + "[37m10\r\n" + E + "[33mYou just bought " +
-                    E + "[36m10" + E + "[33m Fighters!\r\n\r\n\r\n"));
+                    "[33m Fighters\r\n\r\nEnter number to buy: " + E + "[37m10\r\n" + E +
+                    "[33mYou just bought " + E + "[36m10" + E + "[33m Fighters!\r\n\r\n\r\n"));
 }
 
 TEST_F(StoreTest, CloakPriceEdgesAndDaysNeverAddUp) {

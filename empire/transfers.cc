@@ -36,7 +36,8 @@ void MoveFighters(Session& s, Direction direction) {
   d.DoorWriteNum(p.Fighters);
   d.DoorColor(text, 0);
   d.DoorWriteLn(take ? " Fighters in your fleet." : " Fighters in your Fleet.");
-  d.DoorWrite(take ? "Enter number of fighters to take from sector: " : "Enter number of fighters to defend sector: ");
+  d.DoorWrite(take ? "Enter number of fighters to take from sector: "
+                   : "Enter number of fighters to defend sector: ");
   d.DoorColor(15, 0);
   int32_t n = ParseNumber(d.DoorReadLine());
 

@@ -35,15 +35,17 @@ class Transfers : public ::testing::Test {
 
 TEST_F(Transfers, TakeAllLeavesTheSectorOwnedAndDefendAllEmptiesTheFleet) {
   here().SectorFighters = 4;
-  EXPECT_EQ(Visible(Run("4\r", TakeFighters)),
-            Visible("\r\n\r\nThere are 4 Fighters on this sector now.\r\nYou have 100 Fighters in your fleet.\r\n"
-                    "Enter number of fighters to take from sector: 4\r\n4 Fighters Pick Up!\r\n"));
+  EXPECT_EQ(
+      Visible(Run("4\r", TakeFighters)),
+      Visible("\r\n\r\nThere are 4 Fighters on this sector now.\r\nYou have 100 Fighters in your fleet.\r\n"
+              "Enter number of fighters to take from sector: 4\r\n4 Fighters Pick Up!\r\n"));
   EXPECT_EQ(here().SectorFighters, 0);
   EXPECT_EQ(here().Owner, 1);
   EXPECT_EQ(me().Fighters, 104);
-  EXPECT_EQ(Visible(Run("104\r", DefendSector)),
-            Visible("\r\n\r\nThere are 0 Fighters on this sector now.\r\nYou have 104 Fighters in your Fleet.\r\n"
-                    "Enter number of fighters to defend sector: 104\r\n104 Fighters Transferred!\r\n\r\n"));
+  EXPECT_EQ(
+      Visible(Run("104\r", DefendSector)),
+      Visible("\r\n\r\nThere are 0 Fighters on this sector now.\r\nYou have 104 Fighters in your Fleet.\r\n"
+              "Enter number of fighters to defend sector: 104\r\n104 Fighters Transferred!\r\n\r\n"));
   EXPECT_EQ(here().SectorFighters, 104);
   EXPECT_EQ(me().Fighters, 0);
 }
@@ -55,9 +57,9 @@ TEST_F(Transfers, CountsOutsideTheSourceAreRefusedAndZeroMovesNothing) {
     bool refused;
     int32_t fleet_after, sector_after;
   } cases[] = {
-      {true, "5\r", true, 100, 4},   {true, "-1\r", true, 100, 4},  {true, "0\r", false, 100, 4},
-      {true, "x\r", false, 100, 4},  {true, "\r", false, 100, 4},   {true, "3\r", false, 103, 1},
-      {false, "101\r", true, 100, 4}, {false, "-1\r", true, 100, 4}, {false, "no\r", false, 100, 4},
+      {true, "5\r", true, 100, 4},     {true, "-1\r", true, 100, 4},  {true, "0\r", false, 100, 4},
+      {true, "x\r", false, 100, 4},    {true, "\r", false, 100, 4},   {true, "3\r", false, 103, 1},
+      {false, "101\r", true, 100, 4},  {false, "-1\r", true, 100, 4}, {false, "no\r", false, 100, 4},
       {false, "$10\r", false, 84, 20},
   };
   for (const Case& c : cases) {
@@ -80,15 +82,15 @@ TEST_F(Transfers, ColoursOfTakeAndDefend) {
   rig.OpenRemote(true);
   here().SectorFighters = 4;
   EXPECT_EQ(Visible(Run("4\r", TakeFighters)),
-            Visible("\r\n\r\n" + E + "[1;33mThere are " + E + "[32m4" + E + "[33m Fighters on this sector now.\r\n" +
-                    "You have " + E + "[32m100" + E + "[33m Fighters in your fleet.\r\n" +
-                    "Enter number of fighters to take from sector: " + E + "[37m4\r\n4" + E +
-                    "[33m Fighters Pick Up!\r\n"));
+            Visible("\r\n\r\n" + E + "[1;33mThere are " + E + "[32m4" + E +
+                    "[33m Fighters on this sector now.\r\n" + "You have " + E + "[32m100" + E +
+                    "[33m Fighters in your fleet.\r\n" + "Enter number of fighters to take from sector: " +
+                    E + "[37m4\r\n4" + E + "[33m Fighters Pick Up!\r\n"));
   EXPECT_EQ(Visible(Run("10\r", DefendSector)),
-            Visible("\r\n\r\n" + E + "[37mThere are " + E + "[35m0" + E + "[37m Fighters on this sector now.\r\n" +
-                    "You have " + E + "[35m104" + E + "[37m Fighters in your Fleet.\r\n" +
-                    "Enter number of fighters to defend sector: " + E + "[37m10\r\n" + E + "[35m10" + E +
-                    "[37m Fighters Transferred!\r\n\r\n"));
+            Visible("\r\n\r\n" + E + "[37mThere are " + E + "[35m0" + E +
+                    "[37m Fighters on this sector now.\r\n" + "You have " + E + "[35m104" + E +
+                    "[37m Fighters in your Fleet.\r\n" + "Enter number of fighters to defend sector: " + E +
+                    "[37m10\r\n" + E + "[35m10" + E + "[37m Fighters Transferred!\r\n\r\n"));
 }
 
 TEST_F(Transfers, OnlyOnOwnOrPartnersSector) {
