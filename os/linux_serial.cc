@@ -1,28 +1,32 @@
-// Placeholder until the serial driver lands: no port ever opens.
 #include "os/linux_serial.h"
+
+#include <time.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "door/serial/serial_driver.h"
+#include "os/tty_device.h"
 
 namespace mossgate {
 
 namespace {
-class NoSerialPort : public SerialPort {
- public:
-  explicit NoSerialPort(Clock& clock) : clock_(clock) {}
-  void SerialOpen(int) override {}
-  void SerialClose() override {}
-  void SerialSend(uint8_t) override {}
-  bool SerialCharWaiting() override { return false; }
-  uint8_t SerialReadChar() override { return 227; }
-  bool CarrierPresent() override { return false; }
-  bool IsOpen() const override { return false; }
-  void Delay(int) override {}
 
- private:
-  [[maybe_unused]] Clock& clock_;
-};
+int64_t MonotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
+}
+
 }  // namespace
 
-std::unique_ptr<SerialPort> MakeLinuxSerialPort(Clock& clock, std::function<std::string(const std::string&)>) {
-  return std::make_unique<NoSerialPort>(clock);
+std::unique_ptr<SerialPort> MakeLinuxSerialPort(Clock&, std::function<std::string(const std::string&)> getenv) {
+  SerialDriver::Devices devices;
+  devices.for_port = [getenv = std::move(getenv)](int port) -> std::unique_ptr<LineDevice> {
+    return std::make_unique<TtyDevice>(TtyPathForPort(port, getenv));
+  };
+  return std::make_unique<SerialDriver>(std::move(devices), MonotonicMs);
 }
 
 }  // namespace mossgate

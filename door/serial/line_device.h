@@ -28,6 +28,16 @@ class LineDevice {
   virtual bool CarrierDetect() = 0;
   // Descriptor for poll, or -1.
   virtual int Fd() const = 0;
+
+  // Blocks until the line may have input, the transmitter may take a byte
+  // or timeout_ms passes. The default looks at Fd() for input in slices of
+  // a few milliseconds, so a device without a wait of its own never spins.
+  virtual void WaitEvent(int timeout_ms);
+  // The driver holds output that the device could not take yet (want), or
+  // no longer does. A device that can should then make Fd() readable as
+  // soon as it can take a byte, so that the wait for a key, which only
+  // watches Fd(), goes on moving the output.
+  virtual void WakeWhenTransmitReady(bool want) { (void)want; }
 };
 
 }  // namespace mossgate

@@ -1,0 +1,312 @@
+#include "door/serial/serial_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/hangup.h"
+#include "testing/fake_line_device.h"
+
+namespace mossgate {
+namespace {
+
+using testing::BorrowedLineDevice;
+using testing::FakeLineDevice;
+
+class Driver : public ::testing::Test {
+ protected:
+  void SetUp() override { ClearHangup(); }
+  void TearDown() override { ClearHangup(); }
+
+  void Send(const std::string& bytes) {
+    for (char c : bytes) driver.SerialSend(static_cast<uint8_t>(c));
+  }
+  std::string Received() {
+    std::string out;
+    while (driver.SerialCharWaiting()) out.push_back(static_cast<char>(driver.SerialReadChar()));
+    return out;
+  }
+  int Pending() const { return driver.transmit_queue().count; }
+
+  FakeLineDevice dev;
+  std::vector<int> asked;  // ports the driver wanted a device for
+  SerialDriver driver{{[this](int port) {
+                         asked.push_back(port);
+                         return std::make_unique<BorrowedLineDevice>(dev);
+                       },
+                       nullptr},
+                      [this] { return dev.now_ms; }};
+};
+
+TEST(Queue, IndicesRunFrom1To600AndWrap) {
+  SerialDriver::Queue q;
+  for (int i = 0; i < 600; ++i) q.Put(static_cast<uint8_t>(i % 251));
+  EXPECT_EQ(q.count, 600);
+  EXPECT_EQ(q.head, 1);
+  EXPECT_EQ(q.tail, 1);
+  EXPECT_EQ(q.Take(), 0);
+  EXPECT_EQ(q.tail, 2);
+  q.Put(77);
+  EXPECT_EQ(q.head, 2);
+  EXPECT_EQ(q.data[1], 77);
+  for (int i = 1; i < 600; ++i) ASSERT_EQ(q.Take(), i % 251) << i;
+  EXPECT_EQ(q.tail, 1);
+  EXPECT_EQ(q.Take(), 77);
+  EXPECT_EQ(q.count, 0);
+  EXPECT_EQ(q.tail, 2);
+}
+
+TEST_F(Driver, OnlyPorts1And2OpenALine) {
+  for (int port : {0, 3, -1, 4}) {
+    driver.SerialOpen(port);
+    EXPECT_FALSE(driver.IsOpen()) << port;
+  }
+  EXPECT_TRUE(asked.empty());
+  EXPECT_FALSE(driver.CarrierPresent());
+  EXPECT_EQ(driver.SerialReadChar(), 227) << "no line: the carrier is gone";
+  driver.SerialSend('x');
+  driver.Delay(30);
+  EXPECT_EQ(dev.now_ms, 0) << "nothing to pace";
+  driver.SerialClose();
+  EXPECT_EQ(dev.opens, 0);
+
+  driver.SerialOpen(2);
+  EXPECT_EQ(asked, std::vector<int>{2});
+  EXPECT_TRUE(driver.IsOpen());
+  EXPECT_TRUE(driver.CarrierPresent());
+}
+
+TEST_F(Driver, ADeviceThatWillNotOpenLeavesTheLineClosed) {
+  dev.open_error = EACCES;
+  driver.SerialOpen(1);
+  EXPECT_FALSE(driver.IsOpen());
+  EXPECT_EQ(driver.OpenError(), EACCES);
+  EXPECT_FALSE(driver.CarrierPresent());
+}
+
+TEST_F(Driver, CloseDrainsWhileTheCarrierLastsAndRestoresTheDevice) {
+  driver.SerialOpen(1);
+  EXPECT_EQ(dev.settings, "raw");
+  dev.ready = false;
+  Send("bye");
+  EXPECT_EQ(Pending(), 3);
+  dev.on_wait = [this] {
+    if (dev.waits == 3) dev.ready = true;
+  };
+  driver.SerialClose();
+  EXPECT_EQ(dev.accepted, "bye");
+  EXPECT_FALSE(driver.IsOpen());
+  EXPECT_EQ(dev.closes, 1);
+  EXPECT_EQ(dev.settings, "2400 8N1 cooked");
+  EXPECT_TRUE(dev.dtr_rts) << "DTR and RTS stay on";
+  driver.SerialClose();
+  EXPECT_EQ(dev.closes, 1) << "a closed line is not closed again";
+}
+
+TEST_F(Driver, CloseWithoutACarrierDropsThePendingOutput) {
+  driver.SerialOpen(1);
+  dev.ready = false;
+  Send("lost");
+  dev.dcd = false;
+  driver.SerialClose();
+  EXPECT_EQ(dev.accepted, "");
+  EXPECT_EQ(dev.waits, 0);
+  EXPECT_EQ(dev.settings, "2400 8N1 cooked");
+}
+
+TEST_F(Driver, XoffHoldsOutputUntilAnyByteResumesIt) {
+  struct Case {
+    const char* name;
+    uint8_t resume;
+  };
+  for (Case c : {Case{"letter", 'x'}, Case{"XON", 17}, Case{"second XOFF", 19}, Case{"Ctrl-K", 11},
+                 Case{"227", 227}, Case{"NUL", 0}}) {
+    SCOPED_TRACE(c.name);
+    dev = FakeLineDevice{};
+    driver.SerialOpen(1);
+    Send("ab");
+    dev.incoming.push_back(19);
+    Send("cd");
+    EXPECT_EQ(dev.accepted, "ab");
+    EXPECT_TRUE(driver.paused());
+    EXPECT_EQ(Pending(), 2);
+    EXPECT_FALSE(dev.wake_wanted) << "only the caller's next byte can resume";
+    dev.incoming.push_back(c.resume);
+    dev.Type("z");
+    EXPECT_EQ(Received(), "z") << "the resuming byte is not passed on";
+    EXPECT_FALSE(driver.paused());
+    EXPECT_EQ(dev.accepted, "abcd") << "nothing discarded";
+    EXPECT_EQ(dev.discards, 0);
+    driver.SerialClose();
+  }
+}
+
+TEST_F(Driver, XoffActsWhileThePacingDelayRuns) {
+  driver.SerialOpen(1);
+  dev.ms_per_byte = 4;
+  dev.ready = true;
+  // The caller's XOFF arrives 10 ms into a long paced text.
+  dev.on_wait = [this] {
+    if (dev.now_ms == 10) dev.incoming.push_back(19);
+  };
+  for (int i = 0; i < 10; ++i) {
+    driver.SerialSend(static_cast<uint8_t>('0' + i));
+    driver.Delay(5);
+  }
+  EXPECT_EQ(dev.accepted, "01") << "held from the next byte on";
+  EXPECT_EQ(Pending(), 8);
+}
+
+TEST_F(Driver, CtrlKDiscardsThePendingOutputAndWhatTheDeviceHolds) {
+  driver.SerialOpen(1);
+  dev.ready = false;
+  Send("a long screen");
+  EXPECT_TRUE(dev.wake_wanted);
+  dev.incoming.push_back(11);
+  EXPECT_FALSE(driver.SerialCharWaiting()) << "Ctrl-K is not passed on";
+  EXPECT_EQ(Pending(), 0);
+  EXPECT_EQ(dev.discards, 1);
+  EXPECT_FALSE(dev.wake_wanted);
+  EXPECT_EQ(driver.transmit_queue().head, 1) << "emptied, not just skipped";
+  EXPECT_EQ(driver.transmit_queue().tail, 1);
+  dev.ready = true;
+  Send("next");
+  EXPECT_EQ(dev.accepted, "next");
+}
+
+TEST_F(Driver, ReceivedBytes227AndOverflowAreDropped) {
+  driver.SerialOpen(1);
+  dev.incoming = {'a', 227, 'b', 0x80, 0xFF};
+  EXPECT_EQ(Received(), "ab\x80\xFF");
+
+  // 600 unread bytes fill the queue; the 601st is lost, and once one is
+  // taken the next is kept, in the slot the wrap gives it.
+  for (int i = 0; i < 601; ++i) dev.incoming.push_back(static_cast<uint8_t>('A' + i % 26));
+  EXPECT_TRUE(driver.SerialCharWaiting());
+  EXPECT_EQ(driver.receive_queue().count, 600);
+  EXPECT_EQ(driver.SerialReadChar(), 'A');
+  dev.incoming.push_back('!');
+  std::string rest = Received();
+  ASSERT_EQ(rest.size(), 600u);
+  for (int i = 1; i < 600; ++i) ASSERT_EQ(rest[static_cast<size_t>(i - 1)], 'A' + i % 26) << i;
+  EXPECT_EQ(rest.back(), '!');
+}
+
+TEST_F(Driver, ClearToSendOffHoldsOutputAndTheThrottleStartsAbove510) {
+  driver.SerialOpen(1);
+  dev.cts = false;
+  Send(std::string(511, 'x'));
+  EXPECT_EQ(dev.accepted, "");
+  EXPECT_EQ(Pending(), 511);
+  EXPECT_EQ(dev.waits, 0) << "no wait up to 510 pending";
+
+  // The modem lets go after a while, on a line of 4 ms a byte.
+  dev.ms_per_byte = 4;
+  dev.on_wait = [this] {
+    if (dev.waits == 5) dev.cts = true;
+  };
+  driver.SerialSend('y');
+  EXPECT_GT(dev.waits, 5);
+  EXPECT_EQ(Pending(), 101) << "resumed at 100, then the new byte";
+  EXPECT_EQ(dev.accepted, std::string(411, 'x'));
+  EXPECT_GE(dev.now_ms, 410 * 4) << "the wait followed the line";
+}
+
+TEST_F(Driver, TheThrottleEndsWhenTheLineGoes) {
+  struct Case {
+    const char* name;
+    void (*drop)(FakeLineDevice&);
+  };
+  for (Case c : {Case{"carrier", [](FakeLineDevice& d) { d.dcd = false; }},
+                 Case{"hang-up request", [](FakeLineDevice&) { RequestHangup(); }}}) {
+    SCOPED_TRACE(c.name);
+    dev = FakeLineDevice{};
+    ClearHangup();
+    driver.SerialOpen(1);
+    dev.incoming.push_back(19);  // paused by the caller, as bad as CTS off
+    Send(std::string(511, 'x'));
+    dev.on_wait = [this, &c] {
+      if (dev.waits == 3) c.drop(dev);
+    };
+    driver.SerialSend('y');
+    EXPECT_EQ(dev.waits, 3);
+    EXPECT_EQ(Pending(), 512);
+    // Without a carrier the queue fills to 600 and the rest is lost.
+    Send(std::string(200, 'z'));
+    EXPECT_EQ(Pending(), 600);
+    EXPECT_EQ(dev.waits, 3);
+    driver.SerialClose();
+    EXPECT_EQ(dev.accepted, "");
+  }
+}
+
+TEST_F(Driver, ReadCharWaitsForAByteAndReturns227WhenTheCarrierGoes) {
+  driver.SerialOpen(1);
+  dev.on_wait = [this] {
+    if (dev.waits == 2) dev.Type("k");
+  };
+  EXPECT_EQ(driver.SerialReadChar(), 'k');
+  EXPECT_EQ(dev.waits, 2);
+
+  dev.ready = false;
+  Send("held");
+  dev.incoming.push_back(19);
+  driver.SerialCharWaiting();
+  ASSERT_TRUE(driver.paused());
+  dev.on_wait = [this] {
+    if (dev.waits == 4) dev.dcd = false;
+  };
+  EXPECT_EQ(driver.SerialReadChar(), 227);
+  EXPECT_FALSE(driver.paused()) << "a lost carrier clears the caller's XOFF";
+
+  dev.dcd = true;
+  dev.on_wait = [] { RequestHangup(); };
+  EXPECT_EQ(driver.SerialReadChar(), 227);
+  EXPECT_FALSE(driver.CarrierPresent());
+}
+
+TEST_F(Driver, APacingDelayKeepsTheLineMovingAndLastsItsTime) {
+  driver.SerialOpen(1);
+  dev.ms_per_byte = 4;
+  Send("0123456789");
+  EXPECT_EQ(dev.accepted, "0") << "the line takes one byte at a time";
+  EXPECT_TRUE(dev.wake_wanted) << "the wait for a key is to go on sending";
+  driver.Delay(30);
+  EXPECT_EQ(dev.now_ms, 30);
+  EXPECT_EQ(dev.accepted, "01234567");
+  driver.Delay(100);
+  EXPECT_EQ(dev.accepted, "0123456789");
+  EXPECT_EQ(dev.now_ms, 130);
+  EXPECT_FALSE(dev.wake_wanted);
+
+  dev.dcd = false;
+  driver.Delay(100);
+  EXPECT_EQ(dev.now_ms, 130) << "nothing to pace without a carrier";
+}
+
+TEST_F(Driver, AByteTheDeviceRefusesIsSentLater) {
+  // Ready, yet the write takes nothing: the byte stays first in line.
+  struct Refusing : FakeLineDevice {
+    int refusals = 2;
+    int WriteSome(const uint8_t* buf, size_t len) override {
+      if (refusals > 0) {
+        --refusals;
+        return 0;
+      }
+      return FakeLineDevice::WriteSome(buf, len);
+    }
+  } refusing;
+  SerialDriver d({[&](int) { return std::make_unique<BorrowedLineDevice>(refusing); }, nullptr},
+                 [&] { return refusing.now_ms; });
+  d.SerialOpen(1);
+  d.SerialSend('a');
+  d.SerialSend('b');
+  d.SerialSend('c');
+  EXPECT_EQ(refusing.accepted, "abc");
+}
+
+}  // namespace
+}  // namespace mossgate
