@@ -1,10 +1,174 @@
 // Sysop chat and shell.
+#include "door/chat.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <string_view>
+
 #include "door/door.h"
+#include "door/serial/serial_port.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+
+extern char** environ;
 
 namespace mossgate {
 
-// Not built yet: the serial-line work fills these in.
-void Door::DoorChat() {}
-void Door::DoorShell() {}
+namespace {
+
+constexpr size_t kChatWordMax = 30;
+constexpr int kChatWrapColumn = 75;
+constexpr int kSysopColor = 15;
+constexpr int kCallerColor = 14;
+constexpr int kShellLookMs = 50;
+
+bool NameIsComSpec(const char* entry) {
+  static const char kName[] = "COMSPEC=";
+  for (size_t i = 0; kName[i] != '\0'; ++i) {
+    char c = entry[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != kName[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string ShellInterpreter(const char* const* env) {
+  const char* shell = nullptr;
+  for (const char* const* e = env; e != nullptr && *e != nullptr; ++e) {
+    if (NameIsComSpec(*e)) {
+      const char* value = *e + 8;
+      if (*value != '\0') return value;
+    } else if (shell == nullptr && std::string_view(*e).substr(0, 6) == "SHELL=") {
+      shell = *e + 6;
+    }
+  }
+  if (shell != nullptr && *shell != '\0') return shell;
+  return "/bin/sh";
+}
+
+void RunInterpreter(const std::string& path, const std::function<void()>& meanwhile) {
+  pid_t pid = fork();
+  if (pid < 0) return;
+  if (pid == 0) {
+    // The door ignores SIGPIPE; an interpreter starts with the usual
+    // dispositions.
+    signal(SIGPIPE, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  for (;;) {
+    pid_t r = waitpid(pid, nullptr, WNOHANG);
+    if (r == pid || (r < 0 && errno != EINTR)) return;
+    if (meanwhile) meanwhile();
+  }
+}
+
+void Door::DoorChat() {
+  if (!LocalDisplay) return;
+  LocalConsole& console = platform_.console;
+  SerialPort& serial = platform_.serial;
+  std::string word;
+  bool sysop_last = true;
+  bool done = false;
+  auto add = [&word](char c) {
+    if (word.size() < kChatWordMax) word.push_back(c);
+  };
+
+  DoorNewLines(2);
+  DoorWriteLn("     You are now chatting with the Sysop!");
+  LocalWrite("            Press <ESC> to Exit");
+  DoorNewLines(1);
+  DoorColor(kSysopColor, 0);
+  DoorNewLines(2);
+  while (!done) {
+    bool idle = true;
+    if (console.KeyReady()) {
+      idle = false;
+      int k = console.ReadKey();
+      if (k == 0) k = console.ReadKey();
+      if (k == 27) {
+        done = true;
+      } else if (k == 13) {
+        DoorNewLines(1);
+        word.clear();
+      } else if (k == 8) {
+        DoorWrite("\b");
+        DoorWrite(" ");
+        DoorWrite("\b");
+        if (!word.empty()) word.pop_back();
+      } else {
+        if (!sysop_last) DoorColor(kSysopColor, 0);
+        sysop_last = true;
+        char c = static_cast<char>(k);
+        DoorWrite(std::string(1, c));
+        add(c);
+        if (c == ' ') word.clear();
+      }
+    }
+    if (!LocalMode && serial.SerialCharWaiting()) {
+      idle = false;
+      char c = static_cast<char>(serial.SerialReadChar());
+      if (sysop_last) DoorColor(kCallerColor, 0);
+      sysop_last = false;
+      if (c == 13) {
+        DoorNewLines(1);
+        word.clear();
+      } else if (c == ' ') {
+        word.clear();
+        DoorWrite(" ");
+      } else if (c == 8) {
+        DoorWrite("\b \b");
+        if (!word.empty()) word.pop_back();
+      } else {
+        // ESC too: only the sysop ends the chat.
+        DoorWrite(std::string(1, c));
+        add(c);
+      }
+    }
+    if (screen_.WhereX() > kChatWrapColumn && !word.empty()) {
+      for (size_t i = 0; i < word.size(); ++i) DoorWrite("\b \b");
+      DoorNewLines(1);
+      DoorWrite(word);
+      word.clear();
+    }
+    if (word.size() == kChatWordMax) word.erase(0, 1);
+    if (idle && !done) Wait();
+  }
+}
+
+void Door::DoorShell() {
+  DoorNewLines(2);
+  DoorWrite("The Sysop has exited to Dos, Please wait...");
+  platform_.console.Show(screen_);
+  std::string interpreter = ShellInterpreter(environ);
+  platform_.console.Suspend();
+  if (run_interpreter) {
+    run_interpreter(interpreter);
+  } else {
+    // The line keeps moving meanwhile: what the caller types is queued and
+    // the rest of the text above goes out.
+    RunInterpreter(interpreter, [this] {
+      if (!LocalMode && platform_.serial.CarrierPresent()) {
+        platform_.serial.Delay(kShellLookMs);
+      } else {
+        platform_.clock.DelayMs(kShellLookMs);
+      }
+    });
+  }
+  platform_.console.Resume();
+  DoorNewLines(1);
+  DoorWriteLn("Thank you for waiting.");
+  DoorNewLines(1);
+  DoorStatusLine();
+}
 
 }  // namespace mossgate

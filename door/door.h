@@ -53,6 +53,9 @@ class Door {
   // What DoorExit runs between its goodbye lines; set by the main program.
   std::function<void()> save_game;
   std::function<void(const std::string& ansi_path, const std::string& plain_path)> write_bulletins;
+  // Runs the sysop's command interpreter, named by its path, and returns
+  // once it has ended. Unset, DoorShell starts it as a child process.
+  std::function<void(const std::string& interpreter)> run_interpreter;
 
   // Output.
   void DoorSendRaw(std::string_view text);

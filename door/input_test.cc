@@ -107,8 +107,10 @@ TEST_F(Readers, SysopKeysWorkOnlyFromTheLocalKeyboard) {
   // The caller's 0 then 68 are two plain characters.
   rig.serial.incoming = {0, 68, 13};
   EXPECT_EQ(rig.door().DoorGetLine(), std::string("\0D", 2));
-  // F10 locally runs the chat and the reader gives back the empty string.
+  // F10 locally runs the chat (ended by the sysop's ESC) and the reader
+  // gives back the empty string.
   rig.console.TypeExtended(68);
+  rig.console.Type("\x1b");
   EXPECT_EQ(rig.door().DoorGetLine(), "");
   // Another extended key types its scan code: F1 is ";".
   rig.console.TypeExtended(59);

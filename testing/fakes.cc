@@ -79,6 +79,8 @@ Rig::Rig() {
   session = std::make_unique<Session>(*platform);
   Session& ss = *session;
   ss.door.save_game = [&ss] { ss.Save(); };
+  // A test never starts a real shell; one that wants to see it sets its own.
+  ss.door.run_interpreter = [](const std::string&) {};
 }
 
 void Rig::OpenLocal(bool ansi) {

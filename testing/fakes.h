@@ -56,6 +56,8 @@ class FakeConsole : public LocalConsole {
     last_shown = screen;
   }
   void Suspend() override { ++suspends; }
+  int resumes = 0;
+  void Resume() override { ++resumes; }
   // Queues text as keys; "\r" is Enter.
   void Type(const std::string& text) {
     for (char c : text) keys.push_back(static_cast<uint8_t>(c));
