@@ -44,11 +44,12 @@ void WriteStrengths(Door& d, int32_t own, int32_t theirs, AttackVariant variant)
 int32_t AskCommitment(Session& s, AttackVariant variant) {
   Door& d = s.door;
   const Player& me = s.me();
-  bool plain = variant == AttackVariant::kEnterDefendedSector;
+  // The sector's own attack asks without the blank at the end.
+  bool blank = variant != AttackVariant::kEnterDefendedSector;
   int32_t least = variant == AttackVariant::kOccupySector ? 1 : 0;
   for (;;) {
-    d.DoorWrite(plain ? "How many Fighters do you want to attack with: [CR = ALL]"
-                      : "How many Fighters do you want to attack with: [CR = ALL] ");
+    d.DoorWrite(blank ? "How many Fighters do you want to attack with: [CR = ALL] "
+                      : "How many Fighters do you want to attack with: [CR = ALL]");
     std::string line = d.DoorReadLine();
     int32_t n = line.empty() || line == EmptyInput ? me.Fighters : ParseNumber(line);
     if (n >= least && n <= me.Fighters) return n;
@@ -216,21 +217,18 @@ void EnterDefendedSector(Session& s) {
   d.DoorColor(12, 0);
   d.DoorWriteLn(" fighers!");
   std::string answer = AttackDialogue(s, here->SectorFighters, AttackVariant::kEnterDefendedSector);
-  bool back = First(answer) == 'R';
-  if (!back && me.Fighters == 0) {
-    WriteOutOfFighters(d);
-    back = true;
-  }
-  if (back) {
+  bool retreat = First(answer) == 'R';
+  bool beaten = !retreat && me.Fighters == 0;
+  // The outcome is in the game before it is told, as everywhere in a fight.
+  if (retreat || beaten) {
     std::optional<Step> came = StepOf(s.LastMoveKey);
-    if (came) {
-      int x = me.FleetX - came->dx;
-      int y = me.FleetY - came->dy;
-      if (OnMap(x, y)) {
-        me.FleetX = static_cast<int8_t>(x);
-        me.FleetY = static_cast<int8_t>(y);
-      }
+    int x = came ? me.FleetX - came->dx : me.FleetX;
+    int y = came ? me.FleetY - came->dy : me.FleetY;
+    if (OnMap(x, y)) {
+      me.FleetX = static_cast<int8_t>(x);
+      me.FleetY = static_cast<int8_t>(y);
     }
+    if (beaten) WriteOutOfFighters(d);
   } else {
     here->Owner = static_cast<int8_t>(s.CurrentPlayer);
     d.DoorNewLines(1);

@@ -20,8 +20,8 @@ constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 TEST(HitSize, OneUpToOneNinetyNineThenHundreds) {
   struct Case {
     int32_t n, hit;
-  } cases[] = {{-5, 1}, {0, 1},     {1, 1},       {100, 1},      {101, 1},
-               {199, 1}, {200, 2},   {299, 2},     {12345, 123}, {kMax, 21474836}};
+  } cases[] = {{-5, 1},  {0, 1},   {1, 1},   {100, 1},     {101, 1},
+               {199, 1}, {200, 2}, {299, 2}, {12345, 123}, {kMax, 21474836}};
   for (const Case& c : cases) EXPECT_EQ(HitSize(c.n), c.hit) << c.n;
 }
 
@@ -36,7 +36,11 @@ TEST(Engagement, ExchangesUntilOneSideIsGone) {
       {150, 1, {2}, 149, 0},
       {500, 3, {2}, 499, 0},
       {1, 1, {2}, 0, 0},
-      {1000, 250, {2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 998, 0},
+      {1000,
+       250,
+       {2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+       998,
+       0},
       {5, 300, {0, 0}, 0, 300},
       {250, 3, {1, 1}, 250, 0},
       {2, 3, {0, 1, 1, 1}, 1, 0},
@@ -83,10 +87,13 @@ class CombatTest : public ::testing::Test {
     size_t draws = rig.random.asked.size() + rig.random.script.size();
     EXPECT_EQ(rig.Run(f), std::nullopt);
     EXPECT_EQ(rig.random.asked.size(), draws);
-    EXPECT_TRUE(rig.serial.incoming.empty()) << Visible(std::string(rig.serial.incoming.begin(), rig.serial.incoming.end()));
+    EXPECT_TRUE(rig.serial.incoming.empty())
+        << Visible(std::string(rig.serial.incoming.begin(), rig.serial.incoming.end()));
     return rig.TakeSent();
   }
-  std::string Fight(const std::string& keys) { return Run(keys, [&] { FightOtherShip(rig.s()); }); }
+  std::string Fight(const std::string& keys) {
+    return Run(keys, [&] { FightOtherShip(rig.s()); });
+  }
   // The game as the last save left it on disk.
   GameState Saved() {
     std::string dat = rig.files.Get(kGameFile);
@@ -106,17 +113,16 @@ TEST_F(CombatTest, FightOtherShipDialogueAndVictoryBytes) {
   player(2).Fighters = 2;
   rig.random.script = {1, 1};
   std::string sent = Fight("y\ra\r\r");
-  EXPECT_EQ(Visible(sent),
-            Visible("\r\n\r\n" + E + "[1;37mDo you want to Attack " + E + "[35mBEE" + E + "[37m ? y\r\n" +
-                    "\r\nYou have 100 Fighters\r\nYour Opponent has 2 Fighters\r\n\r\n" + E +
-                    "[36m A]ttack,  R]etreat :a\r\n" +
-                    "How many Fighters do you want to attack with: [CR = ALL] \r\n" +
-                    "\r\nAttack in progress\r\n" + E + "[36mYou lost " + E + "[33m0" + E + "[36m Fighters\r\n" +
-                    E + "[34mYour Opponent lost " + E + "[33m2" + E + "[34m Fighters\r\n" + E + "[33m" +
-                    "\r\n" +
-                    "\r\nCongratuations, you just Destroyed your Opponent\r\n" + E + "[37mYou Recovered " + E +
-                    "[35m1000" + E + "[37m Credits\r\nYou also get all of your opponents Sectors!\r\n" +
-                    "\r\n\r\n"));
+  EXPECT_EQ(
+      Visible(sent),
+      Visible(
+          "\r\n\r\n" + E + "[1;37mDo you want to Attack " + E + "[35mBEE" + E + "[37m ? y\r\n" +
+          "\r\nYou have 100 Fighters\r\nYour Opponent has 2 Fighters\r\n\r\n" + E +
+          "[36m A]ttack,  R]etreat :a\r\n" + "How many Fighters do you want to attack with: [CR = ALL] \r\n" +
+          "\r\nAttack in progress\r\n" + E + "[36mYou lost " + E + "[33m0" + E + "[36m Fighters\r\n" + E +
+          "[34mYour Opponent lost " + E + "[33m2" + E + "[34m Fighters\r\n" + E + "[33m" + "\r\n" +
+          "\r\nCongratuations, you just Destroyed your Opponent\r\n" + E + "[37mYou Recovered " + E +
+          "[35m1000" + E + "[37m Credits\r\nYou also get all of your opponents Sectors!\r\n" + "\r\n\r\n"));
   EXPECT_EQ(me().Fighters, 100);
   EXPECT_EQ(me().Credits, 2000);
   EXPECT_EQ(player(2).Alive, 0);
@@ -134,14 +140,14 @@ TEST_F(CombatTest, EnterDefendedSectorDialogueCommitsNothingThenEverything) {
                              "[36m A]ttack,  R]etreat :";
   const std::string prompt = "How many Fighters do you want to attack with: [CR = ALL]";
   auto report = [&](const std::string& lost, const std::string& their_loss) {
-    return "\r\nAttack in progress\r\n" + E + "[36mYou lost " + E + "[33m" + lost + E + "[36m Fighters\r\n" + E +
-           "[34mYour Opponent lost " + E + "[33m" + their_loss + E + "[34m Fighters\r\n" + E + "[33m";
+    return "\r\nAttack in progress\r\n" + E + "[36mYou lost " + E + "[33m" + lost + E + "[36m Fighters\r\n" +
+           E + "[34mYour Opponent lost " + E + "[33m" + their_loss + E + "[34m Fighters\r\n" + E + "[33m";
   };
   EXPECT_EQ(Visible(sent),
             Visible("\r\n\r\n" + std::string("\r\n\r\n") + E + "[1;31m You are being Attacked by " + E +
                     "[0;31mBEE'S" + E + "[1;31m fighers!\r\n" + status + "x\r\n" + status + "a\r\n" + prompt +
-                    "0\r\n" + report("0", "0") + status + "a\r\n" + prompt + "\r\n" + report("0", "3") + "\r\n" +
-                    "\r\nCongradulations, you just Wiped out the Fighters\r\n" + E +
+                    "0\r\n" + report("0", "0") + status + "a\r\n" + prompt + "\r\n" + report("0", "3") +
+                    "\r\n" + "\r\nCongradulations, you just Wiped out the Fighters\r\n" + E +
                     "[35mPress any key to continue..."));
   EXPECT_EQ(me().FleetY, 13);
   EXPECT_EQ(me().TurnsLeft, 99);
@@ -158,8 +164,9 @@ TEST_F(CombatTest, RetreatStepsBackAfterEveryKey) {
     const char* typed;
     int x, y;  // the defended sector entered from (10, 8)
   } cases[] = {
-      {0, "N\r", 10, 9}, {0, "U\r", 10, 9}, {8, "", 10, 9}, {0, "S\r", 10, 7}, {0, "D\r", 10, 7}, {2, "", 10, 7},
-      {0, "E\r", 11, 8}, {0, "R\r", 11, 8}, {6, "", 11, 8}, {0, "W\r", 9, 8},  {0, "L\r", 9, 8},  {4, "", 9, 8},
+      {0, "N\r", 10, 9}, {0, "U\r", 10, 9}, {8, "", 10, 9},    {0, "S\r", 10, 7},
+      {0, "D\r", 10, 7}, {2, "", 10, 7},    {0, "E\r", 11, 8}, {0, "R\r", 11, 8},
+      {6, "", 11, 8},    {0, "W\r", 9, 8},  {0, "L\r", 9, 8},  {4, "", 9, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed[0] ? c.typed : std::to_string(c.key).c_str());
@@ -185,9 +192,10 @@ TEST_F(CombatTest, ADefenceThatWipesOutTheFleetSendsItBack) {
   sector(5, 13).SectorFighters = 1;
   rig.random.script = {2};
   std::string sent = Run("a\r\rz", [&] { MoveFleet(rig.s(), 8); });
-  EXPECT_NE(sent.find("Your Opponent lost 1 Fighters\r\n\r\n\r\nI am sorry, but you are all out of fighters.\r\n"
-                      "Press any key to continue..."),
-            std::string::npos)
+  EXPECT_NE(
+      sent.find("Your Opponent lost 1 Fighters\r\n\r\n\r\nI am sorry, but you are all out of fighters.\r\n"
+                "Press any key to continue..."),
+      std::string::npos)
       << Visible(sent);
   EXPECT_EQ(sent.find("Congradulations"), std::string::npos);
   EXPECT_EQ(me().Fighters, 0);
@@ -210,6 +218,25 @@ TEST_F(CombatTest, WithoutFightersOnlyZeroCanBeCommitted) {
   EXPECT_TRUE(rig.random.asked.empty());
 }
 
+// A line cut short by the sysop's shell comes back empty: all fighters go.
+TEST_F(CombatTest, AnEmptyLineAfterTheShellCommitsEverything) {
+  rig.OpenLocal(false);
+  int shells = 0;
+  rig.door().run_interpreter = [&](const std::string&) { ++shells; };
+  MoveFleetOf(2, 5, 12);
+  player(2).Fighters = 300;
+  me().Fighters = 3;
+  rig.random.script = {0};
+  rig.console.Type("y\ra\r");
+  rig.console.TypeExtended(63);
+  EXPECT_EQ(rig.Run([&] { FightOtherShip(rig.s()); }), std::nullopt);
+  EXPECT_EQ(shells, 1);
+  EXPECT_TRUE(testing::ScreenHas(rig.screen(), "You lost 3 Fighters"));
+  EXPECT_EQ(me().Fighters, 0);
+  EXPECT_EQ(player(2).Fighters, 300);
+  EXPECT_TRUE(rig.random.script.empty());
+}
+
 TEST_F(CombatTest, TheScanAsksEveryFleetInTheSectorInOrder) {
   Enrol(3, "CEE", 30, 1);
   Enrol(7, "GEE", 31, 1);
@@ -229,7 +256,8 @@ TEST_F(CombatTest, TheScanAsksEveryFleetInTheSectorInOrder) {
 
   MoveFleetOf(3, 30, 1);
   MoveFleetOf(7, 30, 1);
-  EXPECT_EQ(Visible(Fight("")), Visible("\r\n\r\nSorry, there aren`t any other players in this sector\r\n\r\n"));
+  EXPECT_EQ(Visible(Fight("")),
+            Visible("\r\n\r\nSorry, there aren`t any other players in this sector\r\n\r\n"));
 }
 
 TEST_F(CombatTest, DecliningPlayerNinetyNineEndsTheScanSilently) {
@@ -245,12 +273,13 @@ TEST_F(CombatTest, AnEmptyFleetIsDestroyedWhateverTheAnswer) {
     MoveFleetOf(2, 5, 12);
     player(2).Fighters = 0;
     std::string sent = Fight("y\r" + answer + "\r");
-    EXPECT_EQ(Visible(sent),
-              Visible("\r\n\r\nDo you want to Attack BEE ? y\r\n\r\nYou have 100 Fighters\r\nYour Opponent has 0 "
-                      "Fighters\r\n\r\n A]ttack,  R]etreat :" +
-                      answer +
-                      "\r\n\r\n\r\nCongratuations, you just Destroyed your Opponent\r\nYou Recovered 1000 "
-                      "Credits\r\nYou also get all of your opponents Sectors!\r\n\r\n\r\n"));
+    EXPECT_EQ(
+        Visible(sent),
+        Visible("\r\n\r\nDo you want to Attack BEE ? y\r\n\r\nYou have 100 Fighters\r\nYour Opponent has 0 "
+                "Fighters\r\n\r\n A]ttack,  R]etreat :" +
+                answer +
+                "\r\n\r\n\r\nCongratuations, you just Destroyed your Opponent\r\nYou Recovered 1000 "
+                "Credits\r\nYou also get all of your opponents Sectors!\r\n\r\n\r\n"));
     EXPECT_EQ(player(2).Alive, 0);
   }
 }
@@ -276,7 +305,8 @@ TEST_F(CombatTest, ARetreatFromAFleetLeavesBothStanding) {
   rig.random.script = {0};
   me().Fighters = 10;
   std::string sent = Fight("y\ra\r3\rr\r");
-  EXPECT_NE(sent.find("You lost 3 Fighters\r\nYour Opponent lost 0 Fighters"), std::string::npos) << Visible(sent);
+  EXPECT_NE(sent.find("You lost 3 Fighters\r\nYour Opponent lost 0 Fighters"), std::string::npos)
+      << Visible(sent);
   EXPECT_EQ(me().Fighters, 7);
   EXPECT_EQ(player(2).Fighters, 300);
   EXPECT_EQ(player(2).Alive, 1);
@@ -293,14 +323,19 @@ TEST_F(CombatTest, DestroyOpponentTakesTheWholeEmpire) {
   Enrol(7, "GEE", 34, 2);
   player(2).Ally = 4;
   player(4).Ally = 2;
-  player(5).Ally = -2;   // a proposal to the loser
-  me().Ally = 2;         // the winner's own alliance with the loser ends too
-  player(6).Ally = 7;    // others' alliances stay
+  player(5).Ally = -2;  // a proposal to the loser
+  me().Ally = 2;        // the winner's own alliance with the loser ends too
+  player(6).Ally = 7;   // others' alliances stay
   player(7).Ally = -6;
   player(2).Credits = 500;
   player(2).CloakDays = 4;
   // Far-away sectors change hands with everything in them.
-  Sector far{.SectorFighters = 9, .StockCredits = 8, .StockFighters = 7, .CreditRate = 6, .FighterRate = 5, .Owner = 2};
+  Sector far{.SectorFighters = 9,
+             .StockCredits = 8,
+             .StockFighters = 7,
+             .CreditRate = 6,
+             .FighterRate = 5,
+             .Owner = 2};
   sector(1, 16) = far;
   sector(38, 1) = far;
   rig.s().game.LastDay = 21;
@@ -388,10 +423,12 @@ TEST_F(CombatTest, AHangUpDuringTheVictorySavesAllOfIt) {
   player(2).Credits = 70;
   rig.serial.Type("y\rr\r");
   const std::string upto = "Congratuations, you just Destroyed your Opponent\r\n";
-  rig.serial.drop_carrier_after = std::string("\r\n\r\nDo you want to Attack BEE ? y\r\n\r\nYou have 100 Fighters\r\n"
-                                              "Your Opponent has 0 Fighters\r\n\r\n A]ttack,  R]etreat :r\r\n\r\n\r\n")
-                                      .size() +
-                                  upto.size();
+  rig.serial.drop_carrier_after =
+      std::string(
+          "\r\n\r\nDo you want to Attack BEE ? y\r\n\r\nYou have 100 Fighters\r\n"
+          "Your Opponent has 0 Fighters\r\n\r\n A]ttack,  R]etreat :r\r\n\r\n\r\n")
+          .size() +
+      upto.size();
   EXPECT_EQ(rig.Run([&] { FightOtherShip(rig.s()); }), 0);
   EXPECT_TRUE(rig.serial.sent.ends_with(upto)) << Visible(rig.serial.sent);
   GameState g = Saved();
@@ -399,6 +436,73 @@ TEST_F(CombatTest, AHangUpDuringTheVictorySavesAllOfIt) {
   EXPECT_EQ(g.player(2).FleetX, -1);
   EXPECT_EQ(g.player(1).Credits, 1070);
   EXPECT_EQ(g.sector(20, 3).Owner, 1);
+}
+
+// The caller hangs up just before an outcome is told: the game saved on the
+// way out already holds it.
+TEST(CombatHangUp, AnOutcomeIsSavedBeforeItIsTold) {
+  struct Case {
+    const char* marker;  // the line whose write finds the carrier gone
+    void (*command)(Session&);
+    int32_t fleet;
+    int32_t defenders;
+    const char* keys;
+    std::deque<int> draws;
+    int owner, fleet_y;  // of (5, 13) and the fleet, in the saved game
+  } cases[] = {
+      {"Congradulations, you just Wiped out the Fighters",
+       [](Session& s) { MoveFleet(s, 8); },
+       100,
+       1,
+       "a\r\r",
+       {1},
+       1,
+       13},
+      {"I am sorry, but you are all out of fighters.",
+       [](Session& s) { MoveFleet(s, 8); },
+       1,
+       300,
+       "a\r\r",
+       {0},
+       2,
+       12},
+      {"Congratuations, you just got controll of the sector!", OccupySector, 100, 1, "y\ra\r\r", {1}, 1, 13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.marker);
+    auto play = [&](std::optional<size_t> drop) {
+      auto rig = std::make_unique<Rig>();
+      rig->EmptyGame();
+      rig->AddPlayer(1, "ANN LEE", "ACE", 5, 12);
+      rig->AddPlayer(2, "BOB RAY", "BEE", 20, 3);
+      rig->s().CurrentPlayer = 1;
+      rig->OpenRemote(false);
+      Sector& there = rig->s().game.sector(5, 13);
+      there.Owner = 2;
+      there.SectorFighters = c.defenders;
+      Player& me = rig->s().game.player(1);
+      me.Fighters = c.fleet;
+      if (c.command == OccupySector) me.FleetY = 13;
+      rig->random.script = c.draws;
+      rig->serial.Type(c.keys);
+      rig->serial.drop_carrier_after = drop;
+      rig->Run([&] { c.command(rig->s()); });
+      return rig;
+    };
+    // Once to the end to find the marker, then with the line gone during
+    // the line end written before it.
+    size_t at = play(std::nullopt)->serial.sent.find(c.marker);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_GE(at, 2u);
+    auto rig = play(at - 1);
+    EXPECT_EQ(rig->serial.sent.size(), at) << Visible(rig->serial.sent);
+    std::string dat = rig->files.Get(kGameFile);
+    ASSERT_EQ(dat.size(), static_cast<size_t>(kRecordSize));
+    GameRecord record;
+    std::copy(dat.begin(), dat.end(), record.bytes().begin());
+    EXPECT_EQ(record.Owner(5, 13), c.owner);
+    EXPECT_EQ(record.FleetY(1), c.fleet_y);
+  }
 }
 
 }  // namespace

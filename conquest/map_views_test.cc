@@ -22,13 +22,13 @@ const std::string kCharLegend =
     "                      X = Where your Main Fleet is Located\r\n";
 const std::string kGoods = "Dark Sectors have goods in them that haven`t been picked up";
 // Both colour legends start with bold on (the white before them).
-const std::string kViewLegend = E + "[10C" + kGoods + "\r\n" + E + "[34m     Blue    = Your Sectors       " + E +
-                                "[31m     Red     = Your Allys Sectors\r\n" + E +
+const std::string kViewLegend = E + "[10C" + kGoods + "\r\n" + E + "[34m     Blue    = Your Sectors       " +
+                                E + "[31m     Red     = Your Allys Sectors\r\n" + E +
                                 "[33m     Yellow  = Un-Occupied Sectors" + E +
                                 "[35m     Magenta = Occupied Sectors\r\n" + E + "[0;37m" + E +
                                 "[15C\xDB - Where your Main Fleet is Located\r\n";
-const std::string kNextLegend = E + "[10C" + kGoods + "\r\n" + E + "[34m" + E + "[5CBlue    = Your Sectors" + E +
-                                "[7C" + E + "[31mRed     = Your Allys Sectors\r\n" + E + "[5C" + E +
+const std::string kNextLegend = E + "[10C" + kGoods + "\r\n" + E + "[34m" + E + "[5CBlue    = Your Sectors" +
+                                E + "[7C" + E + "[31mRed     = Your Allys Sectors\r\n" + E + "[5C" + E +
                                 "[33mYellow  = Un-Occupied Sectors" + E + "[5C" + E +
                                 "[35mMagenta = Occupied Sectors\r\n" + E + "[5C" + E + "[0;37m" + E +
                                 "[15C\xDB - Where your Main Fleet is Located\r\n";
@@ -42,8 +42,8 @@ void ExpectSameBytes(const std::string& actual, const std::string& expected) {
   size_t at = 0;
   while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
   size_t from = at > 40 ? at - 40 : 0;
-  ADD_FAILURE() << "first difference at byte " << at << " of " << actual.size() << " (expected " << expected.size()
-                << ")\n  actual:   ..." << Visible(actual.substr(from, 100))
+  ADD_FAILURE() << "first difference at byte " << at << " of " << actual.size() << " (expected "
+                << expected.size() << ")\n  actual:   ..." << Visible(actual.substr(from, 100))
                 << "\n  expected: ..." << Visible(expected.substr(from, 100));
 }
 
@@ -138,12 +138,14 @@ TEST_F(MapViewsTest, ColourMapWithEveryClassAndTheFleetOnGrey) {
   Own(5, 16, 3);
   rig.s().game.sector(5, 16).StockFighters = 9;  // another's goods do not show
   std::string expected = E + "[2J";
-  expected += "\r\n" + E + "[1;37m16" + E + "[0m" + E + "[0;34m " + kSq + E + "[34m " + kSq + E + "[1;31m " + kSq +
-              E + "[0m" + E + "[0;31m " + kSq + E + "[1;35m " + kSq + E + "[33m" + Repeat(" " + kSq, 32) + " " +
-              kFleetSquare;
+  expected += "\r\n" + E + "[1;37m16" + E + "[0m" + E + "[0;34m " + kSq + E + "[34m " + kSq + E + "[1;31m " +
+              kSq + E + "[0m" + E + "[0;31m " + kSq + E + "[1;35m " + kSq + E + "[33m" +
+              Repeat(" " + kSq, 32) + " " + kFleetSquare;
   expected += "\r\n" + E + "[1;37m15" + E + "[33m" + Repeat(" " + kSq, 38);
-  for (int y = 14; y >= 10; --y) expected += "\r\n" + E + "[37m" + std::to_string(y) + E + "[33m" + Repeat(" " + kSq, 38);
-  for (int y = 9; y >= 1; --y) expected += "\r\n" + E + "[37m " + std::to_string(y) + E + "[33m" + Repeat(" " + kSq, 38);
+  for (int y = 14; y >= 10; --y)
+    expected += "\r\n" + E + "[37m" + std::to_string(y) + E + "[33m" + Repeat(" " + kSq, 38);
+  for (int y = 9; y >= 1; --y)
+    expected += "\r\n" + E + "[37m " + std::to_string(y) + E + "[33m" + Repeat(" " + kSq, 38);
   expected += "\r\n" + E + "[37m" + kHeaders + "\r\n" + kViewLegend + E + "[1;35m" + kPause;
   ExpectSameBytes(Show(ViewMap), expected);
 }
@@ -169,8 +171,8 @@ TEST_F(MapViewsTest, ColourMapAtTheOtherCornerAndTheMiddle) {
     std::string expected = E + "[2J" + "\r\n" + E + "[1;37m16" + neutral_row;
     for (int y = 15; y >= 10; --y) expected += "\r\n" + E + "[37m" + std::to_string(y) + neutral_row;
     expected += "\r\n" + E + "[37m 9" + neutral_row;
-    expected += "\r\n" + E + "[37m 8" + E + "[33m" + Repeat(" " + kSq, 19) + " " + kFleetSquare + E + "[1;33m" +
-                Repeat(" " + kSq, 18);
+    expected += "\r\n" + E + "[37m 8" + E + "[33m" + Repeat(" " + kSq, 19) + " " + kFleetSquare + E +
+                "[1;33m" + Repeat(" " + kSq, 18);
     for (int y = 7; y >= 1; --y) expected += "\r\n" + E + "[37m " + std::to_string(y) + neutral_row;
     expected += "\r\n" + E + "[37m" + kHeaders + "\r\n" + E + "[35m" + kPause;
     ExpectSameBytes(Show(ViewMap), expected);
@@ -194,11 +196,11 @@ TEST_F(MapViewsTest, NextSectorsWindowsAreCutAtTheEdges) {
        "   1 2 3\r\n\r\n" +
            kCharLegend + "\r\n\r\n" + kPause},
       {1, 1, true, false,
-       "\r\n\r\n\r\n" + E + "[1;37m 3" + E + "[33m " + kSq + " " + kSq + E + "[31m " + kSq + "\r\n" + E + "[37m 2" +
-           E + "[31m" + E + "[33m " + kSq + E + "[35m " + kSq + E + "[33m " + kSq + "\r\n" + E + "[37m 1" + E +
-           "[33m " + kFleetSquare + E + "[0m" + E + "[34m " + kSq + E + "[1;33m " + kSq + "\r\n" + E + "[37m " + E +
-           "[33m" + E + "[37m " + E + "[33m" + E + "[37m 1 2 3\r\n\r\n" + kNextLegend + "\r\n\r\n" + E + "[1;35m" +
-           kPause},
+       "\r\n\r\n\r\n" + E + "[1;37m 3" + E + "[33m " + kSq + " " + kSq + E + "[31m " + kSq + "\r\n" + E +
+           "[37m 2" + E + "[31m" + E + "[33m " + kSq + E + "[35m " + kSq + E + "[33m " + kSq + "\r\n" + E +
+           "[37m 1" + E + "[33m " + kFleetSquare + E + "[0m" + E + "[34m " + kSq + E + "[1;33m " + kSq +
+           "\r\n" + E + "[37m " + E + "[33m" + E + "[37m " + E + "[33m" + E + "[37m 1 2 3\r\n\r\n" +
+           kNextLegend + "\r\n\r\n" + E + "[1;35m" + kPause},
       {38, 16, false, false,
        "\r\n\r\n\r\n"
        "\r\n"
@@ -209,9 +211,10 @@ TEST_F(MapViewsTest, NextSectorsWindowsAreCutAtTheEdges) {
        "   6 7 8\r\n\r\n" +
            kCharLegend + "\r\n\r\n" + kPause},
       {38, 16, true, true,
-       "\r\n\r\n\r\n" + E + "[1;37m\r\n" + E + "[37m\r\n" + E + "[37m16" + E + "[33m " + kSq + " " + kSq + " " +
-           kFleetSquare + "\r\n" + E + "[1;37m15" + E + "[35m " + kSq + E + "[33m " + kSq + " " + kSq + "\r\n" + E +
-           "[37m14" + E + "[33m " + kSq + " " + kSq + " " + kSq + "\r\n" + E + "[37m   6 7 8\r\n\r\n\r\n\r\n"},
+       "\r\n\r\n\r\n" + E + "[1;37m\r\n" + E + "[37m\r\n" + E + "[37m16" + E + "[33m " + kSq + " " + kSq +
+           " " + kFleetSquare + "\r\n" + E + "[1;37m15" + E + "[35m " + kSq + E + "[33m " + kSq + " " + kSq +
+           "\r\n" + E + "[37m14" + E + "[33m " + kSq + " " + kSq + " " + kSq + "\r\n" + E +
+           "[37m   6 7 8\r\n\r\n\r\n\r\n"},
       {20, 8, false, false,
        "\r\n\r\n\r\n"
        "10 - - - - -\r\n"
@@ -222,11 +225,12 @@ TEST_F(MapViewsTest, NextSectorsWindowsAreCutAtTheEdges) {
        "   8 9 0 1 2\r\n\r\n" +
            kCharLegend + "\r\n\r\n" + kPause},
       {20, 8, true, false,
-       "\r\n\r\n\r\n" + E + "[1;37m10" + E + "[33m" + Repeat(" " + kSq, 5) + "\r\n" + E + "[37m 9" + E + "[33m" +
-           Repeat(" " + kSq, 5) + "\r\n" + E + "[37m 8" + E + "[33m " + kSq + E + "[0m" + E + "[0;31m " + kSq +
-           " " + kFleetSquare + E + "[1;31m " + kSq + E + "[33m " + kSq + "\r\n" + E + "[37m 7" + E + "[33m" +
-           Repeat(" " + kSq, 5) + "\r\n" + E + "[37m 6" + E + "[33m" + Repeat(" " + kSq, 5) + "\r\n" + E +
-           "[37m   8 9 0 1 2\r\n\r\n" + kNextLegend + "\r\n\r\n" + E + "[1;35m" + kPause},
+       "\r\n\r\n\r\n" + E + "[1;37m10" + E + "[33m" + Repeat(" " + kSq, 5) + "\r\n" + E + "[37m 9" + E +
+           "[33m" + Repeat(" " + kSq, 5) + "\r\n" + E + "[37m 8" + E + "[33m " + kSq + E + "[0m" + E +
+           "[0;31m " + kSq + " " + kFleetSquare + E + "[1;31m " + kSq + E + "[33m " + kSq + "\r\n" + E +
+           "[37m 7" + E + "[33m" + Repeat(" " + kSq, 5) + "\r\n" + E + "[37m 6" + E + "[33m" +
+           Repeat(" " + kSq, 5) + "\r\n" + E + "[37m   8 9 0 1 2\r\n\r\n" + kNextLegend + "\r\n\r\n" + E +
+           "[1;35m" + kPause},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + (c.ansi ? " colour" : " characters"));
@@ -252,7 +256,8 @@ TEST_F(MapViewsTest, OnlyAConcludedAllianceShowsAsAlly) {
     SCOPED_TRACE(ally);
     rig.s().game.player(1).Ally = static_cast<int8_t>(ally);
     std::string sent = Show(NextSectors);
-    EXPECT_NE(sent.find(ally == 2 ? " 8 - - X @ -\r\n" : " 8 - - X & -\r\n"), std::string::npos) << Visible(sent);
+    EXPECT_NE(sent.find(ally == 2 ? " 8 - - X @ -\r\n" : " 8 - - X & -\r\n"), std::string::npos)
+        << Visible(sent);
   }
 }
 

@@ -10,11 +10,24 @@ namespace mossgate {
 
 std::optional<Step> StepOf(int key) {
   switch (key) {
-    case 'N': case 'U': case '8': return Step{0, 1};
-    case 'S': case 'D': case '2': return Step{0, -1};
-    case 'E': case 'R': case '6': return Step{1, 0};
-    case 'W': case 'L': case '4': return Step{-1, 0};
-    default: return std::nullopt;
+    case 'N':
+    case 'U':
+    case '8':
+      return Step{0, 1};
+    case 'S':
+    case 'D':
+    case '2':
+      return Step{0, -1};
+    case 'E':
+    case 'R':
+    case '6':
+      return Step{1, 0};
+    case 'W':
+    case 'L':
+    case '4':
+      return Step{-1, 0};
+    default:
+      return std::nullopt;
   }
 }
 

@@ -64,8 +64,8 @@ TEST_F(MovementTest, EveryKeyStepsOneWayAndCostsOneTurn) {
     int dx, dy;
     int last;
   } cases[] = {
-      {0, "N\r", 0, 1, 'N'},  {0, "u\r", 0, 1, 'U'},  {8, "", 0, 1, '8'},    {0, "NORTH\r", 0, 1, 'N'},
-      {0, "s\r", 0, -1, 'S'}, {0, "D\r", 0, -1, 'D'}, {2, "", 0, -1, '2'},   {0, "e\r", 1, 0, 'E'},
+      {0, "N\r", 0, 1, 'N'},  {0, "u\r", 0, 1, 'U'},  {8, "", 0, 1, '8'},     {0, "NORTH\r", 0, 1, 'N'},
+      {0, "s\r", 0, -1, 'S'}, {0, "D\r", 0, -1, 'D'}, {2, "", 0, -1, '2'},    {0, "e\r", 1, 0, 'E'},
       {0, "R\r", 1, 0, 'R'},  {6, "", 1, 0, '6'},     {0, "w\r", -1, 0, 'W'}, {0, "l\r", -1, 0, 'L'},
       {4, "", -1, 0, '4'},
   };
@@ -85,7 +85,8 @@ TEST_F(MovementTest, OtherAnswersDoNothing) {
   GameState before = rig.s().game;
   for (std::string typed : {"x\r", "\r", "1\r", " n\r"}) {
     SCOPED_TRACE(typed);
-    EXPECT_EQ(Visible(Move(0, typed)), Visible("\r\n\r\n" + kLongPrompt + typed.substr(0, typed.size() - 1) + "\r\n"));
+    EXPECT_EQ(Visible(Move(0, typed)),
+              Visible("\r\n\r\n" + kLongPrompt + typed.substr(0, typed.size() - 1) + "\r\n"));
   }
   // Keys the main menu never passes are no direction either.
   EXPECT_EQ(Visible(Move(5)), Visible("\r\n\r\n"));
@@ -99,8 +100,8 @@ TEST_F(MovementTest, TheEdgesAreHard) {
     int key;
     const char* typed;
   } cases[] = {
-      {5, 16, 0, "N\r"}, {5, 16, 0, "U\r"}, {5, 16, 8, ""}, {5, 1, 0, "S\r"},  {5, 1, 0, "D\r"},  {5, 1, 2, ""},
-      {38, 5, 0, "E\r"}, {38, 5, 0, "R\r"}, {38, 5, 6, ""}, {1, 5, 0, "W\r"},  {1, 5, 0, "L\r"},  {1, 5, 4, ""},
+      {5, 16, 0, "N\r"}, {5, 16, 0, "U\r"}, {5, 16, 8, ""}, {5, 1, 0, "S\r"}, {5, 1, 0, "D\r"}, {5, 1, 2, ""},
+      {38, 5, 0, "E\r"}, {38, 5, 0, "R\r"}, {38, 5, 6, ""}, {1, 5, 0, "W\r"}, {1, 5, 0, "L\r"}, {1, 5, 4, ""},
   };
   rig.s().LastMoveKey = 'Q';
   for (const Case& c : cases) {

@@ -57,13 +57,13 @@ TEST_F(OccupyTest, NeutralSectorDialogueBytes) {
   const std::string prompt = "How many Fighters do you want to attack with: [CR = ALL] ";
   EXPECT_EQ(Visible(sent),
             Visible("\r\n\r\n" + E + "[1;37mThis is a Neutral Sector with " + E + "[36m2" + E +
-                    "[37m Fighters\r\nDo you want to Occupy this sector? y\r\n" + "\r\n" + E + "[37mYou have " + E +
-                    "[36m100" + E + "[37m Fighters\r\n" + E + "[37mYour Opponent has " + E + "[34m2" + E +
-                    "[37m Fighters\r\n\r\n" + E + "[36m A]ttack,  R]etreat :a\r\n" + prompt + "0\r\n" + prompt +
-                    "101\r\n" + prompt + "1\r\n" + "\r\nAttack in progress\r\n" + E + "[36mYou lost " + E + "[33m0" +
-                    E + "[36m Fighters\r\n" + E + "[34mYour Opponent lost " + E + "[33m2" + E + "[34m Fighters\r\n" +
-                    E + "[33m" + "\r\n" + "\r\nCongratuations, you just got controll of the sector!\r\n" +
-                    "\r\n\r\n"));
+                    "[37m Fighters\r\nDo you want to Occupy this sector? y\r\n" + "\r\n" + E +
+                    "[37mYou have " + E + "[36m100" + E + "[37m Fighters\r\n" + E + "[37mYour Opponent has " +
+                    E + "[34m2" + E + "[37m Fighters\r\n\r\n" + E + "[36m A]ttack,  R]etreat :a\r\n" +
+                    prompt + "0\r\n" + prompt + "101\r\n" + prompt + "1\r\n" + "\r\nAttack in progress\r\n" +
+                    E + "[36mYou lost " + E + "[33m0" + E + "[36m Fighters\r\n" + E +
+                    "[34mYour Opponent lost " + E + "[33m2" + E + "[34m Fighters\r\n" + E + "[33m" + "\r\n" +
+                    "\r\nCongratuations, you just got controll of the sector!\r\n" + "\r\n\r\n"));
   EXPECT_EQ(here().Owner, 1);
   EXPECT_EQ(SavedOwner(), 1);
   // Only the owner changes.
@@ -76,10 +76,11 @@ TEST_F(OccupyTest, HeldSectorDescriptionAndNoThanks) {
   rig.door().AnsiGraphics = 1;
   here().Owner = 2;
   here().SectorFighters = 30;
-  EXPECT_EQ(Visible(Occupy("n\r")),
-            Visible("\r\n\r\n" + E + "[1;37m" + E + "[33mYou have " + E + "[32m100" + E + "[33m Fighters.\r\n" + E +
-                    "[36mThis Sector is occupied by " + E + "[33mBEE" + E + "[36m with " + E + "[37m30" + E +
-                    "[36m Fighters\r\nDo you want to Occupy this sector? n\r\n\r\n\r\n"));
+  EXPECT_EQ(
+      Visible(Occupy("n\r")),
+      Visible("\r\n\r\n" + E + "[1;37m" + E + "[33mYou have " + E + "[32m100" + E + "[33m Fighters.\r\n" + E +
+              "[36mThis Sector is occupied by " + E + "[33mBEE" + E + "[36m with " + E + "[37m30" + E +
+              "[36m Fighters\r\nDo you want to Occupy this sector? n\r\n\r\n\r\n"));
   EXPECT_EQ(here().Owner, 2);
   EXPECT_FALSE(rig.files.Exists(kGameFile));
 }
@@ -141,9 +142,10 @@ TEST_F(OccupyTest, ALastExchangeThatEmptiesBothSidesStillTakesTheSector) {
   here().SectorFighters = 1;
   rig.random.script = {2};
   std::string sent = Occupy("y\ra\r\r");
-  EXPECT_TRUE(sent.ends_with("Your Opponent lost 1 Fighters\r\n\r\n"
-                             "\r\nI am sorry, but you are all out of fighters.\r\n"
-                             "\r\nCongratuations, you just got controll of the sector!\r\n\r\n\r\n"))
+  EXPECT_TRUE(
+      sent.ends_with("Your Opponent lost 1 Fighters\r\n\r\n"
+                     "\r\nI am sorry, but you are all out of fighters.\r\n"
+                     "\r\nCongratuations, you just got controll of the sector!\r\n\r\n\r\n"))
       << Visible(sent);
   EXPECT_EQ(me().Fighters, 0);
   EXPECT_EQ(here().Owner, 1);
@@ -156,7 +158,8 @@ TEST_F(OccupyTest, RetreatOrDefeatLeavesTheSectorWithItsOwner) {
   rig.random.script = {1, 0, 0};
   me().Fighters = 5;
   std::string sent = Occupy("y\ra\r3\rr\r");
-  EXPECT_NE(sent.find("You lost 3 Fighters\r\nYour Opponent lost 1 Fighters"), std::string::npos) << Visible(sent);
+  EXPECT_NE(sent.find("You lost 3 Fighters\r\nYour Opponent lost 1 Fighters"), std::string::npos)
+      << Visible(sent);
   EXPECT_EQ(sent.find("I am sorry"), std::string::npos);
   EXPECT_EQ(me().Fighters, 2);
   EXPECT_EQ(here().SectorFighters, 299);
@@ -165,7 +168,8 @@ TEST_F(OccupyTest, RetreatOrDefeatLeavesTheSectorWithItsOwner) {
   // Then everything that is left: the fleet is gone, the sector stays.
   rig.random.script = {0};
   sent = Occupy("y\ra\r\r");
-  EXPECT_TRUE(sent.ends_with("\r\n\r\nI am sorry, but you are all out of fighters.\r\n\r\n\r\n")) << Visible(sent);
+  EXPECT_TRUE(sent.ends_with("\r\n\r\nI am sorry, but you are all out of fighters.\r\n\r\n\r\n"))
+      << Visible(sent);
   EXPECT_EQ(me().Fighters, 0);
   EXPECT_EQ(here().SectorFighters, 299);
   EXPECT_EQ(here().Owner, 2);

@@ -56,13 +56,13 @@ TEST_F(ScansTest, ReportColoursAndEveryVisibleShipOnALineOfItsOwn) {
   Join(4);
   player(3).Fighters = 40;
   player(4).Fighters = 0;
-  const std::string ship3 = "Other Ships in this Sector: " + E + "[35mCEE " + E + "[37mWith " + E + "[36m40" + E +
-                            "[37m Fighters\r\n";
-  const std::string ship4 = "Other Ships in this Sector: " + E + "[35mDEE " + E + "[37mWith " + E + "[36m0" + E +
-                            "[37m Fighters\r\n";
+  const std::string ship3 = "Other Ships in this Sector: " + E + "[35mCEE " + E + "[37mWith " + E + "[36m40" +
+                            E + "[37m Fighters\r\n";
+  const std::string ship4 = "Other Ships in this Sector: " + E + "[35mDEE " + E + "[37mWith " + E + "[36m0" +
+                            E + "[37m Fighters\r\n";
   EXPECT_EQ(Visible(Run("", SectorReport)),
-            Visible("\r\n" + E + "[1;37mSector Occupied by " + E + "[35mBEE   " + E + "[37mThere are " + E + "[35m7" +
-                    E + "[37m Fighters in this Sector\r\n" + ship3 + ship4));
+            Visible("\r\n" + E + "[1;37mSector Occupied by " + E + "[35mBEE   " + E + "[37mThere are " + E +
+                    "[35m7" + E + "[37m Fighters in this Sector\r\n" + ship3 + ship4));
 }
 
 // A cloak hides a fleet from the report, not from an attack.
@@ -72,11 +72,13 @@ TEST_F(ScansTest, ACloakedFleetIsHiddenButStillATarget) {
   player(3).CloakDays = 5;
   std::string report = Run("", SectorReport);
   EXPECT_EQ(report.find("CEE"), std::string::npos) << Visible(report);
-  EXPECT_NE(report.find("Other Ships in this Sector: DEE With 100 Fighters"), std::string::npos) << Visible(report);
+  EXPECT_NE(report.find("Other Ships in this Sector: DEE With 100 Fighters"), std::string::npos)
+      << Visible(report);
   EXPECT_EQ(player(3).CloakDays, 5);
 
   std::string fight = Run("n\rn\r", FightOtherShip);
-  EXPECT_EQ(fight.find("Do you want to Attack CEE ? n\r\nDo you want to Attack DEE ? n"), 4u) << Visible(fight);
+  EXPECT_EQ(fight.find("Do you want to Attack CEE ? n\r\nDo you want to Attack DEE ? n"), 4u)
+      << Visible(fight);
 }
 
 TEST_F(ScansTest, AControlledMapSwitchesEveryCloakOff) {
@@ -100,7 +102,8 @@ TEST_F(ScansTest, InfoWithExactlyTenCredits) {
   rig.door().AnsiGraphics = 1;
   me().Credits = 10;
   Sector& s = rig.s().game.sector(38, 1);
-  s = Sector{.SectorFighters = 9, .StockCredits = 50, .StockFighters = 60, .CreditRate = 12, .FighterRate = 3};
+  s = Sector{
+      .SectorFighters = 9, .StockCredits = 50, .StockFighters = 60, .CreditRate = 12, .FighterRate = 3};
   EXPECT_EQ(Visible(Run("38\r1\rY\r", InfoOnSectors)),
             Visible("\r\n\r\n" + E + "[1;33mEnter the X Coordinate: " + E + "[37m38\r\n\r\n" + E +
                     "[33mEnter the Y Coordinate: " + E + "[37m1\r\n\r\n" + E +
@@ -112,20 +115,22 @@ TEST_F(ScansTest, InfoWithExactlyTenCredits) {
   EXPECT_FALSE(rig.files.Exists(kGameFile)) << "the fee waits for the next save";
 
   EXPECT_EQ(Visible(Run("", InfoOnSectors)),
-            Visible("\r\n\r\n" + E + "[33mSorry, you dont have enough Credits to Get Info on Sectors.\r\n\r\n\r\n\r\n"));
+            Visible("\r\n\r\n" + E +
+                    "[33mSorry, you dont have enough Credits to Get Info on Sectors.\r\n\r\n\r\n\r\n"));
 }
 
 TEST_F(ScansTest, CoordinatesOutsideTheMapAreAskedAgain) {
   rig.s().game.sector(38, 16).Owner = 2;
   rig.s().game.sector(38, 16).SectorFighters = 4;
   std::string sent = Run("39\r-1\r38\r17\r16\ry\r", InfoOnSectors);
-  EXPECT_EQ(Visible(sent),
-            Visible("\r\n\r\nEnter the X Coordinate: 39\r\n\r\nEnter the X Coordinate: -1\r\n\r\n"
-                    "Enter the X Coordinate: 38\r\n\r\nEnter the Y Coordinate: 17\r\n\r\n"
-                    "Enter the Y Coordinate: 16\r\n\r\n"
-                    "This will cost you 10 Credits, are you sure that you still want to do it?y\r\n"
-                    "\r\n\r\nInfo on Sector 38,16\r\nProducing 0 Credits a Day\r\nProducing 0 Fighters a Day\r\n"
-                    "Sector is Occupied by: BEE\r\nFighters in sector: 4\r\n\r\n\r\n"));
+  EXPECT_EQ(
+      Visible(sent),
+      Visible("\r\n\r\nEnter the X Coordinate: 39\r\n\r\nEnter the X Coordinate: -1\r\n\r\n"
+              "Enter the X Coordinate: 38\r\n\r\nEnter the Y Coordinate: 17\r\n\r\n"
+              "Enter the Y Coordinate: 16\r\n\r\n"
+              "This will cost you 10 Credits, are you sure that you still want to do it?y\r\n"
+              "\r\n\r\nInfo on Sector 38,16\r\nProducing 0 Credits a Day\r\nProducing 0 Fighters a Day\r\n"
+              "Sector is Occupied by: BEE\r\nFighters in sector: 4\r\n\r\n\r\n"));
   EXPECT_EQ(me().Credits, 990);
 }
 

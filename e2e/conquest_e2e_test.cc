@@ -31,10 +31,13 @@ constexpr size_t kOwner = 0x505F;
 constexpr size_t kAlive = 0x59DF;
 constexpr size_t kLastDay = 0x5A42;
 
-size_t SectorAt(size_t base, int x, int y) { return base + static_cast<size_t>(((x - 1) * 16 + (y - 1)) * 4); }
+size_t SectorAt(size_t base, int x, int y) {
+  return base + static_cast<size_t>(((x - 1) * 16 + (y - 1)) * 4);
+}
 
 void PutI32(std::string& dat, size_t off, int32_t v) {
-  for (int i = 0; i < 4; ++i) dat[off + static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
+  for (int i = 0; i < 4; ++i)
+    dat[off + static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
 }
 void PutI16(std::string& dat, size_t off, int16_t v) {
   dat[off] = static_cast<char>(static_cast<uint16_t>(v) & 0xFF);
