@@ -21,6 +21,8 @@
 #include "os/posix_clock.h"
 #include "os/posix_files.h"
 #include "os/screen_text.h"
+#include "os/socket_device.h"
+#include "os/stdio_device.h"
 #include "os/terminal_console.h"
 #include "os/terminal_signals.h"
 #include "platform/program_exit.h"
@@ -40,6 +42,8 @@ std::string GetEnv(const std::string& name) {
 bool LineIsOurTerminal(std::optional<int> line) {
   if (!line) return false;
   if (*line <= STDOUT_FILENO) return true;
+  // Anything but a socket puts the caller on standard input and output.
+  if (!IsSocketDescriptor(*line)) return true;
   struct stat a {
   }, b{};
   if (fstat(*line, &a) != 0 || fstat(STDIN_FILENO, &b) != 0) return false;
@@ -84,8 +88,10 @@ int RunOnLinux(int argc, char** argv) {
   PosixFiles files;
   Pcg32Random random;
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // MOSSGATE_COM1=stdio (or COM2): the drop file's port is the terminal.
+  bool stdio_line = !LocalParameter(args) && (CallerOnStandardIo(1, GetEnv) || CallerOnStandardIo(2, GetEnv));
   std::unique_ptr<LinuxConsole> console =
-      MakeConsole(LineIsOurTerminal(PeekInheritedLine(files, args, kConfigFile)));
+      MakeConsole(stdio_line || LineIsOurTerminal(PeekInheritedLine(files, args, kConfigFile)));
   int status = 1;
   try {
     std::unique_ptr<SerialPort> serial = MakeLinuxSerialPort(clock, GetEnv);

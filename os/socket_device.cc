@@ -39,6 +39,7 @@ int SocketDevice::Open() {
   gone_ = false;
   filter_ = TelnetFilter();
   unsent_.clear();
+  wait_.Open(fd_, fd_);
   return 0;
 }
 
@@ -52,6 +53,7 @@ void SocketDevice::Close() {
     if (poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR) break;
   }
   unsent_.clear();
+  wait_.Close();
   open_ = false;
 }
 

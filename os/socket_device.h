@@ -12,6 +12,7 @@
 
 #include "door/serial/line_device.h"
 #include "door/serial/telnet_filter.h"
+#include "os/descriptor_wait.h"
 
 namespace mossgate {
 
@@ -32,7 +33,9 @@ class SocketDevice : public LineDevice {
   bool TransmitReady() override;
   bool ClearToSend() override { return true; }
   bool CarrierDetect() override;
-  int Fd() const override { return fd_; }
+  int Fd() const override { return wait_.Fd(); }
+  void WaitEvent(int timeout_ms) override { wait_.Wait(timeout_ms); }
+  void WakeWhenTransmitReady(bool want) override { wait_.WatchOutput(want); }
 
  private:
   // Sends as much of the escaped bytes still held as the socket takes.
@@ -49,6 +52,7 @@ class SocketDevice : public LineDevice {
   // Escaped output the socket has not taken yet; once accepted from the
   // driver a byte is on its way, like a byte in a UART's buffer.
   std::string unsent_;
+  DescriptorWait wait_;
 };
 
 }  // namespace mossgate

@@ -154,6 +154,37 @@ TEST_F(SocketDeviceTest, TheSocketStaysTheHostsAfterClose) {
   EXPECT_EQ(ClientReceives(4), "menu");
 }
 
+bool Readable(int fd, int ms = 0) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, ms) == 1;
+}
+
+TEST_F(SocketDeviceTest, TheWaitWakesForKeysAndForHeldOutputThatCanMove) {
+  SocketDevice dev(door());
+  ASSERT_EQ(dev.Open(), 0);
+  EXPECT_FALSE(Readable(dev.Fd()));
+  ClientSends("k");
+  EXPECT_TRUE(Readable(dev.Fd(), 1000));
+  EXPECT_EQ(DoorReads(dev, 1), "k");
+  EXPECT_FALSE(Readable(dev.Fd()));
+
+  // Fill the socket, as a client that stops reading does.
+  const uint8_t block[256] = {};
+  size_t filled = 0;
+  while (dev.TransmitReady()) {
+    int n = dev.WriteSome(block, sizeof block);
+    ASSERT_GE(n, 0);
+    filled += static_cast<size_t>(n);
+  }
+  dev.WakeWhenTransmitReady(true);
+  EXPECT_FALSE(Readable(dev.Fd(), 50)) << "nothing can move yet";
+  std::thread reader([&] { ClientReceives(filled / 2); });
+  EXPECT_TRUE(Readable(dev.Fd(), 2000)) << "the client read: the held output can move";
+  reader.join();
+  dev.WakeWhenTransmitReady(false);
+  EXPECT_FALSE(Readable(dev.Fd()));
+}
+
 TEST(SocketDevice, OnlyASocketOpens) {
   int p[2];
   ASSERT_EQ(pipe(p), 0);

@@ -32,6 +32,10 @@ bool SameTerminal(int a, int b) {
 
 }  // namespace
 
+bool CallerOnStandardIo(int port, const std::function<std::string(const std::string&)>& getenv) {
+  return (port == 1 || port == 2) && getenv && getenv("MOSSGATE_COM" + std::to_string(port)) == "stdio";
+}
+
 bool StdioDevice::MakeRaw(int fd, SavedMode& saved) {
   if (!isatty(fd) || tcgetattr(fd, &saved.mode) != 0) return false;
   termios raw = saved.mode;
@@ -56,6 +60,7 @@ int StdioDevice::Open() {
   gone_ = false;
   if (MakeRaw(in_, saved_in_)) SaveTerminalState(in_);
   if (!(saved_in_.fd >= 0 && isatty(out_) && SameTerminal(in_, out_))) MakeRaw(out_, saved_out_);
+  wait_.Open(in_, out_);
   open_ = true;
   return 0;
 }
@@ -63,6 +68,7 @@ int StdioDevice::Open() {
 void StdioDevice::Close() {
   if (!open_) return;
   open_ = false;
+  wait_.Close();
   for (SavedMode* s : {&saved_out_, &saved_in_}) {
     if (s->fd >= 0) tcsetattr(s->fd, TCSANOW, &s->mode);
     s->fd = -1;

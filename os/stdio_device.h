@@ -10,10 +10,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "door/serial/line_device.h"
+#include "os/descriptor_wait.h"
 
 namespace mossgate {
+
+// True when MOSSGATE_COM1 (port 1) or MOSSGATE_COM2 (port 2) is "stdio".
+bool CallerOnStandardIo(int port, const std::function<std::string(const std::string&)>& getenv);
 
 class StdioDevice : public LineDevice {
  public:
@@ -28,7 +34,9 @@ class StdioDevice : public LineDevice {
   bool TransmitReady() override;
   bool ClearToSend() override { return true; }
   bool CarrierDetect() override;
-  int Fd() const override { return in_; }
+  int Fd() const override { return wait_.Fd(); }
+  void WaitEvent(int timeout_ms) override { wait_.Wait(timeout_ms); }
+  void WakeWhenTransmitReady(bool want) override { wait_.WatchOutput(want); }
 
  private:
   struct SavedMode {
@@ -47,6 +55,7 @@ class StdioDevice : public LineDevice {
   bool open_ = false;
   bool gone_ = false;
   SavedMode saved_in_, saved_out_;
+  DescriptorWait wait_;
 };
 
 }  // namespace mossgate

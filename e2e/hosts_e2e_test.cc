@@ -1,0 +1,570 @@
+// The door under today's Linux BBS hosts, with the real program: the
+// caller on the door's standard input and output (a pseudo-terminal), the
+// caller on an inherited telnet socket named by DOOR32.SYS, and two nodes
+// that start the door on one game at once.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "pty_session.h"
+#include "temp_dir.h"
+
+namespace mossgate::e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::string kEsc = "\x1b";
+const char kQuestion[] = "Do you want the SysOp to View your game? (Y/N) ";
+const char kRefused[] = "MossGate is being played on another node right now.";
+
+// Fields of the game file used below.
+constexpr size_t kRecordSize = 23129;
+constexpr size_t kUserName = 0x0000;  // 36-byte strings, one per player
+constexpr size_t kAlias = 0x0DEC;
+constexpr size_t kTurnsLeft = 0x2999;  // 16-bit, one per player
+
+std::string PlayerString(const std::string& dat, size_t base, int player) {
+  size_t off = base + static_cast<size_t>(player - 1) * 36;
+  if (dat.size() < off + 36) return "";
+  return dat.substr(off + 1, static_cast<uint8_t>(dat[off]));
+}
+
+int TurnsLeft(const std::string& dat, int player) {
+  size_t off = kTurnsLeft + static_cast<size_t>(player - 1) * 2;
+  if (dat.size() < off + 2) return -1;
+  return static_cast<int16_t>(static_cast<uint8_t>(dat[off]) | (static_cast<uint8_t>(dat[off + 1]) << 8));
+}
+
+// Bytes made readable for failure messages.
+std::string Visible(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c == 0x1b) {
+      out += "\\e";
+    } else if (c < 0x20 || c >= 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      out += buf;
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  return out;
+}
+
+void InstallGame(const TempDir& dir, const std::string& type, const std::string& drop_path,
+                 const std::string& bbs = "Hosts Test BBS") {
+  dir.Write("MOSSGATE.CFG", bbs + "\r\nSysop\r\n" + drop_path + "\r\nHS.TXT\r\nHS.ANS\r\n" + type + "\r\n");
+  dir.Write("MOSSGATE.TRN", "200\r\n");
+  dir.Write("MOSSGATE.ANS", "Welcome, commander.\r\n");
+  dir.Write("MOSSGATE.ASC", "Welcome, commander.\r\n");
+}
+
+// A DOOR.SYS (type GAP) as hosts write it for every remote node: COM1:,
+// whether or not a serial port exists, and LF line ends.
+std::string DoorSys(const std::string& name) {
+  std::string out;
+  for (int line = 1; line <= 21; ++line) {
+    std::string l = "x";
+    if (line == 1) l = "COM1:";
+    if (line == 2) l = "38400";
+    if (line == 10) l = name;
+    if (line == 19) l = "45";
+    if (line == 20) l = "GR";
+    if (line == 21) l = "24";
+    out += l + "\n";
+  }
+  return out;
+}
+
+std::string Door32Sys(const std::string& comm, const std::string& handle, const std::string& name) {
+  return comm + "\n" + handle + "\n38400\nSome BBS 1.0\n1\n" + name + "\nAlias\n20\n45\n1\n1\n";
+}
+
+ProgramOptions StdioDoor(const TempDir& dir, std::vector<std::string> args = {}) {
+  ProgramOptions o;
+  o.binary = MOSSGATE_BINARY;
+  o.args = std::move(args);
+  o.working_dir = dir.path();
+  o.env = {{"MOSSGATE_COM1", "stdio"}, {"MOSSGATE_SCREEN_DUMP", dir.PathOf("screen.txt")}};
+  return o;
+}
+
+void ExpectRawTerminal(int master) {
+  termios t{};
+  ASSERT_EQ(tcgetattr(master, &t), 0);
+  EXPECT_FALSE(t.c_lflag & (ECHO | ICANON | ISIG));
+  EXPECT_FALSE(t.c_iflag & (IXON | IXOFF | ICRNL));
+  EXPECT_FALSE(t.c_oflag & OPOST);
+}
+
+void ExpectCookedTerminal(int master) {
+  termios t{};
+  ASSERT_EQ(tcgetattr(master, &t), 0);
+  EXPECT_TRUE(t.c_lflag & ECHO);
+  EXPECT_TRUE(t.c_lflag & ICANON);
+  EXPECT_TRUE(t.c_lflag & ISIG);
+}
+
+// From the sysop question to the main menu as a new player.
+void EnrolToMainMenu(PtySession& s, const std::string& alias) {
+  ASSERT_TRUE(s.ExpectOutput(kQuestion)) << Visible(s.Output());
+  s.Send("y\r");
+  ASSERT_TRUE(s.ExpectOutput("Do you want to play MossGate? ")) << Visible(s.Output());
+  s.Send("y\r");
+  ASSERT_TRUE(s.ExpectOutput("Enter the Alias that you would like to use: ")) << Visible(s.Output());
+  s.Send(alias + "\r");
+  ASSERT_TRUE(s.ExpectOutput("Which: ")) << Visible(s.Output());
+}
+
+// Two moves, at least one of which the map allows: play that only the
+// exit saves.
+void MoveTwice(PtySession& s) {
+  for (const char* key : {"8", "2"}) {
+    s.Send(key);
+    ASSERT_TRUE(s.ExpectOutput("Which: ")) << Visible(s.Output());
+  }
+}
+
+// Every file of the directory with its content and modification time.
+std::map<std::string, std::string> Snapshot(const TempDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) {
+    if (!e.is_regular_file()) continue;
+    struct stat st {};
+    stat(e.path().c_str(), &st);
+    std::string rel = e.path().string().substr(dir.path().size() + 1);
+    files[rel] = std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + " " +
+                 std::to_string(st.st_ino) + " " + dir.Read(rel);
+  }
+  return files;
+}
+
+TEST(StdioLine, AWholeSessionOnThePseudoTerminalByteForByte) {
+  TempDir dir;
+  InstallGame(dir, "GAP", "DOOR.SYS");
+  dir.Write("DOOR.SYS", DoorSys("Ann Lee"));
+  PtySession s(StdioDoor(dir));
+
+  ASSERT_TRUE(s.ExpectOutput(kQuestion)) << Visible(s.Output());
+  // The caller's terminal gets the door's bytes and nothing else: no
+  // local screen is drawn on it.
+  EXPECT_EQ(Visible(s.Output()), Visible(kEsc + "[0m" + kQuestion));
+  ExpectRawTerminal(s.master_fd());
+
+  s.Send("y\r");
+  ASSERT_TRUE(s.ExpectOutput("Do you want to play MossGate? "));
+  const std::string title = kEsc + "[0m" + kQuestion + "y\r\n" + kEsc + "[2J\r\n\r\n" + kEsc + "[32C" + kEsc +
+                            "[1;37;44mM O S S  G A T E" + kEsc + "[0m\r\n\r\n" + kEsc + "[1;36m" + kEsc +
+                            "[34CVersion 1.20\r\n\r\n\r\n";
+  EXPECT_EQ(Visible(s.Output().substr(0, title.size())), Visible(title));
+  EXPECT_NE(s.Output().find(kEsc + "[33CHosts Test BBS\r\n\r\n"), std::string::npos) << Visible(s.Output());
+  s.Send("y\r");
+  ASSERT_TRUE(s.ExpectOutput("Enter the Alias that you would like to use: "));
+  s.Send("Ann\r");
+  ASSERT_TRUE(s.ExpectOutput("Which: "));
+  s.Send("Q\r");
+  ASSERT_TRUE(s.ExpectOutput("Are you sure you want to quit? "));
+  s.Send("Y\r");
+  EXPECT_EQ(s.Wait(), 0);
+
+  // The goodbye is the last thing sent: nothing is printed after it.
+  const std::string& out = s.Output();
+  const std::string tail = ", Please Wait . . .";
+  ASSERT_GE(out.size(), tail.size());
+  EXPECT_EQ(Visible(out.substr(out.size() - tail.size())), Visible(tail));
+  std::string plain = s.PlainOutput();
+  EXPECT_NE(plain.find("Closing Door . . . . Slam! Crash! Bang!  (Click) \nNow Loading Hosts Test BBS"),
+            std::string::npos)
+      << plain;
+  EXPECT_EQ(out.find(kEsc + "[?1049h"), std::string::npos);
+  ExpectCookedTerminal(s.master_fd());
+
+  std::string dat = dir.Read("MOSSGATE.DAT");
+  ASSERT_EQ(dat.size(), kRecordSize);
+  EXPECT_EQ(PlayerString(dat, kUserName, 1), "ANN LEE");
+  EXPECT_EQ(PlayerString(dat, kAlias, 1), "ANN");
+  EXPECT_FALSE(dir.Exists("MOSSGATE.ERR")) << dir.Read("MOSSGATE.ERR");
+  EXPECT_TRUE(dir.Exists("HS.TXT"));
+}
+
+TEST(StdioLine, HangUpAndTerminateEndTheSessionWithinASecondAndSaveThePlay) {
+  for (int sig : {SIGHUP, SIGTERM}) {
+    SCOPED_TRACE(sig == SIGHUP ? "SIGHUP" : "SIGTERM");
+    TempDir dir;
+    InstallGame(dir, "GAP", "DOOR.SYS");
+    dir.Write("DOOR.SYS", DoorSys("Ann Lee"));
+    PtySession s(StdioDoor(dir));
+    EnrolToMainMenu(s, "Ann");
+    int turns = TurnsLeft(dir.Read("MOSSGATE.DAT"), 1);
+    ASSERT_GT(turns, 2);
+    MoveTwice(s);
+    ASSERT_EQ(TurnsLeft(dir.Read("MOSSGATE.DAT"), 1), turns) << "moves are saved at the exit";
+    s.Pump(Millis(100));
+    size_t sent = s.Output().size();
+
+    auto t0 = Clock::now();
+    s.Signal(sig);
+    EXPECT_EQ(s.Wait(Millis(1000)), 0);
+    EXPECT_LT(Clock::now() - t0, Millis(1000));
+    EXPECT_EQ(Visible(s.Output().substr(sent)), "") << "nothing goes to a caller who is gone";
+    ExpectCookedTerminal(s.master_fd());
+
+    std::string dat = dir.Read("MOSSGATE.DAT");
+    EXPECT_LT(TurnsLeft(dat, 1), turns);
+    EXPECT_GE(TurnsLeft(dat, 1), turns - 2);
+    EXPECT_TRUE(dir.Exists("HS.TXT")) << "the bulletins are written as well";
+    EXPECT_NE(dir.Read("screen.txt").find("*** CARRIER LOST ***"), std::string::npos) << dir.Read("screen.txt");
+  }
+}
+
+TEST(StdioLine, EndOfInputIsALostCarrier) {
+  TempDir dir;
+  InstallGame(dir, "GAP", "DOOR.SYS");
+  dir.Write("DOOR.SYS", DoorSys("Ann Lee"));
+  PipedProgram door(StdioDoor(dir));
+  // No caller to wait for: the session ends at once, through the exit.
+  EXPECT_EQ(door.Wait(Millis(3000)), 0) << door.Output();
+  EXPECT_EQ(dir.Read("MOSSGATE.DAT").size(), kRecordSize);
+  EXPECT_TRUE(dir.Exists("HS.TXT"));
+}
+
+TEST(StdioLine, NothingTheCallerSendsActsAsASysopKey) {
+  TempDir dir;
+  InstallGame(dir, "GAP", "DOOR.SYS");
+  dir.Write("DOOR.SYS", DoorSys("Ann Lee"));
+  const std::string marker = dir.PathOf("shell-ran");
+  dir.Write("shell.sh", "#!/bin/sh\ntouch '" + marker + "'\n");
+  ASSERT_EQ(chmod(dir.PathOf("shell.sh").c_str(), 0755), 0);
+  ProgramOptions o = StdioDoor(dir);
+  o.env.push_back({"ComSpec", dir.PathOf("shell.sh")});
+  PtySession s(o);
+  EnrolToMainMenu(s, "Ann");
+  // The PC's F5, F9 and F10 as two-byte codes, and the keys as a
+  // terminal sends them.
+  const std::string keys[] = {std::string("\x00\x3f", 2), std::string("\x00\x43", 2), std::string("\x00\x44", 2),
+                              "\x1b[15~", "\x1b[20~", "\x1b[21~", "\x1bOP", "\x1b"};
+  for (const std::string& k : keys) {
+    SCOPED_TRACE(Visible(k));
+    s.Send(k + "\r");
+    ASSERT_TRUE(s.ExpectOutput("Which: ")) << Visible(s.Output());
+    EXPECT_FALSE(std::filesystem::exists(marker));
+  }
+  s.Send("Q\r");
+  ASSERT_TRUE(s.ExpectOutput("Are you sure you want to quit? ")) << "not thrown out by an F9";
+  s.Send("Y\r");
+  EXPECT_EQ(s.Wait(), 0);
+  EXPECT_FALSE(std::filesystem::exists(marker));
+  EXPECT_EQ(s.PlainOutput().find("Chat"), std::string::npos) << "no chat was opened";
+}
+
+// The door with one end of a socket pair as an inherited descriptor, the
+// way a host hands over a telnet connection; the test is the client.
+class SocketDoor {
+ public:
+  SocketDoor(const ProgramOptions& o, int fd_number) {
+    int sv[2], out[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0 || pipe2(out, O_CLOEXEC) != 0) {
+      throw std::runtime_error("socketpair or pipe failed");
+    }
+    std::vector<std::string> argv_storage{o.binary};
+    for (const std::string& a : o.args) argv_storage.push_back(a);
+    std::vector<char*> argv;
+    for (std::string& a : argv_storage) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+      int null = open("/dev/null", O_RDONLY);
+      dup2(null, STDIN_FILENO);
+      dup2(out[1], STDOUT_FILENO);
+      dup2(out[1], STDERR_FILENO);
+      dup2(sv[0], fd_number);  // the copy is inherited: no close-on-exec
+      setsid();
+      for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
+      unsetenv("MOSSGATE_COM1");
+      unsetenv("MOSSGATE_COM2");
+      for (const auto& [name, value] : o.env) setenv(name.c_str(), value.c_str(), 1);
+      if (chdir(o.working_dir.c_str()) != 0) _exit(126);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(sv[0]);
+    close(out[1]);
+    client_ = sv[1];
+    out_ = out[0];
+  }
+  ~SocketDoor() {
+    if (!reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (client_ >= 0) close(client_);
+    close(out_);
+  }
+
+  void Send(const std::string& bytes) {
+    ASSERT_EQ(send(client_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+  }
+  // Waits for text in what the client received (control sequences
+  // removed) after the last match.
+  bool Expect(const std::string& text, Millis timeout = Millis(5000)) {
+    auto deadline = Clock::now() + timeout;
+    for (;;) {
+      std::string plain = StripControlSequences(received_);
+      size_t at = plain.find(text, std::min(mark_, plain.size()));
+      if (at != std::string::npos) {
+        mark_ = at + text.size();
+        return true;
+      }
+      if (Clock::now() >= deadline || !Read(std::chrono::duration_cast<Millis>(deadline - Clock::now()))) {
+        return false;
+      }
+    }
+  }
+  // True when nothing arrives for the whole time.
+  bool Quiet(Millis duration) {
+    size_t before = received_.size();
+    auto deadline = Clock::now() + duration;
+    while (Clock::now() < deadline && Read(std::chrono::duration_cast<Millis>(deadline - Clock::now()))) {
+    }
+    return received_.size() == before;
+  }
+  void CloseClient() {
+    close(client_);
+    client_ = -1;
+  }
+  int Wait(Millis timeout = Millis(5000)) {
+    auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+      if (client_ >= 0) Read(Millis(20));
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        reaped_ = true;
+        if (client_ >= 0) Read(Millis(100));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      if (client_ < 0) usleep(10000);
+    }
+    return -1;
+  }
+  const std::string& Received() const { return received_; }
+  // What the door wrote on its standard output and error.
+  std::string Stdout() {
+    std::string got;
+    char buf[4096];
+    fcntl(out_, F_SETFL, O_NONBLOCK);
+    for (ssize_t n; (n = read(out_, buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+    return got;
+  }
+
+ private:
+  // Reads what arrives within the time; false when the door's side closed.
+  bool Read(Millis timeout) {
+    pollfd p{client_, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(std::max<int64_t>(timeout.count(), 0))) != 1) return true;
+    char buf[8192];
+    ssize_t n = recv(client_, buf, sizeof buf, MSG_DONTWAIT);
+    if (n <= 0) return n < 0 && errno == EAGAIN;
+    received_.append(buf, static_cast<size_t>(n));
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int client_ = -1, out_ = -1;
+  bool reaped_ = false;
+  std::string received_;
+  size_t mark_ = 0;
+};
+
+// Every 255 on the wire is the first half of a pair.
+bool Every255Doubled(const std::string& wire) {
+  for (size_t i = 0; i < wire.size(); ++i) {
+    if (wire[i] != '\xff') continue;
+    if (i + 1 >= wire.size() || wire[i + 1] != '\xff') return false;
+    ++i;
+  }
+  return true;
+}
+
+ProgramOptions SocketDoorOptions(const TempDir& dir, std::vector<std::string> args) {
+  ProgramOptions o;
+  o.binary = MOSSGATE_BINARY;
+  o.args = std::move(args);
+  o.working_dir = dir.path();
+  o.env = {{"MOSSGATE_SCREEN_DUMP", dir.PathOf("screen.txt")}};
+  return o;
+}
+
+TEST(SocketLine, ATelnetCallerOnTheSocketNamedByDoor32Sys) {
+  TempDir dir;
+  // A 255 in the BBS name must reach the caller as a 255, so it goes out
+  // doubled.
+  InstallGame(dir, "DOOR32", "UNUSED.SYS", "Hosts\xff" "BBS");
+  std::filesystem::create_directory(dir.PathOf("node1"));
+  // The host writes door32.sys in lower case with LF line ends; -D names
+  // it in capitals.
+  dir.Write("node1/door32.sys", Door32Sys("2", "5", "Tel Net"));
+  SocketDoor door(SocketDoorOptions(dir, {"-D", dir.PathOf("node1/DOOR32.SYS")}), 5);
+
+  // What a telnet client says first; the host has answered it already.
+  door.Send(std::string("\xff\xfb\x18\xff\xfd\x01\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0", 15));
+  ASSERT_TRUE(door.Expect(kQuestion)) << Visible(door.Received());
+  EXPECT_EQ(Visible(door.Received()), Visible(kEsc + "[0m" + kQuestion));
+  door.Send("y\r\n");
+  ASSERT_TRUE(door.Expect("Do you want to play MossGate? ")) << Visible(door.Received());
+  EXPECT_NE(door.Received().find("Hosts\xff\xff" "BBS"), std::string::npos) << Visible(door.Received());
+  door.Send(std::string("y\r\0", 3));
+  ASSERT_TRUE(door.Expect("Enter the Alias that you would like to use: ")) << Visible(door.Received());
+  door.Send("Tel\r\n");
+  ASSERT_TRUE(door.Expect("Which: ")) << Visible(door.Received());
+
+  // Enter from a telnet client is one key: the LF of CR LF does not
+  // answer the next "any key".
+  door.Send("W\r\n");
+  ASSERT_TRUE(door.Expect("Press any key to continue...")) << Visible(door.Received());
+  EXPECT_TRUE(door.Quiet(Millis(700))) << Visible(door.Received());
+  door.Send(std::string("\r\0", 2));
+  ASSERT_TRUE(door.Expect("Which: ")) << Visible(door.Received());
+  door.Send("Q\r\n");
+  ASSERT_TRUE(door.Expect("Are you sure you want to quit? "));
+  door.Send("Y\r\n");
+  EXPECT_EQ(door.Wait(), 0);
+
+  const std::string& wire = door.Received();
+  EXPECT_TRUE(Every255Doubled(wire)) << Visible(wire);
+  EXPECT_EQ(wire.find('\0'), std::string::npos) << "no NUL of CR NUL was taken as a key and echoed";
+  const std::string tail = ", Please Wait . . .";
+  ASSERT_GE(wire.size(), tail.size());
+  EXPECT_EQ(wire.substr(wire.size() - tail.size()), tail);
+  EXPECT_EQ(door.Stdout(), "") << "the caller is on the socket, not on standard output";
+  std::string dat = dir.Read("MOSSGATE.DAT");
+  EXPECT_EQ(PlayerString(dat, kUserName, 1), "TEL NET");
+  EXPECT_EQ(PlayerString(dat, kAlias, 1), "TEL");
+}
+
+TEST(SocketLine, TheCallerHangingUpEndsTheSessionAndSavesThePlay) {
+  TempDir dir;
+  InstallGame(dir, "DOOR32", "DOOR32.SYS");
+  dir.Write("DOOR32.SYS", Door32Sys("2", "7", "Tel Net"));
+  SocketDoor door(SocketDoorOptions(dir, {}), 7);
+  ASSERT_TRUE(door.Expect(kQuestion));
+  door.Send("y\r");
+  ASSERT_TRUE(door.Expect("Do you want to play MossGate? "));
+  door.Send("y\r");
+  ASSERT_TRUE(door.Expect("Enter the Alias that you would like to use: "));
+  door.Send("Tel\r");
+  ASSERT_TRUE(door.Expect("Which: "));
+  int turns = TurnsLeft(dir.Read("MOSSGATE.DAT"), 1);
+  for (const char* key : {"8", "2"}) {
+    door.Send(key);
+    ASSERT_TRUE(door.Expect("Which: "));
+  }
+  door.CloseClient();
+  auto t0 = Clock::now();
+  EXPECT_EQ(door.Wait(Millis(1500)), 0);
+  EXPECT_LT(Clock::now() - t0, Millis(1000));
+  std::string dat = dir.Read("MOSSGATE.DAT");
+  EXPECT_LT(TurnsLeft(dat, 1), turns);
+  EXPECT_GE(TurnsLeft(dat, 1), turns - 2);
+  EXPECT_NE(dir.Read("screen.txt").find("*** CARRIER LOST ***"), std::string::npos) << dir.Read("screen.txt");
+}
+
+TEST(TwoNodes, TheSecondCallerIsSentBackAndTheFirstKeepsItsPlay) {
+  TempDir dir;
+  InstallGame(dir, "GAP", "DOOR.SYS");
+  std::filesystem::create_directory(dir.PathOf("node1"));
+  std::filesystem::create_directory(dir.PathOf("node2"));
+  dir.Write("node1/DOOR.SYS", DoorSys("Ann Lee"));
+  dir.Write("node2/door.sys", DoorSys("Bob Ray"));
+
+  PtySession first(StdioDoor(dir, {"-D", "node1/DOOR.SYS"}));
+  EnrolToMainMenu(first, "Ann");
+  int turns = TurnsLeft(dir.Read("MOSSGATE.DAT"), 1);
+  MoveTwice(first);
+  const auto before = Snapshot(dir);
+
+  ProgramOptions node2 = StdioDoor(dir, {"-D", "node2/DOOR.SYS"});
+  node2.env.push_back({"MOSSGATE_SCREEN_DUMP", ""});  // the test's own file, not the door's
+  PtySession second(node2);
+  ASSERT_TRUE(second.ExpectOutput(kQuestion)) << Visible(second.Output());
+  second.Send("y\r");
+  ASSERT_TRUE(second.ExpectOutput("Please try again in a few minutes.")) << Visible(second.Output());
+  EXPECT_EQ(second.Wait(), 0);
+  EXPECT_NE(second.PlainOutput().find(kRefused), std::string::npos);
+  EXPECT_EQ(second.PlainOutput().find("M O S S  G A T E"), std::string::npos) << "the game was not opened";
+  const auto after = Snapshot(dir);
+  for (const auto& [name, state] : after) {
+    auto it = before.find(name);
+    EXPECT_TRUE(it != before.end() && it->second == state) << name << " was written by the refused session";
+  }
+  EXPECT_EQ(after.size(), before.size());
+
+  first.Send("Q\r");
+  ASSERT_TRUE(first.ExpectOutput("Are you sure you want to quit? "));
+  first.Send("Y\r");
+  EXPECT_EQ(first.Wait(), 0);
+  std::string dat = dir.Read("MOSSGATE.DAT");
+  EXPECT_EQ(PlayerString(dat, kAlias, 1), "ANN");
+  EXPECT_LT(TurnsLeft(dat, 1), turns);
+  EXPECT_EQ(PlayerString(dat, kUserName, 2), "") << "the second caller was never enrolled";
+
+  // With the first session over, the next caller gets the game.
+  PtySession third(StdioDoor(dir, {"-D", "node2/DOOR.SYS"}));
+  ASSERT_TRUE(third.ExpectOutput(kQuestion));
+  third.Send("y\r");
+  ASSERT_TRUE(third.ExpectOutput("Do you want to play MossGate? ")) << Visible(third.Output());
+  third.Signal(SIGTERM);
+  EXPECT_EQ(third.Wait(), 0);
+}
+
+TEST(TwoNodes, StartedAtTheSameMomentOnlyOneGetsTheGame) {
+  TempDir dir;
+  InstallGame(dir, "DOOR32", "DOOR32.SYS");
+  std::filesystem::create_directory(dir.PathOf("node1"));
+  std::filesystem::create_directory(dir.PathOf("node2"));
+  // Comm type 2 with no socket: the caller is on standard input and output.
+  dir.Write("node1/door32.sys", Door32Sys("2", "-1", "Ann Lee"));
+  dir.Write("node2/door32.sys", Door32Sys("2", "0", "Bob Ray"));
+  ProgramOptions a = StdioDoor(dir, {"-D", "node1/door32.sys"});
+  ProgramOptions b = StdioDoor(dir, {"-D", "node2/door32.sys"});
+  a.env = b.env = {{"MOSSGATE_COM1", ""}};
+  PtySession one(a);
+  PtySession two(b);
+  int refused = 0, playing = 0;
+  for (PtySession* s : {&one, &two}) {
+    ASSERT_TRUE(s->ExpectOutput(kQuestion)) << Visible(s->Output());
+    s->Send("y\r");
+  }
+  for (PtySession* s : {&one, &two}) {
+    ASSERT_TRUE(s->Expect("M O S S  G A T E", Millis(3000)) || s->PlainOutput().find(kRefused) != std::string::npos)
+        << Visible(s->Output());
+    bool was_refused = s->PlainOutput().find(kRefused) != std::string::npos;
+    refused += was_refused;
+    playing += !was_refused;
+    if (!was_refused) s->Signal(SIGTERM);
+    EXPECT_EQ(s->Wait(), 0);
+  }
+  EXPECT_EQ(refused, 1);
+  EXPECT_EQ(playing, 1);
+}
+
+}  // namespace
+}  // namespace mossgate::e2e
