@@ -253,6 +253,26 @@ TEST(StdioLine, NothingTheCallerSendsActsAsASysopKey) {
   const std::string marker = dir.PathOf("shell-ran");
   dir.Write("shell.sh", "#!/bin/sh\ntouch '" + marker + "'\n");
   ASSERT_EQ(chmod(dir.PathOf("shell.sh").c_str(), 0755), 0);
+  // The script does run when the sysop presses F5 in a local game.
+  {
+    ProgramOptions local = StdioDoor(dir, {"L"});
+    local.env.push_back({"ComSpec", dir.PathOf("shell.sh")});
+    PtySession sysop(local);
+    ASSERT_TRUE(sysop.Expect("Enter your Name: "));
+    sysop.Send("Sysop\r");
+    ASSERT_TRUE(sysop.Expect("Do you want to play MossGate? "));
+    sysop.Send("y\r");
+    ASSERT_TRUE(sysop.Expect("Enter the Alias that you would like to use: "));
+    sysop.Send("Sys\r");
+    ASSERT_TRUE(sysop.Expect("Which: "));
+    sysop.Send("\x1b[15~");
+    for (int i = 0; i < 50 && !std::filesystem::exists(marker); ++i) sysop.Pump(Millis(100));
+    ASSERT_TRUE(std::filesystem::exists(marker)) << sysop.Screen().Current().Text();
+    sysop.Signal(SIGTERM);
+    EXPECT_EQ(sysop.Wait(), 0);
+    std::filesystem::remove(marker);
+  }
+
   ProgramOptions o = StdioDoor(dir);
   o.env.push_back({"ComSpec", dir.PathOf("shell.sh")});
   PtySession s(o);
