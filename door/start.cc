@@ -277,6 +277,9 @@ void Door::DoorStart(const std::string& door_name, const std::string& config_fil
       // the first write as if the carrier were lost. Say why in the log.
       if (ComPort != 1 && ComPort != 2) DoorLogError(25, "COM" + std::to_string(ComPort), false);
       platform_.serial.SerialOpen(ComPort);
+      if ((ComPort == 1 || ComPort == 2) && !platform_.serial.IsOpen()) {
+        DoorLogError(25, "COM" + std::to_string(ComPort) + " " + platform_.serial.OpenFailure(), false);
+      }
       LocalMode = false;
     }
   }

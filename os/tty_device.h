@@ -55,6 +55,7 @@ class TtyDevice : public LineDevice {
   void WaitEvent(int timeout_ms) override;
   void WakeWhenTransmitReady(bool want) override;
 
+  std::string Name() const override { return path_; }
   const std::string& path() const { return path_; }
   bool has_modem_lines() const { return modem_lines_; }
 

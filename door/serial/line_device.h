@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace mossgate {
 
@@ -28,6 +29,8 @@ class LineDevice {
   virtual bool CarrierDetect() = 0;
   // Descriptor for poll, or -1.
   virtual int Fd() const = 0;
+  // What the sysop knows the line by (a device path), for the error log.
+  virtual std::string Name() const { return std::string(); }
 
   // Blocks until the line may have input, the transmitter may take a byte
   // or timeout_ms passes. The default looks at Fd() for input in slices of

@@ -1,6 +1,7 @@
 #include "door/serial/serial_driver.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "platform/hangup.h"
@@ -46,9 +47,18 @@ void SerialDriver::Attach(std::unique_ptr<LineDevice> device) {
   watching_ = false;
   rx_.Clear();
   tx_.Clear();
-  if (!device) return;
+  open_error_ = 0;
+  open_failure_.clear();
+  if (!device) {
+    open_failure_ = "no device";
+    return;
+  }
   open_error_ = device->Open();
-  if (open_error_ != 0) return;
+  if (open_error_ != 0) {
+    std::string name = device->Name();
+    open_failure_ = (name.empty() ? "" : name + ": ") + std::strerror(open_error_);
+    return;
+  }
   device_ = std::move(device);
   rx_.Clear();
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "door/serial/line_device.h"
 #include "door/serial/serial_port.h"
@@ -61,6 +62,7 @@ class SerialDriver : public SerialPort {
   int WaitFd() const override { return device_ ? device_->Fd() : -1; }
   // The error number of the last device that would not open, or 0.
   int OpenError() const { return open_error_; }
+  std::string OpenFailure() const override { return open_failure_; }
 
   // A queue of kQueueSize bytes with 1-based indices: head is the next slot
   // to fill, tail the next to take.
@@ -103,6 +105,7 @@ class SerialDriver : public SerialPort {
   bool busy_ = false;
   bool watching_ = false;  // the device was asked to wake the wait for output
   int open_error_ = 0;
+  std::string open_failure_;
 };
 
 }  // namespace mossgate

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +85,7 @@ TEST_F(Driver, ADeviceThatWillNotOpenLeavesTheLineClosed) {
   driver.SerialOpen(1);
   EXPECT_FALSE(driver.IsOpen());
   EXPECT_EQ(driver.OpenError(), EACCES);
+  EXPECT_EQ(driver.OpenFailure(), std::strerror(EACCES));
   EXPECT_FALSE(driver.CarrierPresent());
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace mossgate {
 
@@ -30,6 +31,9 @@ class SerialPort {
   virtual void Delay(int ms) = 0;
   // Descriptor that becomes readable when the line has input, or -1.
   virtual int WaitFd() const { return -1; }
+  // Why the last SerialOpen of port 1 or 2 opened nothing, for the error
+  // log; empty when it opened the line.
+  virtual std::string OpenFailure() const { return std::string(); }
 };
 
 }  // namespace mossgate
