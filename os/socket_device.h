@@ -34,6 +34,7 @@ class SocketDevice : public LineDevice {
   bool ClearToSend() override { return true; }
   bool CarrierDetect() override;
   int Fd() const override { return wait_.Fd(); }
+  std::string Name() const override { return "socket " + std::to_string(fd_); }
   void WaitEvent(int timeout_ms) override { wait_.Wait(timeout_ms); }
   void WakeWhenTransmitReady(bool want) override { wait_.WatchOutput(want); }
 

@@ -35,6 +35,7 @@ class StdioDevice : public LineDevice {
   bool ClearToSend() override { return true; }
   bool CarrierDetect() override;
   int Fd() const override { return wait_.Fd(); }
+  std::string Name() const override { return "standard input and output"; }
   void WaitEvent(int timeout_ms) override { wait_.Wait(timeout_ms); }
   void WakeWhenTransmitReady(bool want) override { wait_.WatchOutput(want); }
 
