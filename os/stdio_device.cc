@@ -58,6 +58,7 @@ int StdioDevice::Open() {
   in_socket_ = IsSocket(in_);
   out_socket_ = IsSocket(out_);
   gone_ = false;
+  // A fatal signal puts the caller's terminal back as well.
   if (MakeRaw(in_, saved_in_)) SaveTerminalState(in_);
   if (!(saved_in_.fd >= 0 && isatty(out_) && SameTerminal(in_, out_))) MakeRaw(out_, saved_out_);
   wait_.Open(in_, out_);
@@ -69,11 +70,11 @@ void StdioDevice::Close() {
   if (!open_) return;
   open_ = false;
   wait_.Close();
+  if (saved_in_.fd >= 0) ForgetTerminalState();
   for (SavedMode* s : {&saved_out_, &saved_in_}) {
     if (s->fd >= 0) tcsetattr(s->fd, TCSANOW, &s->mode);
     s->fd = -1;
   }
-  ForgetTerminalState();
 }
 
 int StdioDevice::ReadSome(uint8_t* buf, size_t len) {
