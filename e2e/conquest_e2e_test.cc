@@ -14,7 +14,6 @@
 namespace mossgate::e2e {
 namespace {
 
-const char kFaketime[] = "/usr/bin/faketime";
 
 // The game file's layout, as far as this test needs it.
 constexpr size_t kRecordSize = 23129;
@@ -85,11 +84,7 @@ TEST(Conquest, MoveViewTheMapOccupyAndQuit) {
   dir.Write("MOSSGATE.DAT", StoredGame());
   dir.Write("MOSSGATE.CLK", std::string(99, '\0'));
 
-  ProgramOptions o;
-  o.binary = kFaketime;
-  o.args = {"2026-03-14 10:00:00", MOSSGATE_BINARY, "L"};
-  o.working_dir = dir.path();
-  PtySession s(o);
+  PtySession s(UnderFaketime("2026-03-14 10:00:00", MOSSGATE_BINARY, {"L"}, dir.path()));
   auto screen = [&] { return s.Screen().Current().Text(); };
   ASSERT_TRUE(s.Expect("Enter your Name: ")) << screen();
   s.Send("Tester\r");

@@ -15,8 +15,6 @@
 namespace mossgate::e2e {
 namespace {
 
-const char kFaketime[] = "/usr/bin/faketime";
-
 // Offsets and sizes of the game file's fields used below.
 constexpr size_t kRecordSize = 23129;
 constexpr size_t kStockCredits = 0x2A5F;
@@ -37,14 +35,7 @@ int U16(const std::string& dat, size_t off) {
 }
 
 ProgramOptions OnDate(const TempDir& dir, const std::string& when) {
-  ProgramOptions o;
-  o.binary = kFaketime;
-  o.args = {when, MOSSGATE_BINARY, "L"};
-  o.working_dir = dir.path();
-  // faketime preloads its library ahead of a sanitizer's runtime.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  o.env = {{"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0"}};
-  return o;
+  return UnderFaketime(when, MOSSGATE_BINARY, {"L"}, dir.path());
 }
 
 // One local call by TESTER: the name, the enrolment when asked, then quit

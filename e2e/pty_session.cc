@@ -347,4 +347,16 @@ ProgramResult RunWithoutTerminal(const ProgramOptions& options, std::string_view
   return result;
 }
 
+ProgramOptions UnderFaketime(const std::string& when, const std::string& binary,
+                             std::vector<std::string> args, const std::string& working_dir) {
+  ProgramOptions o;
+  o.binary = kFaketime;
+  o.args = {when, binary};
+  o.args.insert(o.args.end(), args.begin(), args.end());
+  o.working_dir = working_dir;
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  o.env = {{"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0"}};
+  return o;
+}
+
 }  // namespace mossgate::e2e

@@ -43,6 +43,13 @@ struct ProgramOptions {
   int rows = 25;
 };
 
+// Runs binary with args under faketime, its clock starting at `when`
+// ("2026-03-14 10:00:00"), in working_dir. faketime preloads its library
+// ahead of a sanitizer's runtime, so the sanitizer is told not to mind.
+ProgramOptions UnderFaketime(const std::string& when, const std::string& binary,
+                             std::vector<std::string> args, const std::string& working_dir);
+inline const char kFaketime[] = "/usr/bin/faketime";
+
 class PtySession {
  public:
   // Starts the program. Throws std::runtime_error when it cannot.
