@@ -127,6 +127,16 @@ void TtyDevice::Close() {
   fd_ = epoll_ = timer_ = -1;
 }
 
+int TtyDevice::Gone() {
+  if (!gone_ && fd_ >= 0) {
+    gone_ = true;
+    epoll_ctl(epoll_, EPOLL_CTL_DEL, fd_, nullptr);
+    watching_output_ = false;
+    ArmTimer(0);
+  }
+  return -1;
+}
+
 int TtyDevice::ModemBits() const {
   int bits = 0;
   return ioctl(fd_, TIOCMGET, &bits) == 0 ? bits : -1;
@@ -135,7 +145,7 @@ int TtyDevice::ModemBits() const {
 bool TtyDevice::HungUp() {
   if (gone_) return true;
   pollfd p{fd_, 0, 0};
-  if (poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) gone_ = true;
+  if (poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) Gone();
   return gone_;
 }
 
@@ -182,7 +192,7 @@ bool TtyDevice::CarrierDetect() {
   if (!modem_lines_) return true;
   int bits = ModemBits();
   if (bits < 0) {
-    gone_ = true;  // the device went away
+    Gone();  // the device went away
     return false;
   }
   return (bits & TIOCM_CAR) != 0;

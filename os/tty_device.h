@@ -50,7 +50,9 @@ class TtyDevice : public LineDevice {
   bool ClearToSend() override;
   bool CarrierDetect() override;
   // Readable when the line has input or has hung up, and, while the driver
-  // holds output, when the transmitter can take the next byte.
+  // holds output, when the transmitter can take the next byte. Once the
+  // device has found the line gone it no longer wakes anybody, so a wait
+  // that looks at it cannot spin.
   int Fd() const override { return epoll_; }
   void WaitEvent(int timeout_ms) override;
   void WakeWhenTransmitReady(bool want) override;
@@ -60,10 +62,8 @@ class TtyDevice : public LineDevice {
   bool has_modem_lines() const { return modem_lines_; }
 
  private:
-  int Gone() {
-    gone_ = true;
-    return -1;
-  }
+  // The line is gone for good; returns -1 for the caller's convenience.
+  int Gone();
   // The modem status bits, or -1 when they cannot be read.
   int ModemBits() const;
   bool HungUp();

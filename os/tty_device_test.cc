@@ -119,6 +119,7 @@ TEST(TtyDevice, APseudoTerminalCarriesBytesUntilTheOtherSideHangsUp) {
   pty.Hangup();
   EXPECT_TRUE(Readable(dev.Fd(), 1000)) << "the wait for a key wakes up";
   EXPECT_FALSE(dev.CarrierDetect());
+  EXPECT_FALSE(Readable(dev.Fd(), 50)) << "and does not keep waking it once the line is known gone";
   EXPECT_EQ(dev.ReadSome(buf, sizeof buf), -1);
   EXPECT_EQ(dev.WriteSome(out, 3), -1);
   EXPECT_FALSE(dev.TransmitReady());
@@ -129,9 +130,17 @@ TEST(TtyDevice, TheWaitForAKeyWakesWhenAFullTerminalTakesOutputAgain) {
   Pty pty;
   TtyDevice dev(pty.slave);
   ASSERT_EQ(dev.Open(), 0);
-  // Nobody reads the caller's side: the kernel's buffer fills.
+  // Nobody reads the caller's side: the kernel's buffers fill. They pass
+  // bytes on to the other side in the background, so full is when nothing
+  // more goes in for a while.
   std::string block(4096, 'x');
-  while (dev.WriteSome(reinterpret_cast<const uint8_t*>(block.data()), block.size()) > 0) {
+  for (int still_full = 0; still_full < 5;) {
+    if (dev.WriteSome(reinterpret_cast<const uint8_t*>(block.data()), block.size()) > 0) {
+      still_full = 0;
+    } else {
+      ++still_full;
+      usleep(20000);
+    }
   }
   EXPECT_FALSE(dev.TransmitReady());
   dev.WakeWhenTransmitReady(true);
