@@ -13,10 +13,10 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <string>
-#include <string_view>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <string_view>
 
 #include "pty_session.h"
 #include "temp_dir.h"
@@ -176,11 +176,11 @@ std::string Center(const std::string& text) {
 }
 
 std::string TitleScreen() {
-  return "\x1b[2J\r\n\r\n\x1b[32C\x1b[1;37;44mM O S S  G A T E\x1b[0m\r\n\r\n\x1b[1;36m" + Center("Version 1.20") +
-         "\r\n\r\n\r\n" + Center("A game of conquest among the stars") + "\r\n" +
+  return "\x1b[2J\r\n\r\n\x1b[32C\x1b[1;37;44mM O S S  G A T E\x1b[0m\r\n\r\n\x1b[1;36m" +
+         Center("Version 1.20") + "\r\n\r\n\r\n" + Center("A game of conquest among the stars") + "\r\n" +
          Center("for up to 99 commanders in one galaxy") + "\r\n" +
-         Center("Written for Linux BBS doors by the MossGate team") + "\r\n\r\n\r\n" + Center("Serial Test BBS") +
-         "\r\n\r\n" + Center("SysOp: Sysop") + "\r\n\r\n\r\n\x1b[36m\r\n\r\n";
+         Center("Written for Linux BBS doors by the MossGate team") + "\r\n\r\n\r\n" +
+         Center("Serial Test BBS") + "\r\n\r\n" + Center("SysOp: Sysop") + "\r\n\r\n\r\n\x1b[36m\r\n\r\n";
 }
 
 const char kEnrolment[] =
@@ -244,7 +244,8 @@ void ExpectSavedWithAce(const TempDir& dir) {
   std::string dat = dir.Read("MOSSGATE.DAT");
   EXPECT_EQ(dat.size(), 23129u);
   EXPECT_NE(dat.find("ACE"), std::string::npos) << "the enrolled player is in the game file";
-  EXPECT_NE(dir.Read("HISCORE.TXT").find("ACE"), std::string::npos) << "the bulletins are written on the way out";
+  EXPECT_NE(dir.Read("HISCORE.TXT").find("ACE"), std::string::npos)
+      << "the bulletins are written on the way out";
   EXPECT_NE(dir.Read("HISCORE.ANS").find("ACE"), std::string::npos);
 }
 
@@ -276,12 +277,14 @@ TEST(SerialLine, AWholeSessionByteForByteAndTheLineGivenBackAsFound) {
   ASSERT_TRUE(m.Expect(s, "Enter the Alias that you would like to use: ")) << Visible(m.received());
   EXPECT_EQ(Visible(m.Took()), Visible("Y\r\n\r\n\r\n\r\n\r\nEnter the Alias that you would like to use: "));
   // A 227 on the line never reaches the game: it is not echoed or stored.
-  m.Send("A\xe3" "ce\r");
+  m.Send(
+      "A\xe3"
+      "ce\r");
   ASSERT_TRUE(m.Expect(s, "Which: ")) << Visible(m.received());
   ExpectPieces(m.Took(), {std::string("\x1b[32mAce\r\n") + kAfterAlias + kMainMenu +
                               "\x1b[37mSector Occupied by \x1b[35mACE   \x1b[37mThere are \x1b[35m",
-                          "", "\x1b[37m Fighters in this Sector\r\n\r\n\x1b[0;36mSector: \x1b[1;36m", "", ",", "",
-                          "\x1b[33m  Time: \x1b[31m45\x1b[36m  Which: "});
+                          "", "\x1b[37m Fighters in this Sector\r\n\r\n\x1b[0;36mSector: \x1b[1;36m", "", ",",
+                          "", "\x1b[33m  Time: \x1b[31m45\x1b[36m  Which: "});
   m.Send("Q\r");
   ASSERT_TRUE(m.Expect(s, "quit? ")) << Visible(m.received());
   m.Send("Y\r");
@@ -343,7 +346,8 @@ TEST(SerialLine, XoffPausesCtrlKDiscardsAndNeitherReachesTheGame) {
   // Were the resuming N taken as a key, the new player would decline.
   m.Send("N");
   ASSERT_TRUE(m.Expect(s, "Do you want to play MossGate? ")) << Visible(m.received());
-  EXPECT_EQ(Visible(m.Took()), Visible(TitleScreen().substr(TitleScreen().find("Version 1.20") + 12) + kEnrolment));
+  EXPECT_EQ(Visible(m.Took()),
+            Visible(TitleScreen().substr(TitleScreen().find("Version 1.20") + 12) + kEnrolment));
   m.Send("Y\r");
   ASSERT_TRUE(m.Expect(s, "Enter the Alias that you would like to use: ")) << Visible(m.received());
   m.Send("Ace\r");
@@ -458,8 +462,8 @@ TEST(SerialLine, APortThatCannotBeOpenedEndsTheSessionAtOnce) {
   o.env[0].second = door.dir.PathOf("no-such-tty");
   PtySession s(o);
   EXPECT_EQ(s.Wait(), 0);
-  EXPECT_EQ(door.dir.Read("MOSSGATE.ERR"),
-            "ERROR:25   Invoving: COM1 " + door.dir.PathOf("no-such-tty") + ": No such file or directory\r\n");
+  EXPECT_EQ(door.dir.Read("MOSSGATE.ERR"), "ERROR:25   Invoving: COM1 " + door.dir.PathOf("no-such-tty") +
+                                               ": No such file or directory\r\n");
   EXPECT_NE(door.dir.Read("screen.txt").find("Now Loading Serial Test BBS"), std::string::npos)
       << "through the exit: " << door.dir.Read("screen.txt");
   EXPECT_EQ(door.dir.Read("MOSSGATE.DAT").size(), 23129u);

@@ -23,7 +23,8 @@ int64_t MonotonicMs() {
 
 }  // namespace
 
-std::unique_ptr<SerialPort> MakeLinuxSerialPort(Clock&, std::function<std::string(const std::string&)> getenv) {
+std::unique_ptr<SerialPort> MakeLinuxSerialPort(Clock&,
+                                                std::function<std::string(const std::string&)> getenv) {
   SerialDriver::Devices devices;
   devices.for_port = [getenv = std::move(getenv)](int port) -> std::unique_ptr<LineDevice> {
     // MOSSGATE_COM1=stdio: the host runs the door on the caller's line.

@@ -26,11 +26,11 @@ int Baud(speed_t s) {
     int baud;
   };
   static constexpr Entry kSpeeds[] = {
-      {B50, 50},         {B75, 75},         {B110, 110},         {B134, 134},         {B150, 150},
-      {B200, 200},       {B300, 300},       {B600, 600},         {B1200, 1200},       {B1800, 1800},
-      {B2400, 2400},     {B4800, 4800},     {B9600, 9600},       {B19200, 19200},     {B38400, 38400},
-      {B57600, 57600},   {B115200, 115200}, {B230400, 230400},   {B460800, 460800},   {B500000, 500000},
-      {B576000, 576000}, {B921600, 921600}, {B1000000, 1000000}, {B1152000, 1152000}, {B1500000, 1500000},
+      {B50, 50},           {B75, 75},           {B110, 110},         {B134, 134},         {B150, 150},
+      {B200, 200},         {B300, 300},         {B600, 600},         {B1200, 1200},       {B1800, 1800},
+      {B2400, 2400},       {B4800, 4800},       {B9600, 9600},       {B19200, 19200},     {B38400, 38400},
+      {B57600, 57600},     {B115200, 115200},   {B230400, 230400},   {B460800, 460800},   {B500000, 500000},
+      {B576000, 576000},   {B921600, 921600},   {B1000000, 1000000}, {B1152000, 1152000}, {B1500000, 1500000},
       {B2000000, 2000000}, {B2500000, 2500000}, {B3000000, 3000000}, {B3500000, 3500000}, {B4000000, 4000000},
   };
   for (const Entry& e : kSpeeds) {
@@ -41,13 +41,8 @@ int Baud(speed_t s) {
 
 // Start bit, data bits, parity and stop bits of one character.
 int BitsPerChar(const termios& t) {
-  int data = 8;
-  switch (t.c_cflag & CSIZE) {
-    case CS5: data = 5; break;
-    case CS6: data = 6; break;
-    case CS7: data = 7; break;
-    default: break;
-  }
+  tcflag_t size = t.c_cflag & CSIZE;
+  int data = size == CS5 ? 5 : size == CS6 ? 6 : size == CS7 ? 7 : 8;
   return 1 + data + ((t.c_cflag & PARENB) ? 1 : 0) + ((t.c_cflag & CSTOPB) ? 2 : 1);
 }
 
@@ -170,7 +165,8 @@ int TtyDevice::WriteSome(const uint8_t* buf, size_t len) {
 bool TtyDevice::TransmitReady() {
   if (fd_ < 0 || gone_) return false;
   pollfd p{fd_, POLLOUT, 0};
-  if (poll(&p, 1, 0) != 1 || !(p.revents & POLLOUT) || (p.revents & (POLLHUP | POLLERR | POLLNVAL))) return false;
+  if (poll(&p, 1, 0) != 1 || !(p.revents & POLLOUT) || (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+    return false;
   int queued = 0;
   if (ioctl(fd_, TIOCOUTQ, &queued) != 0) return true;
   return queued < kOutputQueueLimit;

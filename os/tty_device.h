@@ -79,7 +79,7 @@ class TtyDevice : public LineDevice {
   bool gone_ = false;
   bool watching_output_ = false;  // fd_ is in epoll_ for output as well
   bool timer_armed_ = false;
-  int64_t char_ns_ = 0;           // one character at the line's speed
+  int64_t char_ns_ = 0;  // one character at the line's speed
 };
 
 }  // namespace mossgate

@@ -21,17 +21,17 @@ class FakeLineDevice : public LineDevice {
   std::deque<uint8_t> incoming;  // received and not yet read by the driver
   bool cts = true;
   bool dcd = true;
-  bool ready = true;      // the transmitter takes bytes
-  int ms_per_byte = 0;    // when above 0, ready again only this long after each byte
-  int open_error = 0;     // what Open returns
+  bool ready = true;    // the transmitter takes bytes
+  int ms_per_byte = 0;  // when above 0, ready again only this long after each byte
+  int open_error = 0;   // what Open returns
   std::function<void()> on_wait;
 
   // Record.
-  std::string accepted;   // bytes the driver handed to the device, in order
-  int discards = 0;       // DiscardOutput calls
+  std::string accepted;  // bytes the driver handed to the device, in order
+  int discards = 0;      // DiscardOutput calls
   int opens = 0, closes = 0, waits = 0;
   bool open = false;
-  bool dtr_rts = false;   // raised by Open; a close leaves them on
+  bool dtr_rts = false;  // raised by Open; a close leaves them on
   bool wake_wanted = false;
   // The line's settings: what the BBS left, and what the device holds now.
   std::string settings = "2400 8N1 cooked";
