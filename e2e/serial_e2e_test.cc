@@ -154,7 +154,8 @@ struct Door {
     dir.Write("MOSSGATE.TRN", "200\r\n");
     dir.Write("MOSSGATE.ANS", kIntro);
     dir.Write("DOOR.SYS", DropFile(baud));
-    dir.Write("shell.sh", "#!/bin/sh\necho ran > " + dir.PathOf("shell-ran") + "\n");
+    // The sysop's shell notes that it ran and how it found the terminal.
+    dir.Write("shell.sh", "#!/bin/sh\nstty -a > " + dir.PathOf("shell-ran") + "\n");
     chmod(dir.PathOf("shell.sh").c_str(), 0755);
   }
   ProgramOptions Options() const {
@@ -409,7 +410,9 @@ TEST(SerialLine, SysopKeysComeOnlyFromTheLocalKeyboard) {
   s.Send("\x1b[15~");
   ASSERT_TRUE(m.Expect(s, "The Sysop has exited to Dos, Please wait...")) << Visible(m.received());
   ASSERT_TRUE(m.Expect(s, "\r\nThank you for waiting.\r\n\r\n")) << Visible(m.received());
-  EXPECT_TRUE(door.dir.Exists("shell-ran"));
+  std::string stty = door.dir.Read("shell-ran");
+  EXPECT_NE(stty.find(" icanon"), std::string::npos) << "the terminal is in normal mode: " << stty;
+  EXPECT_NE(stty.find(" echo "), std::string::npos) << stty;
   m.Send("\r");
   ASSERT_TRUE(m.Expect(s, "Which: ")) << Visible(m.received());
   m.Send("Q\r");
