@@ -141,7 +141,12 @@ void Door::DoorChat() {
       word.clear();
     }
     if (word.size() == kChatWordMax) word.erase(0, 1);
-    if (idle && !done) Wait();
+    if (idle && !done) {
+      // A caller who is gone, or a BBS that asks the door to stop, ends the
+      // session now rather than at the sysop's next key.
+      CheckCarrier();
+      Wait();
+    }
   }
 }
 

@@ -111,6 +111,19 @@ TEST_F(Chat, InLocalModeOnlyTheSysopsKeysAreEchoed) {
 
 // Typing on past column 75 moves the unfinished word, at most its last 30
 // characters, to the next line.
+TEST_F(Chat, AHangUpWhileNobodyTypesEndsTheSession) {
+  rig.EmptyGame();
+  int waits = 0;
+  rig.wait.on_wait = [&] {
+    rig.serial.carrier = false;
+    // Had the chat not noticed, the sysop's ESC would end it at last.
+    if (++waits == 10) rig.console.Type("\x1b");
+  };
+  EXPECT_EQ(rig.Run([&] { rig.door().DoorChat(); }), 0);
+  EXPECT_TRUE(testing::ScreenHas(rig.screen(), "*** CARRIER LOST ***"));
+  EXPECT_EQ(rig.files.Get("MOSSGATE.DAT").size(), 23129u);
+}
+
 TEST_F(Chat, WordWrapAtColumn75) {
   struct Case {
     const char* name;
