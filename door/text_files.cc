@@ -38,6 +38,9 @@ void Door::DoorShowScreenFile(const std::string& file_name) {
     DoorSendRaw(std::string(1, c));
   }
   if (LocalDisplay) platform_.console.Show(screen_);
+  // In a local game the sysop's screen is the player's own, and the status
+  // line below clears the window: hold the screen until a key.
+  if (LocalMode) DoorPause();
   int row = screen_.WindowTop() + screen_.WhereY() - 1;
   if (row == kStatusRow) {
     int col = screen_.WhereX();

@@ -172,6 +172,23 @@ TEST_F(ScreenFile, WithoutTheLocalCopyOnlyTheCallerGetsIt) {
   EXPECT_FALSE(ScreenHas(rig.console.last_shown, "HELLO"));
 }
 
+TEST_F(ScreenFile, ALocalGameHoldsTheScreenUntilAKey) {
+  rig.OpenLocal(true);
+  rig.files.files["MOSSGATE.ANS"] = "WELCOME\r\n";
+  bool seen_before_key = false;
+  rig.wait.on_wait = [&] {
+    // The art is still there while the door waits for the key.
+    seen_before_key = ScreenHas(rig.screen(), "WELCOME") &&
+                      ScreenHas(rig.screen(), "Press any key to continue...");
+    rig.console.Type(" ");
+  };
+  rig.door().DoorShowScreenFile("MOSSGATE.ANS");
+  EXPECT_TRUE(seen_before_key);
+  EXPECT_TRUE(rig.console.keys.empty());
+  EXPECT_FALSE(ScreenHas(rig.screen(), "WELCOME"));
+  EXPECT_TRUE(ScreenHas(rig.screen(), "->TEST CALLER<-"));
+}
+
 TEST_F(ScreenFile, MissingFileIsLoggedWithCodeFifteen) {
   rig.OpenRemote(false);
   rig.door().DoorShowScreenFile("MOSSGATE.ASC");

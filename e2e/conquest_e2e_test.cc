@@ -88,6 +88,8 @@ TEST(Conquest, MoveViewTheMapOccupyAndQuit) {
   auto screen = [&] { return s.Screen().Current().Text(); };
   ASSERT_TRUE(s.Expect("Enter your Name: ")) << screen();
   s.Send("Tester\r");
+  ASSERT_TRUE(s.Expect("Press any key to continue...")) << screen();
+  s.Send(" ");
   ASSERT_TRUE(s.Expect("Sector: 10,8  Time: ")) << screen();
   EXPECT_TRUE(s.Screen().Current().Contains("Sector Occupied by ACE   There are 0 Fighters in this Sector"))
       << screen();

@@ -44,6 +44,8 @@ std::string Call(const TempDir& dir, const std::string& when, bool enrol) {
   PtySession s(OnDate(dir, when));
   EXPECT_TRUE(s.Expect("Enter your Name: ")) << s.Screen().Current().Text();
   s.Send("Tester\r");
+  EXPECT_TRUE(s.Expect("Press any key to continue...")) << s.Screen().Current().Text();
+  s.Send(" ");
   if (enrol) {
     EXPECT_TRUE(s.Expect("Do you want to play MossGate? ")) << s.Screen().Current().Text();
     s.Send("Y\r");

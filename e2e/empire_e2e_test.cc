@@ -81,6 +81,8 @@ void Quit(PtySession& s) {
 void Enrol(PtySession& s, const std::string& name, const std::string& alias) {
   EXPECT_PROMPT(s, "Enter your Name: ");
   s.Send(name + "\r");
+  EXPECT_PROMPT(s, "Press any key to continue...");
+  s.Send(" ");
   EXPECT_PROMPT(s, "Do you want to play MossGate? ");
   s.Send("Y\r");
   EXPECT_PROMPT(s, "Enter the Alias that you would like to use: ");
@@ -145,6 +147,9 @@ TEST(Empire, MessageAndProposalReachTheOtherCommanderWhoAccepts) {
     PtySession s(Local(dir));
     EXPECT_PROMPT(s, "Enter your Name: ");
     s.Send("Bob Ray\r");
+    EXPECT_PROMPT(s, "Press any key to continue...");
+    s.Send(" ");
+    EXPECT_SHOWN(s, "Message From ACE");
     EXPECT_PROMPT(s, "Press any key to continue...");
     const VtGrid& shown = s.Screen().Current();
     EXPECT_TRUE(shown.Contains("Scanning Messages")) << shown.Text();

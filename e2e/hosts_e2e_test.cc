@@ -260,6 +260,8 @@ TEST(StdioLine, NothingTheCallerSendsActsAsASysopKey) {
     PtySession sysop(local);
     ASSERT_TRUE(sysop.Expect("Enter your Name: "));
     sysop.Send("Sysop\r");
+    ASSERT_TRUE(sysop.Expect("Press any key to continue..."));
+    sysop.Send(" ");
     ASSERT_TRUE(sysop.Expect("Do you want to play MossGate? "));
     sysop.Send("y\r");
     ASSERT_TRUE(sysop.Expect("Enter the Alias that you would like to use: "));

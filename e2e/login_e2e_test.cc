@@ -70,6 +70,10 @@ TEST(Enrolment, NewCommanderPlaysQuitsAndIsFoundAgain) {
     PtySession s(Local(dir));
     ASSERT_TRUE(s.Expect("Enter your Name: ")) << s.Screen().Current().Text();
     s.Send("Tester\r");
+    // A local game holds the intro screen until a key.
+    ASSERT_TRUE(s.Expect("Press any key to continue...")) << s.Screen().Current().Text();
+    EXPECT_TRUE(s.Screen().Current().Contains("Command a fleet.  Occupy sectors.  Build an empire.")) << s.Screen().Current().Text();
+    s.Send(" ");
     ASSERT_TRUE(s.Expect("Do you want to play MossGate? ")) << s.Screen().Current().Text();
     EXPECT_TRUE(s.Screen().Current().Contains("You must be a new player.")) << s.Screen().Current().Text();
     s.Send("y\r");
@@ -128,6 +132,8 @@ TEST(Enrolment, NewCommanderPlaysQuitsAndIsFoundAgain) {
   PtySession again(Local(dir));
   ASSERT_TRUE(again.Expect("Enter your Name: "));
   again.Send("Tester\r");
+  ASSERT_TRUE(again.Expect("Press any key to continue...")) << again.Screen().Current().Text();
+  again.Send(" ");
   ASSERT_TRUE(again.Expect("Which: ")) << again.Screen().Current().Text();
   EXPECT_TRUE(again.Screen().Current().Contains("Sector: " + std::to_string(x) + "," + std::to_string(y)))
       << again.Screen().Current().Text();

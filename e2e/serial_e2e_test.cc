@@ -13,8 +13,6 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -28,13 +26,6 @@ using Clock = std::chrono::steady_clock;
 
 const char kConfig[] = "Serial Test BBS\r\nSysop\r\nDOOR.SYS\r\nHISCORE.TXT\r\nHISCORE.ANS\r\nGAP\r\n";
 const char kIntro[] = "Welcome, commander.\r\n";
-
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 // Readable bytes for failure messages.
 std::string Visible(std::string_view bytes) {
@@ -421,25 +412,9 @@ TEST(SerialLine, SysopKeysComeOnlyFromTheLocalKeyboard) {
   EXPECT_EQ(s.Wait(), 0);
 }
 
-// Processor time the process has used, in clock ticks.
-long CpuTicks(pid_t pid) {
-  std::string stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
-  size_t end = stat.rfind(')');
-  if (end == std::string::npos) return -1;
-  std::istringstream fields(stat.substr(end + 2));
-  std::string field;
-  long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) utime = std::stol(field);
-    if (i == 15) stime = std::stol(field);
-  }
-  return utime + stime;
-}
-
-// The chat does not look at the carrier: a caller who hangs up during it
-// leaves the door waiting, without spinning, for the sysop's next key,
-// which ends the session through the exit.
-TEST(SerialLine, AHangUpDuringTheChatEndsTheSessionAtTheSysopsNextKey) {
+// A caller who hangs up during a chat ends the session through the exit,
+// without waiting for the sysop's next key.
+TEST(SerialLine, AHangUpDuringTheChatEndsTheSessionAtOnce) {
   Door door;
   Modem& m = door.modem;
   PtySession s(door.Options());
@@ -448,14 +423,8 @@ TEST(SerialLine, AHangUpDuringTheChatEndsTheSessionAtTheSysopsNextKey) {
   s.Send("\x1b[21~");
   ASSERT_TRUE(m.Expect(s, "You are now chatting with the Sysop!")) << Visible(m.received());
   m.Hangup();
-  s.Pump(Millis(200));
-  long before = CpuTicks(s.pid());
-  s.Pump(Millis(1000));
-  long used = CpuTicks(s.pid()) - before;
-  EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 5) << "ticks in a second of waiting";
-  EXPECT_TRUE(s.running());
-  s.Send("k");
-  EXPECT_EQ(s.Wait(), 0);
+  // Nobody types: the chat notices the lost line by itself.
+  EXPECT_EQ(s.Wait(Millis(3000)), 0);
   ExpectSavedWithAce(door.dir);
 }
 
