@@ -28,7 +28,7 @@ std::vector<std::string> Door32Lines(const std::string& comm, const std::string&
 }
 
 std::optional<int> Start(Rig& rig, std::vector<std::string> args = {}) {
-  rig.s().door_platform.args = std::move(args);
+  rig.platform->args = std::move(args);
   return rig.Run([&] { rig.door().DoorStart("MossGate 1.20", "MOSSGATE.CFG"); });
 }
 

@@ -35,7 +35,7 @@ struct Started {
 };
 
 Started Start(Rig& rig, std::vector<std::string> args = {}) {
-  rig.s().door_platform.args = std::move(args);
+  rig.platform->args = std::move(args);
   Started st;
   st.status = rig.Run([&] { rig.door().DoorStart("MossGate 1.20", "MOSSGATE.CFG"); });
   return st;

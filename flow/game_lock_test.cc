@@ -71,7 +71,7 @@ TEST(GameLock, ACallerWhoFindsTheGameInUseIsToldAndSentBackUntouched) {
     FakeLock lock;
     lock.busy = true;
     rig.platform->game_lock = &lock;
-    rig.s().door_platform.args = c.args;
+    rig.platform->args = c.args;
     rig.WriteConfig("DROP.DEF", "GAP");
     rig.files.files["DROP.DEF"] = GapCom1("ANN LEE");
     // Another node's game, which must stay exactly as it is.

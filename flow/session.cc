@@ -6,8 +6,7 @@ namespace mossgate {
 
 Session::Session(Platform& p)
     : platform(p),
-      door_platform{p.clock, p.console, p.wait, p.files, p.serial, p.args, p.getenv},
-      door(door_platform),
+      door(p),
       game_files{p.files, p.clock, p.random} {}
 
 int Session::Random(int n) { return platform.random.Random(n); }

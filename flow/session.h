@@ -12,23 +12,12 @@
 
 namespace mossgate {
 
-class Clock;
-class Files;
-class LocalConsole;
-class InputWait;
-class SerialPort;
 class RandomSource;
 class GameLock;
 
-struct Platform {
-  Clock& clock;
-  LocalConsole& console;
-  InputWait& wait;
-  Files& files;
-  SerialPort& serial;
+// What the door needs from the outside, and what the game needs besides.
+struct Platform : DoorPlatform {
   RandomSource& random;
-  std::vector<std::string> args;  // program parameters, without the name
-  std::function<std::string(const std::string&)> getenv;
   // Taken before the game is first loaded; none means one node only.
   GameLock* game_lock = nullptr;
 };
@@ -39,7 +28,6 @@ struct Session {
   Session& operator=(const Session&) = delete;
 
   Platform& platform;
-  DoorPlatform door_platform;
   Door door;
   GameFiles game_files;
   GameState game;

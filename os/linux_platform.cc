@@ -97,7 +97,7 @@ int RunOnLinux(int argc, char** argv) {
     std::unique_ptr<SerialPort> serial = MakeLinuxSerialPort(clock, GetEnv);
     PollWait wait(*console, *serial);
     FlockLock game_lock;
-    Platform platform{clock, *console, wait, files, *serial, random, args, GetEnv, &game_lock};
+    Platform platform{{clock, *console, wait, files, *serial, args, GetEnv}, random, &game_lock};
     status = RunProgram(platform);
   } catch (const ProgramExit& e) {
     status = e.status;
