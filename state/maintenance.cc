@@ -74,7 +74,10 @@ int32_t EmpireSize(const GameRecord& record, int p) {
     for (int y = 1; y <= MapHeight; ++y) {
       int o = PlayerNumber(SectorOwner(record, x, y));
       if (o == 0) continue;
-      if (o == p || PlayerNumber(record.Ally(o)) == p) ++size;
+      // Own sectors and allied ones are two counts: a player whose Ally is
+      // itself has its sectors counted twice.
+      if (o == p) ++size;
+      if (PlayerNumber(record.Ally(o)) == p) ++size;
     }
   }
   return size;

@@ -242,17 +242,20 @@ TEST(EmpireSize, CountsOwnSectorsAndThoseOfEveryPlayerAlliedToIt) {
   Own(rec, 2, 12, next);
   Own(rec, 3, 5, next);
   Own(rec, 4, 2, next);
+  Own(rec, 5, 3, next);
   rec.SetAlly(1, 2);
   rec.SetAlly(2, 1);
   rec.SetAlly(3, 1);   // one-sided: counts for 1, not for 3
   rec.SetAlly(4, -1);  // a proposal counts for nobody
+  rec.SetAlly(5, 5);   // allied to itself: own and allied sectors both count
   // A stored owner is read by its low byte, as the loaded game reads it.
   rec.SetOwner(38, 16, 0x100 + 4);
   EXPECT_EQ(EmpireSize(rec, 1), 47);
   EXPECT_EQ(EmpireSize(rec, 2), 42);
   EXPECT_EQ(EmpireSize(rec, 3), 5);
   EXPECT_EQ(EmpireSize(rec, 4), 3);
-  EXPECT_EQ(EmpireSize(rec, 5), 0);
+  EXPECT_EQ(EmpireSize(rec, 5), 6);
+  EXPECT_EQ(EmpireSize(rec, 6), 0);
 }
 
 TEST(ProduceDay, LargeEmpiresGetTheBonusFromFortySectors) {
