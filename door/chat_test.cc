@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "door/door.h"
+#include "platform/hangup.h"
 #include "testing/fakes.h"
 
 namespace mossgate {
@@ -109,21 +111,44 @@ TEST_F(Chat, InLocalModeOnlyTheSysopsKeysAreEchoed) {
   EXPECT_EQ(rig.serial.incoming.size(), 2u) << "the line is not read";
 }
 
-// Typing on past column 75 moves the unfinished word, at most its last 30
-// characters, to the next line.
 TEST_F(Chat, AHangUpWhileNobodyTypesEndsTheSession) {
-  rig.EmptyGame();
-  int waits = 0;
-  rig.wait.on_wait = [&] {
-    rig.serial.carrier = false;
-    // Had the chat not noticed, the sysop's ESC would end it at last.
-    if (++waits == 10) rig.console.Type("\x1b");
-  };
-  EXPECT_EQ(rig.Run([&] { rig.door().DoorChat(); }), 0);
-  EXPECT_TRUE(testing::ScreenHas(rig.screen(), "*** CARRIER LOST ***"));
-  EXPECT_EQ(rig.files.Get("MOSSGATE.DAT").size(), 23129u);
+  struct Case {
+    const char* name;
+    bool local;
+    bool signal;  // a hang-up signal rather than the carrier dropping
+  } cases[] = {{"carrier lost", false, false}, {"hang-up signal", false, true}, {"local, signal", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig r;
+    if (c.local) {
+      r.OpenLocal(true);
+    } else {
+      r.OpenRemote(true);
+    }
+    r.EmptyGame();
+    int waits = 0;
+    r.wait.on_wait = [&] {
+      if (c.signal) {
+        RequestHangup();
+      } else {
+        r.serial.carrier = false;
+      }
+      // Had the chat not noticed, the sysop's ESC would end it at last.
+      if (++waits == 10) r.console.Type("\x1b");
+    };
+    std::optional<int> status = r.Run([&] { r.door().DoorChat(); });
+    ClearHangup();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(r.files.Get("MOSSGATE.DAT").size(), 23129u);
+    if (!c.signal) {
+      EXPECT_TRUE(testing::ScreenHas(r.screen(), "*** CARRIER LOST ***"));
+    }
+  }
 }
 
+// Typing on past column 75 moves the unfinished word, at most its last 30
+// characters, to the next line.
 TEST_F(Chat, WordWrapAtColumn75) {
   struct Case {
     const char* name;
