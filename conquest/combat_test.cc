@@ -218,6 +218,61 @@ TEST_F(CombatTest, WithoutFightersOnlyZeroCanBeCommitted) {
   EXPECT_TRUE(rig.random.asked.empty());
 }
 
+// Which commitments each variant takes: the how-many prompt comes again
+// until one is in range, so the prompts counted tell which answer was taken.
+TEST_F(CombatTest, EachVariantTakesOnlyItsRangeOfCommitments) {
+  struct Case {
+    AttackVariant variant;
+    const char* keys;
+    int32_t defenders;
+    std::deque<int> draws;
+    int prompts;
+    const char* report;
+  } cases[] = {
+      // A negative count and more than the fleet are asked again; a text
+      // that is no number is 0, which fights nothing; then the retreat.
+      {AttackVariant::kFightOtherShip,
+       "a\r-1\r11\rabc\rr\r",
+       300,
+       {},
+       3,
+       "You lost 0 Fighters\r\nYour Opponent lost 0 Fighters"},
+      {AttackVariant::kEnterDefendedSector,
+       "a\r-1\r11\rabc\rr\r",
+       300,
+       {},
+       3,
+       "You lost 0 Fighters\r\nYour Opponent lost 0 Fighters"},
+      // Occupying wants at least one fighter.
+      {AttackVariant::kOccupySector,
+       "a\r-1\r11\rabc\r0\r10\r",
+       1,
+       {1},
+       5,
+       "You lost 0 Fighters\r\nYour Opponent lost 1 Fighters"},
+      // The whole fleet, typed as a number, is in range.
+      {AttackVariant::kFightOtherShip,
+       "a\r10\r",
+       1,
+       {1},
+       1,
+       "You lost 0 Fighters\r\nYour Opponent lost 1 Fighters"},
+  };
+  const std::string prompt = "How many Fighters do you want to attack with: [CR = ALL]";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    me().Fighters = 10;
+    int32_t defenders = c.defenders;
+    rig.random.script = c.draws;
+    std::string sent = Run(c.keys, [&] { AttackDialogue(rig.s(), defenders, c.variant); });
+    int prompts = 0;
+    for (size_t at = sent.find(prompt); at != std::string::npos; at = sent.find(prompt, at + 1)) ++prompts;
+    EXPECT_EQ(prompts, c.prompts) << Visible(sent);
+    EXPECT_NE(sent.find(c.report), std::string::npos) << Visible(sent);
+    EXPECT_EQ(me().Fighters, 10);
+  }
+}
+
 // A line cut short by the sysop's shell comes back empty: all fighters go.
 TEST_F(CombatTest, AnEmptyLineAfterTheShellCommitsEverything) {
   rig.OpenLocal(false);
