@@ -249,6 +249,29 @@ TEST_F(MapViewsTest, NextSectorsWindowsAreCutAtTheEdges) {
   }
 }
 
+// A row that ends on a dark square starts the next one with that colour
+// again, bold switched off first as for every dark square.
+TEST_F(MapViewsTest, ADarkColourIsSelectedAgainAtTheNextRowStart) {
+  Start(20, 8, true);
+  rig.door().BrightOn = 0;  // as a session starts
+  rig.s().ExpertMode = true;
+  rig.s().game.player(1).Ally = 2;
+  Own(22, 9, 1, 5);
+  Own(22, 7, 2, 5);
+  const std::string dark_blue = E + "[0m" + E + "[0;34m";
+  const std::string dark_red = E + "[0m" + E + "[0;31m";
+  const std::string four = Repeat(" " + kSq, 4);
+  std::string expected = "\r\n\r\n\r\n";
+  expected += E + "[1;37m10" + E + "[33m" + Repeat(" " + kSq, 5) + "\r\n";
+  expected += E + "[37m 9" + E + "[33m" + four + dark_blue + " " + kSq + "\r\n";
+  expected += E + "[1;37m 8" + dark_blue + E + "[1;33m" + Repeat(" " + kSq, 2) + " " + kFleetSquare + E +
+              "[1;33m" + Repeat(" " + kSq, 2) + "\r\n";
+  expected += E + "[37m 7" + E + "[33m" + four + dark_red + " " + kSq + "\r\n";
+  expected += E + "[1;37m 6" + dark_red + E + "[1;33m" + Repeat(" " + kSq, 5) + "\r\n";
+  expected += E + "[37m   8 9 0 1 2\r\n\r\n\r\n\r\n";
+  ExpectSameBytes(Show(NextSectors, false), expected);
+}
+
 TEST_F(MapViewsTest, OnlyAConcludedAllianceShowsAsAlly) {
   Start(20, 8, false);
   Own(21, 8, 2);
