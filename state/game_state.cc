@@ -171,7 +171,7 @@ void LoadGame(GameFiles& env, GameState& g) {
   // put back on the nearest edge.
   for (int p = 1; p <= MaxPlayers; ++p) {
     Player& pl = g.player(p);
-    if (pl.Alive != 1) continue;
+    if (pl.Alive == 0) continue;
     if (pl.FleetX < 1) pl.FleetX = 1;
     if (pl.FleetX > MapWidth) pl.FleetX = MapWidth;
     if (pl.FleetY < 1) pl.FleetY = 1;
