@@ -110,6 +110,46 @@ TEST_F(MainMenu, FirstCharacterSelectsAndTheRestIsIgnored) {
   }
 }
 
+TEST_F(MainMenu, EveryKeyReachesItsOwnAction) {
+  rig.OpenRemote(false);
+  struct Case {
+    const char* keys;
+    const char* marker;  // written only by that key's action
+  } cases[] = {
+      {"a\rq\r", "ALLY MENU"},
+      {"b\rx\r", "Welcome to the Inter-Galactic Store."},
+      {"d\r0\r", "Enter number of fighters to defend sector: "},
+      {"e\r\r", "Enter # of player to send message to: "},
+      {"f\r", "Sorry, there aren`t any other players in this sector"},
+      {"i\r0\r", "Enter the X Coordinate: "},
+      {"l\rl\r", "SECTOR MENU"},
+      {"m\r\r", "Move: ([N]orth, [E]ast, [S]outh, [W]est):  "},
+      {"n\rx", "\r\n   3 4 5 6 7\r\n"},
+      {"o\r", "You have controll of this sector already!"},
+      {"r\rx", "Ranking Players.."},
+      {"s\r", " Name of Commander: ACE"},
+      {"t\r0\r", "Enter number of fighters to take from sector: "},
+      {"v\rx", "\r\n   1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    std::string sent = Dispatch(c.keys);
+    EXPECT_NE(sent.find(c.marker), std::string::npos) << Visible(sent);
+    EXPECT_FALSE(rig.s().QuitFlag);
+  }
+  // The direction digits move one step each, without Enter.
+  struct Step {
+    const char* key;
+    int x, y;
+  } steps[] = {{"8", 5, 13}, {"6", 6, 13}, {"2", 6, 12}, {"4", 5, 12}};
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.key);
+    Dispatch(st.key);
+    EXPECT_EQ(rig.s().me().FleetX, st.x);
+    EXPECT_EQ(rig.s().me().FleetY, st.y);
+  }
+}
+
 TEST_F(MainMenu, EnterAloneAndUnusedKeysDoNothing) {
   rig.OpenRemote(false);
   GameState before = rig.s().game;
