@@ -195,6 +195,44 @@ TEST(IdleLimit, OutputKeepsTheSessionAlive) {
   EXPECT_EQ(rig.Run([&] { EXPECT_EQ(rig.door().DoorGetLine(), "AAA"); }), std::nullopt);
 }
 
+TEST(IdleLimit, OutputRefreshesOnlyAfterAnIdleCheckHasRun) {
+  // Output made while the idle clock has not been looked at since the last
+  // refresh does not count: the next wait sees the whole quiet time.
+  for (bool checked_in_between : {false, true}) {
+    SCOPED_TRACE(checked_in_between);
+    Rig rig;
+    rig.OpenRemote(false);
+    Door& d = rig.door();
+    rig.clock.AdvanceMinutes(3);
+    if (checked_in_between) d.DoorCheckIdle();
+    d.DoorWrite("x");
+    rig.clock.AdvanceMinutes(2);
+    rig.TakeSent();
+    rig.serial.Type("\r");
+    auto status = rig.Run([&] { d.DoorGetLine(); });
+    EXPECT_EQ(status, checked_in_between ? std::nullopt : std::optional<int>(0));
+    EXPECT_EQ(rig.TakeSent().find("*** KEYBOARD TIME EXPIRED ***") == 0, !checked_in_between);
+  }
+}
+
+TEST(TimeLimit, NoTimeLeftEndsTheSessionWithoutAMinuteChange) {
+  struct Case {
+    int16_t minutes;
+    bool deferred;
+    bool ends;
+  } cases[] = {{0, false, true}, {-3, false, true}, {1, false, false}, {0, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.minutes);
+    Rig rig;
+    rig.OpenRemote(false);
+    rig.door().MinutesLeft = c.minutes;
+    rig.door().DeferTimeLimit = c.deferred;
+    auto status = rig.Run([&] { rig.door().DoorCheckTime(); });
+    EXPECT_EQ(status.has_value(), c.ends);
+    EXPECT_EQ(rig.TakeSent().find("\a*** YOU ARE OUT OF TIME ***\r\n") == 0, c.ends);
+  }
+}
+
 TEST(StatusLine, DrawsRow25AndLimitsTheWindow) {
   Rig rig;
   rig.OpenLocal();

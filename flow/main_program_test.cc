@@ -45,6 +45,58 @@ TEST(MainProgram, DoorSessionStartsWithTheQuestionThenTheTitle) {
   EXPECT_EQ(rig.serial.closes, 1);
 }
 
+// A message record of the message file: recipient, sender, ten lines.
+std::string MessageRecord(int to, int from, const std::string& text) {
+  std::string out = std::to_string(to) + "\r\n" + std::to_string(from) + "\r\n" + text + "\r\n";
+  for (int i = 1; i < 10; ++i) out += "\xFE\r\n";
+  return out;
+}
+
+TEST(MainProgram, ReturningCallerGetsTimeMessagesProposalsThenTheMenu) {
+  Rig rig;
+  rig.WriteConfig("DROP.DEF", "GAP");
+  // No minutes in the drop file and no turns file.
+  std::string drop = GapCom1("ANN LEE");
+  drop.replace(drop.find("45\r\n"), 2, "0");
+  drop.replace(drop.find("GR\r\n"), 2, "NG");
+  rig.files.files["DROP.DEF"] = drop;
+  rig.files.files["MOSSGATE.ASC"] = "INTRO\r\n";
+  rig.EmptyGame();
+  rig.AddPlayer(1, "ANN LEE", "ANNIE", 5, 5);
+  rig.AddPlayer(2, "BOB", "BOBBY", 9, 9).Ally = -1;  // proposes to Ann
+  rig.s().Save();
+  const std::string for_bob = MessageRecord(2, 1, "stays");
+  rig.files.files["MOSSGATE.MSG"] = MessageRecord(1, 2, "first") + for_bob + MessageRecord(1, 2, "second");
+  // Sysop question, two message pauses, the proposals' pause, Q and yes.
+  rig.serial.Type("y\r   Q\rY\r");
+
+  EXPECT_EQ(RunProgram(rig.s()), 0);
+  const std::string& sent = rig.serial.sent;
+  size_t first = sent.find("Message From BOBBY\r\n");
+  size_t first_text = sent.find("first\r\n");
+  size_t second_text = sent.find("second\r\n");
+  size_t proposal = sent.find("BOBBY has Proposed an Aliance with you.\r\n");
+  size_t menu = sent.find("MOSS GATE MAIN MENU");
+  ASSERT_NE(first, std::string::npos) << Visible(sent);
+  EXPECT_LT(sent.find("INTRO\r\n"), first);
+  EXPECT_LT(first, first_text);
+  EXPECT_LT(first_text, second_text);
+  EXPECT_LT(second_text, proposal);
+  EXPECT_LT(proposal, menu);
+  EXPECT_EQ(sent.find("stays"), std::string::npos);
+  // A drop file's 0 minutes become 100 once the caller is logged in.
+  EXPECT_NE(sent.find("  Time: 100  Which: "), std::string::npos) << Visible(sent);
+  EXPECT_EQ(sent.find("OUT OF TIME"), std::string::npos);
+  // The quit, its line end, the main program's two, then the exit.
+  EXPECT_NE(sent.find("quit? Y\r\n\r\n\r\n\r\nClosing Door . . ."), std::string::npos) << Visible(sent);
+  EXPECT_EQ(rig.files.Get("MOSSGATE.MSG"), for_bob);
+  EXPECT_EQ(rig.files.Get("MOSSGATE.ERR"), "ERROR:10   Invoving: MOSSGATE.TRN\r\n");
+  EXPECT_EQ(rig.s().TurnsPerDay, 200);
+  EXPECT_EQ(rig.s().CurrentPlayer, 1);
+  // The status line was drawn after the login; the exit scrolled it up.
+  EXPECT_TRUE(testing::ScreenHas(rig.screen(), "->ANN LEE<-"));
+}
+
 TEST(MainProgram, FirstFreshGameOfAnEmptyDirectoryIsAlwaysTheSameMap) {
   std::string first;
   for (int run = 0; run < 2; ++run) {
