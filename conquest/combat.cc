@@ -47,12 +47,15 @@ int32_t AskCommitment(Session& s, AttackVariant variant) {
   // The sector's own attack asks without the blank at the end.
   bool blank = variant != AttackVariant::kEnterDefendedSector;
   int32_t least = variant == AttackVariant::kOccupySector ? 1 : 0;
+  // A damaged negative fleet counts as none, so 0 stays a valid answer and
+  // the question can always be left.
+  int32_t most = me.Fighters < 0 ? 0 : me.Fighters;
   for (;;) {
     d.DoorWrite(blank ? "How many Fighters do you want to attack with: [CR = ALL] "
                       : "How many Fighters do you want to attack with: [CR = ALL]");
     std::string line = d.DoorReadLine();
-    int32_t n = line.empty() || line == EmptyInput ? me.Fighters : ParseNumber(line);
-    if (n >= least && n <= me.Fighters) return n;
+    int32_t n = line.empty() || line == EmptyInput ? most : ParseNumber(line);
+    if (n >= least && n <= most) return n;
   }
 }
 

@@ -273,6 +273,16 @@ TEST_F(CombatTest, EachVariantTakesOnlyItsRangeOfCommitments) {
   }
 }
 
+// A damaged negative fleet can still answer the question and leave.
+TEST_F(CombatTest, ANegativeFleetCommitsNothingAndCanRetreat) {
+  me().Fighters = -5;
+  int32_t defenders = 300;
+  std::string sent =
+      Run("a\r\rr\r", [&] { AttackDialogue(rig.s(), defenders, AttackVariant::kFightOtherShip); });
+  EXPECT_NE(sent.find("You lost 0 Fighters"), std::string::npos) << Visible(sent);
+  EXPECT_EQ(me().Fighters, -5);
+}
+
 // A line cut short by the sysop's shell comes back empty: all fighters go.
 TEST_F(CombatTest, AnEmptyLineAfterTheShellCommitsEverything) {
   rig.OpenLocal(false);
