@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/hangup.h"
 #include "platform/random.h"
 
 namespace mossgate::testing {
@@ -153,7 +154,8 @@ class FakeSerial : public SerialPort {
     incoming.pop_front();
     return c;
   }
-  bool CarrierPresent() override { return carrier; }
+  // Like the real driver, a hang-up signal takes the carrier away.
+  bool CarrierPresent() override { return carrier && !HangupRequested(); }
   bool IsOpen() const override { return open; }
   void Delay(int ms) override {
     delay_ms += ms;
