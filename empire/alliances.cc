@@ -5,6 +5,7 @@
 #include "empire/empire.h"
 #include "empire/empire_common.h"
 #include "flow/main_menu.h"
+#include "flow/menu.h"
 #include "state/saturate.h"
 
 namespace mossgate {
@@ -16,39 +17,14 @@ bool IsYes(const std::string& answer) { return !answer.empty() && (answer[0] == 
 // A player whose field is a proposal to the caller.
 bool ProposesTo(const Player& p, int player) { return p.Ally < 0 && -p.Ally == player; }
 
-struct MenuItem {
-  const char* open;  // "[", or nothing when the previous text carries it
-  const char* key;
-  const char* rest;
-  int gap;  // cursor moves after the item; -1 ends the line
-};
-
 const MenuItem kAllyMenu[] = {
     {"[", "A", "]sk Person to Join you   [", 0}, {"", "B", "]reak Up Partnership", 5},
-    {"[", "C", "]redit Transfer", -1},           {"[", "F", "]ighter Transfer", 9},
-    {"[", "L", "]ocation of Ally", 9},           {"[", "Q", "]uit Ally Menu", -1},
+    {"[", "C", "]redit Transfer", kEndsLine},    {"[", "F", "]ighter Transfer", 9},
+    {"[", "L", "]ocation of Ally", 9},           {"[", "Q", "]uit Ally Menu", kEndsLine},
 };
 
 void WriteAllyMenu(Door& d) {
-  d.DoorNewLines(2);
-  d.DoorColor(11, 0);
-  d.DoorCenter("ALLY MENU");
-  d.DoorNewLines(2);
-  for (const MenuItem& item : kAllyMenu) {
-    if (*item.open != '\0') {
-      d.DoorColor(14, 0);
-      d.DoorWrite(item.open);
-    }
-    d.DoorColor(10, 0);
-    d.DoorWrite(item.key);
-    d.DoorColor(14, 0);
-    if (item.gap < 0) {
-      d.DoorWriteLn(item.rest);
-    } else {
-      d.DoorWrite(item.rest);
-      if (item.gap > 0) d.DoorCursorRight(item.gap);
-    }
-  }
+  WriteMenu(d, "ALLY MENU", kAllyMenu);
   d.DoorNewLines(2);
 }
 
@@ -210,29 +186,14 @@ void AllyMenu(Session& s) {
     WritePromptTail(s);
     std::string answer = d.DoorReadLine();
     switch (answer.empty() ? '\0' : UpperCase(answer.substr(0, 1))[0]) {
-      case 'A':
-        AskAlly(s);
-        break;
-      case 'B':
-        BreakAlliance(s);
-        break;
-      case 'C':
-        SendCredits(s);
-        break;
-      case 'F':
-        SendFighters(s);
-        break;
-      case 'L':
-        LocateAlly(s);
-        break;
-      case 'Q':
-        s.QuitFlag = true;
-        break;
-      case 'X':
-        s.ExpertMode = !s.ExpertMode;
-        break;
-      default:
-        break;
+      case 'A': AskAlly(s); break;
+      case 'B': BreakAlliance(s); break;
+      case 'C': SendCredits(s); break;
+      case 'F': SendFighters(s); break;
+      case 'L': LocateAlly(s); break;
+      case 'Q': s.QuitFlag = true; break;
+      case 'X': s.ExpertMode = !s.ExpertMode; break;
+      default: break;
     }
   } while (!s.QuitFlag);
   s.QuitFlag = false;

@@ -5,6 +5,7 @@
 #include "empire/empire.h"
 #include "empire/empire_common.h"
 #include "flow/main_menu.h"
+#include "flow/menu.h"
 #include "state/saturate.h"
 
 namespace mossgate {
@@ -98,42 +99,13 @@ void WriteAligned(Door& d, int width, int32_t value) {
   d.DoorWrite(digits);
 }
 
-struct MenuItem {
-  const char* open;  // "[", or nothing when the previous text carries it
-  const char* key;
-  const char* rest;
-  bool ends_line;
-};
-
 const MenuItem kSectorMenu[] = {
-    {"[", "F", "]ighter Increase        [", false},
-    {"", "C", "]redit Increase         [", false},
-    {"", "T", "]ake from Sector", true},
-    {"[", "K", "]ill Productivity       [", false},
-    {"", "D", "]isplay Productivity    [", false},
-    {"", "L", "]eave Sector", true},
+    {"[", "F", "]ighter Increase        [", 0}, {"", "C", "]redit Increase         [", 0},
+    {"", "T", "]ake from Sector", kEndsLine},   {"[", "K", "]ill Productivity       [", 0},
+    {"", "D", "]isplay Productivity    [", 0},  {"", "L", "]eave Sector", kEndsLine},
 };
 
-void WriteSectorMenu(Door& d) {
-  d.DoorNewLines(2);
-  d.DoorColor(11, 0);
-  d.DoorCenter("SECTOR MENU");
-  d.DoorNewLines(2);
-  for (const MenuItem& item : kSectorMenu) {
-    if (*item.open != '\0') {
-      d.DoorColor(14, 0);
-      d.DoorWrite(item.open);
-    }
-    d.DoorColor(10, 0);
-    d.DoorWrite(item.key);
-    d.DoorColor(14, 0);
-    if (item.ends_line) {
-      d.DoorWriteLn(item.rest);
-    } else {
-      d.DoorWrite(item.rest);
-    }
-  }
-}
+void WriteSectorMenu(Door& d) { WriteMenu(d, "SECTOR MENU", kSectorMenu); }
 
 }  // namespace
 
@@ -230,29 +202,14 @@ void SectorMenu(Session& s) {
     WritePromptTail(s);
     std::string answer = d.DoorReadLine();
     switch (answer.empty() ? '\0' : UpperCase(answer.substr(0, 1))[0]) {
-      case 'F':
-        IncreaseFighterRate(s);
-        break;
-      case 'C':
-        IncreaseCreditRate(s);
-        break;
-      case 'T':
-        TakeGoods(s);
-        break;
-      case 'K':
-        KillProduction(s);
-        break;
-      case 'D':
-        ShowProductivity(s);
-        break;
-      case 'L':
-        s.QuitFlag = true;
-        break;
-      case 'X':
-        s.ExpertMode = !s.ExpertMode;
-        break;
-      default:
-        break;
+      case 'F': IncreaseFighterRate(s); break;
+      case 'C': IncreaseCreditRate(s); break;
+      case 'T': TakeGoods(s); break;
+      case 'K': KillProduction(s); break;
+      case 'D': ShowProductivity(s); break;
+      case 'L': s.QuitFlag = true; break;
+      case 'X': s.ExpertMode = !s.ExpertMode; break;
+      default: break;
     }
   } while (!s.QuitFlag);
   s.QuitFlag = false;

@@ -2,6 +2,7 @@
 
 #include "conquest/conquest.h"
 #include "empire/empire.h"
+#include "flow/menu.h"
 #include "state/rankings.h"
 
 namespace mossgate {
@@ -44,63 +45,34 @@ void DispatchCommand(Session& s) {
 
 namespace {
 
-struct MenuItem {
-  const char* open;  // "[" or nothing when the previous text carries it
-  const char* key;
-  const char* rest;
-  int gap;  // cursor moves after the item; -1 ends the line
-};
-
-// Five lines of four 20-column items.
 const MenuItem kMainMenu[] = {
-    {"[", "A", "]lly Menu", 9},
+    {"[", "A", "]lly Menu", 9, 9},
     {"[", "B", "]uy Items", 9},
     {"[", "D", "]efend Sector", 5},
-    {"[", "E", "]nter a Message", -1},
+    {"[", "E", "]nter a Message", kEndsLine},
     {"[", "F", "]ight Other Ship  [", 0},
     {"", "G", "]raphic Toggle", 4},
     {"[", "I", "]nfo on Sectors   [", 0},
-    {"", "L", "]and on Sector", -1},
+    {"", "L", "]and on Sector", kEndsLine, 9},
     {"[", "M", "]ove", 14},
     {"[", "N", "]ext Sectors", 6},
     {"[", "O", "]ccupy Sector", 5},
-    {"[", "Q", "]uit Game", -1},
+    {"[", "Q", "]uit Game", kEndsLine},
     {"[", "R", "]ank Players", 6},
     {"[", "S", "]tatus of Empire  [", 0},
     {"", "T", "]ake Fighters", 5},
-    {"[", "V", "]iew Map", -1},
+    {"[", "V", "]iew Map", kEndsLine},
     {"[", "W", "]inning Players   [", 0},
     {"", "X", "]pert Mode", 8},
     {"[", "?", "]Help", 13},
-    {"[", "2,4,6,8", "] Movement", -1},
+    {"[", "2,4,6,8", "] Movement", kEndsLine},
 };
 
 }  // namespace
 
 void ShowMainMenu(Session& s) {
   Door& d = s.door;
-  if (!s.ExpertMode) {
-    d.DoorNewLines(2);
-    d.DoorColor(11, 0);
-    d.DoorCenter("MOSS GATE MAIN MENU");
-    d.DoorNewLines(2);
-    for (const MenuItem& item : kMainMenu) {
-      if (*item.open != '\0') {
-        d.DoorColor(14, 0);
-        d.DoorWrite(item.open);
-      }
-      std::string_view key = item.key;
-      d.DoorColor(key == "A" || key == "L" ? 9 : 10, 0);
-      d.DoorWrite(key);
-      d.DoorColor(14, 0);
-      if (item.gap < 0) {
-        d.DoorWriteLn(item.rest);
-      } else {
-        d.DoorWrite(item.rest);
-        if (item.gap > 0) d.DoorCursorRight(item.gap);
-      }
-    }
-  }
+  if (!s.ExpertMode) WriteMenu(d, "MOSS GATE MAIN MENU", kMainMenu);
   SectorReport(s);
   d.DoorNewLines(1);
   d.DoorColor(3, 0);

@@ -1,0 +1,27 @@
+#include "flow/menu.h"
+
+namespace mossgate {
+
+void WriteMenu(Door& d, const char* title, std::span<const MenuItem> items) {
+  d.DoorNewLines(2);
+  d.DoorColor(11, 0);
+  d.DoorCenter(title);
+  d.DoorNewLines(2);
+  for (const MenuItem& item : items) {
+    if (*item.open != '\0') {
+      d.DoorColor(14, 0);
+      d.DoorWrite(item.open);
+    }
+    d.DoorColor(item.key_colour, 0);
+    d.DoorWrite(item.key);
+    d.DoorColor(14, 0);
+    if (item.gap == kEndsLine) {
+      d.DoorWriteLn(item.rest);
+    } else {
+      d.DoorWrite(item.rest);
+      if (item.gap > 0) d.DoorCursorRight(item.gap);
+    }
+  }
+}
+
+}  // namespace mossgate

@@ -1,0 +1,24 @@
+// The shape all three menus share: a centred light-cyan title, then items
+// written as "[" key rest, bracket and text in yellow, the key in its own
+// colour, with a cursor move or a line end after each.
+#pragma once
+
+#include <span>
+
+#include "door/door.h"
+
+namespace mossgate {
+
+constexpr int kEndsLine = -1;
+
+struct MenuItem {
+  const char* open;  // "[", or nothing when the previous text carries it
+  const char* key;
+  const char* rest;
+  int gap;  // columns the cursor moves after the item; kEndsLine ends the line
+  int key_colour = 10;
+};
+
+void WriteMenu(Door& d, const char* title, std::span<const MenuItem> items);
+
+}  // namespace mossgate
