@@ -32,6 +32,8 @@ std::string UpperCase(std::string_view text);
 // Splits a text file into its lines: CR LF, LF and a lone CR end a line, and
 // the first Ctrl-Z ends the file. Each line is cut to 255 characters.
 std::vector<std::string> SplitTextLines(std::string_view data);
+// The same without the Ctrl-Z rule: every byte belongs to some line.
+std::vector<std::string> SplitLines(std::string_view data);
 
 struct DoorPlatform {
   Clock& clock;

@@ -16,9 +16,11 @@
 namespace mossgate {
 
 std::vector<std::string> SplitTextLines(std::string_view data) {
+  return SplitLines(data.substr(0, data.find('\x1a')));
+}
+
+std::vector<std::string> SplitLines(std::string_view data) {
   std::vector<std::string> lines;
-  size_t end = data.find('\x1a');
-  if (end != std::string_view::npos) data = data.substr(0, end);
   size_t i = 0;
   while (i < data.size()) {
     size_t j = i;

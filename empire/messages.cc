@@ -35,17 +35,7 @@ std::string SenderName(Session& s, int16_t sender) {
 
 std::vector<std::string> SplitMessageLines(std::string_view data) {
   if (!data.empty() && data.back() == '\x1a') data.remove_suffix(1);
-  std::vector<std::string> lines;
-  size_t i = 0;
-  while (i < data.size()) {
-    size_t j = i;
-    while (j < data.size() && data[j] != '\r' && data[j] != '\n') ++j;
-    lines.emplace_back(data.substr(i, std::min<size_t>(j - i, 255)));
-    if (j < data.size() && data[j] == '\r') ++j;
-    if (j < data.size() && data[j] == '\n') ++j;
-    i = j;
-  }
-  return lines;
+  return SplitLines(data);
 }
 
 int16_t MessagePlayerNumber(std::string_view text) {
