@@ -24,6 +24,7 @@
 
 #include "pty_session.h"
 #include "temp_dir.h"
+#include "testing/fakes.h"
 
 namespace mossgate::e2e {
 namespace {
@@ -52,22 +53,7 @@ int TurnsLeft(const std::string& dat, int player) {
   return static_cast<int16_t>(static_cast<uint8_t>(dat[off]) | (static_cast<uint8_t>(dat[off + 1]) << 8));
 }
 
-// Bytes made readable for failure messages.
-std::string Visible(const std::string& bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c == 0x1b) {
-      out += "\\e";
-    } else if (c < 0x20 || c >= 0x7f) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
-      out += buf;
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
-  }
-  return out;
-}
+using testing::Visible;
 
 void InstallGame(const TempDir& dir, const std::string& type, const std::string& drop_path,
                  const std::string& bbs = "Hosts Test BBS") {

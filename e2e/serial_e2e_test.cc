@@ -18,6 +18,7 @@
 
 #include "pty_session.h"
 #include "temp_dir.h"
+#include "testing/fakes.h"
 
 namespace mossgate::e2e {
 namespace {
@@ -27,24 +28,7 @@ using Clock = std::chrono::steady_clock;
 const char kConfig[] = "Serial Test BBS\r\nSysop\r\nDOOR.SYS\r\nHISCORE.TXT\r\nHISCORE.ANS\r\nGAP\r\n";
 const char kIntro[] = "Welcome, commander.\r\n";
 
-// Readable bytes for failure messages.
-std::string Visible(std::string_view bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c == 27) {
-      out += "\\e";
-    } else if (c == '\n') {
-      out += "\\n\n";
-    } else if (c < 32 || c >= 127) {
-      char buf[8];
-      snprintf(buf, sizeof buf, "\\x%02X", c);
-      out += buf;
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
-  }
-  return out;
-}
+using testing::Visible;
 
 // The caller's modem: the master side of the line the door opens as COM1.
 class Modem {

@@ -14,7 +14,4 @@ std::string ScreenRowsUtf8(const Screen& screen);
 // All 25 rows as CP437 bytes without trailing blanks, one per line.
 std::string ScreenDump(const Screen& screen);
 
-// Appends the UTF-8 form of a code point.
-void AppendUtf8(std::string& out, char32_t c);
-
 }  // namespace mossgate

@@ -25,11 +25,5 @@ TEST(ScreenText, PrintsNonEmptyRowsAsUtf8AndDumpsAllRowsAsBytes) {
   EXPECT_EQ(dump, expected);
 }
 
-TEST(ScreenText, Utf8CoversEveryLength) {
-  std::string out;
-  for (char32_t c : {U'A', U'\u00e9', U'\u2591', U'\U0001F600'}) AppendUtf8(out, c);
-  EXPECT_EQ(out, "A\u00e9\u2591\U0001F600");
-}
-
 }  // namespace
 }  // namespace mossgate

@@ -74,5 +74,7 @@ class Screen {
 
 // Unicode code point of a CP437 byte's glyph.
 char32_t Cp437ToUnicode(uint8_t c);
+// Appends the UTF-8 form of a code point.
+void AppendUtf8(std::string& out, char32_t c);
 
 }  // namespace mossgate

@@ -80,5 +80,11 @@ TEST(Cp437, GlyphsAreDistinctAndKnownOnesMatch) {
   EXPECT_EQ(Cp437ToUnicode('A'), U'A');
 }
 
+TEST(Utf8, CoversEveryLength) {
+  std::string out;
+  for (char32_t c : {U'A', U'\u00e9', U'\u2591', U'\U0001F600'}) AppendUtf8(out, c);
+  EXPECT_EQ(out, "A\u00e9\u2591\U0001F600");
+}
+
 }  // namespace
 }  // namespace mossgate
