@@ -5,8 +5,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "pty_session.h"
@@ -20,17 +18,10 @@ constexpr size_t kRecordSize = 23129;
 constexpr size_t kAlias = 0x0DEC;
 constexpr size_t kAlly = 0x1BD8;
 
-std::string Installed(const std::string& name) {
-  std::ifstream in(std::string(MOSSGATE_SOURCE_DIR) + "/game/" + name, std::ios::binary);
-  std::ostringstream data;
-  data << in.rdbuf();
-  return data.str();
-}
-
 void InstallGame(const TempDir& dir) {
   dir.Write("MOSSGATE.CFG", "Empire BBS\r\nSysop\r\nDOOR.SYS\r\nHISCORE.TXT\r\nHISCORE.ANS\r\nGAP\r\n");
   dir.Write("MOSSGATE.TRN", "200\r\n");
-  for (const char* name : {"MOSSGATE.ANS", "MOSSGATE.ASC", "MOSSGATE.DOC"}) dir.Write(name, Installed(name));
+  dir.InstallShippedTexts();
 }
 
 ProgramOptions Local(const TempDir& dir) {

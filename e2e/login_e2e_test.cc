@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "pty_session.h"
@@ -24,21 +22,10 @@ constexpr size_t kOwner = 0x505F;
 constexpr size_t kAlive = 0x59DF;
 constexpr size_t kRecordSize = 23129;
 
-std::string Installed(const std::string& name) {
-  std::ifstream in(std::string(MOSSGATE_SOURCE_DIR) + "/game/" + name, std::ios::binary);
-  std::ostringstream data;
-  data << in.rdbuf();
-  return data.str();
-}
-
 void InstallGame(const TempDir& dir) {
   dir.Write("MOSSGATE.CFG", "Login BBS\r\nSysop\r\nDOOR.SYS\r\nHISCORE.TXT\r\nHISCORE.ANS\r\nGAP\r\n");
   dir.Write("MOSSGATE.TRN", "200\r\n");
-  for (const char* name : {"MOSSGATE.ANS", "MOSSGATE.ASC", "MOSSGATE.DOC"}) {
-    std::string data = Installed(name);
-    ASSERT_FALSE(data.empty()) << name;
-    dir.Write(name, data);
-  }
+  dir.InstallShippedTexts();
 }
 
 ProgramOptions Local(const TempDir& dir) {

@@ -35,4 +35,14 @@ std::string TempDir::Read(const std::string& name) const {
 
 bool TempDir::Exists(const std::string& name) const { return std::filesystem::exists(PathOf(name)); }
 
+void TempDir::InstallShippedTexts() const {
+  for (const char* name : {"MOSSGATE.ANS", "MOSSGATE.ASC", "MOSSGATE.DOC"}) {
+    std::ifstream in(std::string(MOSSGATE_SOURCE_DIR) + "/game/" + name, std::ios::binary);
+    std::ostringstream data;
+    data << in.rdbuf();
+    if (!in || data.str().empty()) throw std::runtime_error(std::string("missing shipped file ") + name);
+    Write(name, data.str());
+  }
+}
+
 }  // namespace mossgate::e2e

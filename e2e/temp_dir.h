@@ -19,6 +19,8 @@ class TempDir {
   // The whole file; empty when it does not exist.
   std::string Read(const std::string& name) const;
   bool Exists(const std::string& name) const;
+  // Copies the intro screens and the instructions that ship in game/.
+  void InstallShippedTexts() const;
 
  private:
   std::string path_;
