@@ -23,7 +23,7 @@ class PosixFiles : public Files {
   bool Exists(const std::string& name) override;
   // The names in dir ("" for the working directory, else a path ending in
   // "/"), sorted, without "." and ".."; empty when it cannot be read.
-  std::vector<std::string> List(const std::string& dir);
+  std::vector<std::string> List(const std::string& dir) override;
 };
 
 }  // namespace mossgate
