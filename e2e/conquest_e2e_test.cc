@@ -9,26 +9,11 @@
 #include <string>
 
 #include "pty_session.h"
+#include "stored_game.h"
 #include "temp_dir.h"
 
 namespace mossgate::e2e {
 namespace {
-
-
-// The game file's layout, as far as this test needs it.
-constexpr size_t kRecordSize = 23129;
-constexpr size_t kUserName = 0x0000;
-constexpr size_t kAlias = 0x0DEC;
-constexpr size_t kAlly = 0x1BD8;
-constexpr size_t kSectorFighters = 0x1C3B;
-constexpr size_t kFighters = 0x25BB;
-constexpr size_t kCredits = 0x2747;
-constexpr size_t kFleetX = 0x28D3;
-constexpr size_t kFleetY = 0x2936;
-constexpr size_t kTurnsLeft = 0x2999;
-constexpr size_t kOwner = 0x505F;
-constexpr size_t kAlive = 0x59DF;
-constexpr size_t kLastDay = 0x5A42;
 
 size_t SectorAt(size_t base, int x, int y) {
   return base + static_cast<size_t>(((x - 1) * 16 + (y - 1)) * 4);
@@ -45,14 +30,6 @@ void PutI16(std::string& dat, size_t off, int16_t v) {
 void PutName(std::string& dat, size_t off, const std::string& name) {
   dat[off] = static_cast<char>(name.size());
   dat.replace(off + 1, name.size(), name);
-}
-int32_t I32(const std::string& dat, size_t off) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(dat[off + static_cast<size_t>(i)]);
-  return static_cast<int32_t>(v);
-}
-int16_t I16(const std::string& dat, size_t off) {
-  return static_cast<int16_t>(static_cast<uint8_t>(dat[off]) | (static_cast<uint8_t>(dat[off + 1]) << 8));
 }
 
 // TESTER, alias ACE, player 1, with the fleet on the own home sector
@@ -136,13 +113,13 @@ TEST(Conquest, MoveViewTheMapOccupyAndQuit) {
 
   std::string dat = dir.Read("MOSSGATE.DAT");
   ASSERT_EQ(dat.size(), kRecordSize);
-  EXPECT_EQ(I32(dat, SectorAt(kOwner, 10, 10)), 1);
-  EXPECT_EQ(I32(dat, SectorAt(kSectorFighters, 10, 10)), 0);
-  EXPECT_EQ(I32(dat, SectorAt(kOwner, 10, 9)), 0) << "passing through takes nothing";
-  EXPECT_EQ(I16(dat, kTurnsLeft), 98);
+  EXPECT_EQ(StoredI32(dat, SectorAt(kOwner, 10, 10)), 1);
+  EXPECT_EQ(StoredI32(dat, SectorAt(kSectorFighters, 10, 10)), 0);
+  EXPECT_EQ(StoredI32(dat, SectorAt(kOwner, 10, 9)), 0) << "passing through takes nothing";
+  EXPECT_EQ(StoredI16(dat, kTurnsLeft), 98);
   EXPECT_EQ(dat[kFleetX], 10);
   EXPECT_EQ(dat[kFleetY], 10);
-  int32_t fighters = I32(dat, kFighters);
+  int32_t fighters = StoredI32(dat, kFighters);
   EXPECT_GE(fighters, 1);
   EXPECT_LE(fighters, 100);
 }

@@ -10,29 +10,13 @@
 #include <string>
 
 #include "pty_session.h"
+#include "stored_game.h"
 #include "temp_dir.h"
 
 namespace mossgate::e2e {
 namespace {
 
-// Offsets and sizes of the game file's fields used below.
-constexpr size_t kRecordSize = 23129;
-constexpr size_t kStockCredits = 0x2A5F;
-constexpr size_t kCreditRate = 0x3D5F;
-constexpr size_t kOwner = 0x505F;
-constexpr size_t kTurnsLeft = 0x2999;
-constexpr size_t kLastDay = 0x5A42;
 constexpr int kSectors = 38 * 16;
-
-int32_t I32(const std::string& dat, size_t off) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(dat[off + static_cast<size_t>(i)]);
-  return static_cast<int32_t>(v);
-}
-
-int U16(const std::string& dat, size_t off) {
-  return static_cast<uint8_t>(dat[off]) | (static_cast<uint8_t>(dat[off + 1]) << 8);
-}
 
 ProgramOptions OnDate(const TempDir& dir, const std::string& when) {
   return UnderFaketime(when, MOSSGATE_BINARY, {"L"}, dir.path());
@@ -83,8 +67,8 @@ TEST(Days, TheFirstCallOfTheNextDayBringsTheGameUpToDate) {
   EXPECT_EQ(first.find("Running Daily Maintenance Program"), std::string::npos);
   std::string day1 = dir.Read("MOSSGATE.DAT");
   ASSERT_EQ(day1.size(), kRecordSize);
-  EXPECT_EQ(U16(day1, kLastDay), 14);
-  EXPECT_EQ(static_cast<int16_t>(U16(day1, kTurnsLeft)), 100);
+  EXPECT_EQ(StoredU16(day1, kLastDay), 14);
+  EXPECT_EQ(static_cast<int16_t>(StoredU16(day1, kTurnsLeft)), 100);
   ExpectBulletinsListAce(dir);
   dir.Write("HISCORE.TXT", "");
   dir.Write("HISCORE.ANS", "");
@@ -105,14 +89,14 @@ TEST(Days, TheFirstCallOfTheNextDayBringsTheGameUpToDate) {
   EXPECT_LT(run, second.find("Which: "));
   std::string day2 = dir.Read("MOSSGATE.DAT");
   ASSERT_EQ(day2.size(), kRecordSize);
-  EXPECT_EQ(U16(day2, kLastDay), 15);
-  EXPECT_EQ(static_cast<int16_t>(U16(day2, kTurnsLeft)), 150);
+  EXPECT_EQ(StoredU16(day2, kLastDay), 15);
+  EXPECT_EQ(static_cast<int16_t>(StoredU16(day2, kTurnsLeft)), 150);
   int owned = 0;
   for (int i = 0; i < kSectors; ++i) {
     size_t at = static_cast<size_t>(i) * 4;
-    int32_t grown = I32(day1, kStockCredits + at) + I32(day1, kCreditRate + at);
-    EXPECT_EQ(I32(day2, kStockCredits + at), grown) << "sector " << i;
-    owned += I32(day2, kOwner + at) == 1;
+    int32_t grown = StoredI32(day1, kStockCredits + at) + StoredI32(day1, kCreditRate + at);
+    EXPECT_EQ(StoredI32(day2, kStockCredits + at), grown) << "sector " << i;
+    owned += StoredI32(day2, kOwner + at) == 1;
   }
   EXPECT_EQ(owned, 1);
   ExpectBulletinsListAce(dir);

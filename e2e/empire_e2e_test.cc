@@ -8,15 +8,11 @@
 #include <string>
 
 #include "pty_session.h"
+#include "stored_game.h"
 #include "temp_dir.h"
 
 namespace mossgate::e2e {
 namespace {
-
-// Offsets in MOSSGATE.DAT.
-constexpr size_t kRecordSize = 23129;
-constexpr size_t kAlias = 0x0DEC;
-constexpr size_t kAlly = 0x1BD8;
 
 void InstallGame(const TempDir& dir) {
   dir.Write("MOSSGATE.CFG", "Empire BBS\r\nSysop\r\nDOOR.SYS\r\nHISCORE.TXT\r\nHISCORE.ANS\r\nGAP\r\n");

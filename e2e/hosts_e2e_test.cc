@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "pty_session.h"
+#include "stored_game.h"
 #include "temp_dir.h"
 #include "testing/fakes.h"
 
@@ -34,12 +35,6 @@ using Clock = std::chrono::steady_clock;
 const std::string kEsc = "\x1b";
 const char kQuestion[] = "Do you want the SysOp to View your game? (Y/N) ";
 const char kRefused[] = "MossGate is being played on another node right now.";
-
-// Fields of the game file used below.
-constexpr size_t kRecordSize = 23129;
-constexpr size_t kUserName = 0x0000;  // 36-byte strings, one per player
-constexpr size_t kAlias = 0x0DEC;
-constexpr size_t kTurnsLeft = 0x2999;  // 16-bit, one per player
 
 std::string PlayerString(const std::string& dat, size_t base, int player) {
   size_t off = base + static_cast<size_t>(player - 1) * 36;

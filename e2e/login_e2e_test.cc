@@ -6,21 +6,11 @@
 #include <string>
 
 #include "pty_session.h"
+#include "stored_game.h"
 #include "temp_dir.h"
 
 namespace mossgate::e2e {
 namespace {
-
-// Offsets in MOSSGATE.DAT.
-constexpr size_t kUserName = 0x0000;
-constexpr size_t kAlias = 0x0DEC;
-constexpr size_t kFighters = 0x25BB;
-constexpr size_t kCredits = 0x2747;
-constexpr size_t kFleetX = 0x28D3;
-constexpr size_t kFleetY = 0x2936;
-constexpr size_t kOwner = 0x505F;
-constexpr size_t kAlive = 0x59DF;
-constexpr size_t kRecordSize = 23129;
 
 void InstallGame(const TempDir& dir) {
   dir.Write("MOSSGATE.CFG", "Login BBS\r\nSysop\r\nDOOR.SYS\r\nHISCORE.TXT\r\nHISCORE.ANS\r\nGAP\r\n");
@@ -35,14 +25,6 @@ ProgramOptions Local(const TempDir& dir) {
   o.working_dir = dir.path();
   return o;
 }
-
-int32_t I32(const std::string& d, size_t off) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(d[off + static_cast<size_t>(i)]);
-  return static_cast<int32_t>(v);
-}
-
-std::string Str(const std::string& d, size_t off) { return d.substr(off + 1, static_cast<uint8_t>(d[off])); }
 
 // Types a command and waits until the main prompt is back at the bottom.
 void Command(PtySession& s, const std::string& keys) {
@@ -101,19 +83,19 @@ TEST(Enrolment, NewCommanderPlaysQuitsAndIsFoundAgain) {
 
   std::string dat = dir.Read("MOSSGATE.DAT");
   ASSERT_EQ(dat.size(), kRecordSize);
-  EXPECT_EQ(Str(dat, kUserName), "TESTER");
-  EXPECT_EQ(Str(dat, kAlias), "ACE");
-  EXPECT_EQ(I32(dat, kFighters), 100);
-  EXPECT_EQ(I32(dat, kCredits), 1000);
+  EXPECT_EQ(StoredString(dat, kUserName), "TESTER");
+  EXPECT_EQ(StoredString(dat, kAlias), "ACE");
+  EXPECT_EQ(StoredI32(dat, kFighters), 100);
+  EXPECT_EQ(StoredI32(dat, kCredits), 1000);
   EXPECT_EQ(static_cast<uint8_t>(dat[kAlive]), 1);
   int x = static_cast<int8_t>(dat[kFleetX]);
   int y = static_cast<int8_t>(dat[kFleetY]);
   ASSERT_TRUE(x >= 1 && x <= 38 && y >= 1 && y <= 16) << x << "," << y;
-  EXPECT_EQ(I32(dat, kOwner + static_cast<size_t>(((x - 1) * 16 + (y - 1)) * 4)), 1);
+  EXPECT_EQ(StoredI32(dat, kOwner + static_cast<size_t>(((x - 1) * 16 + (y - 1)) * 4)), 1);
   int owned = 0;
-  for (size_t i = 0; i < 608; ++i) owned += I32(dat, kOwner + i * 4) != 0;
+  for (size_t i = 0; i < 608; ++i) owned += StoredI32(dat, kOwner + i * 4) != 0;
   EXPECT_EQ(owned, 1);
-  EXPECT_EQ(Str(dat, kUserName + 36), "") << "nobody else enrolled";
+  EXPECT_EQ(StoredString(dat, kUserName + 36), "") << "nobody else enrolled";
 
   // The second call goes straight to the menu.
   PtySession again(Local(dir));
@@ -131,8 +113,8 @@ TEST(Enrolment, NewCommanderPlaysQuitsAndIsFoundAgain) {
   EXPECT_EQ(again.Wait(), 0);
   std::string after = dir.Read("MOSSGATE.DAT");
   ASSERT_EQ(after.size(), kRecordSize);
-  EXPECT_EQ(Str(after, kUserName + 36), "");
-  EXPECT_EQ(I32(after, kFighters), 100);
+  EXPECT_EQ(StoredString(after, kUserName + 36), "");
+  EXPECT_EQ(StoredI32(after, kFighters), 100);
 }
 
 }  // namespace
