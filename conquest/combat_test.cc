@@ -83,13 +83,12 @@ class CombatTest : public ::testing::Test {
   // Runs f with the keys typed; what the caller received. Every draw must
   // come from the script.
   std::string Run(const std::string& keys, const std::function<void()>& f) {
-    rig.serial.Type(keys);
     size_t draws = rig.random.asked.size() + rig.random.script.size();
-    EXPECT_EQ(rig.Run(f), std::nullopt);
+    std::string sent = rig.Play(keys, f);
     EXPECT_EQ(rig.random.asked.size(), draws);
     EXPECT_TRUE(rig.serial.incoming.empty())
         << Visible(std::string(rig.serial.incoming.begin(), rig.serial.incoming.end()));
-    return rig.TakeSent();
+    return sent;
   }
   std::string Fight(const std::string& keys) {
     return Run(keys, [&] { FightOtherShip(rig.s()); });

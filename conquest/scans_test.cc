@@ -29,10 +29,9 @@ class ScansTest : public ::testing::Test {
     player(n).FleetY = 12;
   }
   std::string Run(const std::string& keys, void (*f)(Session&)) {
-    rig.serial.Type(keys);
-    EXPECT_EQ(rig.Run([&] { f(rig.s()); }), std::nullopt);
+    std::string sent = rig.Play(keys, [&] { f(rig.s()); });
     EXPECT_TRUE(rig.serial.incoming.empty());
-    return rig.TakeSent();
+    return sent;
   }
   Rig rig;
 };

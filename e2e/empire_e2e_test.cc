@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "game_dir.h"
 #include "pty_session.h"
 #include "stored_game.h"
 #include "temp_dir.h"
@@ -15,18 +16,11 @@ namespace mossgate::e2e {
 namespace {
 
 void InstallGame(const TempDir& dir) {
-  dir.Write("MOSSGATE.CFG", "Empire BBS\r\nSysop\r\nDOOR.SYS\r\nHISCORE.TXT\r\nHISCORE.ANS\r\nGAP\r\n");
-  dir.Write("MOSSGATE.TRN", "200\r\n");
+  InstallConfig(dir, "Empire BBS");
   dir.InstallShippedTexts();
 }
 
-ProgramOptions Local(const TempDir& dir) {
-  ProgramOptions o;
-  o.binary = MOSSGATE_BINARY;
-  o.args = {"L"};
-  o.working_dir = dir.path();
-  return o;
-}
+ProgramOptions Local(const TempDir& dir) { return LocalGame(dir); }
 
 std::string Alias(const std::string& dat, int player) {
   size_t off = kAlias + static_cast<size_t>(player - 1) * 36;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "game_dir.h"
 #include "pty_session.h"
 #include "stored_game.h"
 #include "temp_dir.h"
@@ -13,18 +14,11 @@ namespace mossgate::e2e {
 namespace {
 
 void InstallGame(const TempDir& dir) {
-  dir.Write("MOSSGATE.CFG", "Login BBS\r\nSysop\r\nDOOR.SYS\r\nHISCORE.TXT\r\nHISCORE.ANS\r\nGAP\r\n");
-  dir.Write("MOSSGATE.TRN", "200\r\n");
+  InstallConfig(dir, "Login BBS");
   dir.InstallShippedTexts();
 }
 
-ProgramOptions Local(const TempDir& dir) {
-  ProgramOptions o;
-  o.binary = MOSSGATE_BINARY;
-  o.args = {"L"};
-  o.working_dir = dir.path();
-  return o;
-}
+ProgramOptions Local(const TempDir& dir) { return LocalGame(dir); }
 
 // Types a command and waits until the main prompt is back at the bottom.
 void Command(PtySession& s, const std::string& keys) {

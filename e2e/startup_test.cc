@@ -6,25 +6,18 @@
 #include <csignal>
 #include <string>
 
+#include "game_dir.h"
 #include "pty_session.h"
 #include "temp_dir.h"
 
 namespace mossgate::e2e {
 namespace {
 
-const char kConfig[] = "MossGate Test BBS\r\nSysop\r\nDOOR.SYS\r\nHISCORE.TXT\r\nHISCORE.ANS\r\nGAP\r\n";
-
 // A game directory as the sysop sets it up, before the first game.
-void InstallGame(const TempDir& dir) {
-  dir.Write("MOSSGATE.CFG", kConfig);
-  dir.Write("MOSSGATE.TRN", "200\r\n");
-}
+void InstallGame(const TempDir& dir) { InstallConfig(dir, "MossGate Test BBS"); }
 
 ProgramOptions Local(const TempDir& dir) {
-  ProgramOptions o;
-  o.binary = MOSSGATE_BINARY;
-  o.args = {"L"};
-  o.working_dir = dir.path();
+  ProgramOptions o = LocalGame(dir);
   o.env = {{"MOSSGATE_SCREEN_DUMP", dir.PathOf("screen.txt")}};
   return o;
 }

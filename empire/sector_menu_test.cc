@@ -29,9 +29,7 @@ class SectorMenuTest : public ::testing::Test {
   Sector& here() { return rig.s().game.sector(5, 12); }
   // Runs f with the keys typed; what the caller received.
   std::string Run(const std::string& keys, void (*f)(Session&)) {
-    rig.serial.Type(keys);
-    EXPECT_EQ(rig.Run([&] { f(rig.s()); }), std::nullopt);
-    return rig.TakeSent();
+    return rig.Play(keys, [&] { f(rig.s()); });
   }
   Rig rig;
 };

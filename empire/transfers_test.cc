@@ -25,10 +25,9 @@ class Transfers : public ::testing::Test {
   Player& me() { return rig.s().game.player(1); }
   Sector& here() { return rig.s().game.sector(5, 12); }
   std::string Run(const std::string& keys, void (*f)(Session&)) {
-    rig.serial.Type(keys);
-    EXPECT_EQ(rig.Run([&] { f(rig.s()); }), std::nullopt);
+    std::string sent = rig.Play(keys, [&] { f(rig.s()); });
     EXPECT_TRUE(rig.serial.incoming.empty());
-    return rig.TakeSent();
+    return sent;
   }
   Rig rig;
 };

@@ -1,5 +1,7 @@
 #include "testing/fakes.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstdio>
 
@@ -136,6 +138,12 @@ std::string Rig::TakeSent() {
   std::string out;
   out.swap(serial.sent);
   return out;
+}
+
+std::string Rig::Play(const std::string& keys, const std::function<void()>& f) {
+  serial.Type(keys);
+  EXPECT_EQ(Run(f), std::nullopt);
+  return TakeSent();
 }
 
 void Rig::WriteConfig(const std::string& drop_path, const std::string& type) {

@@ -219,6 +219,9 @@ class Rig {
 
   // What the caller received since the last Take (remote sessions).
   std::string TakeSent();
+  // Types keys on the caller's line, runs f, expects it to return without
+  // ending the program, and gives back what the caller received.
+  std::string Play(const std::string& keys, const std::function<void()>& f);
 
   void WriteConfig(const std::string& drop_path = "DORINFO1.DEF", const std::string& type = "GAP");
 };
