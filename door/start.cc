@@ -67,9 +67,7 @@ class DropReader {
 };
 
 // The number the whole text forms after its leading blanks, else 0.
-int32_t Value(const std::string& text) { return ParseNumber(text); }
-
-int16_t Value16(const std::string& text) { return Saturate16(Value(text)); }
+int16_t Value16(const std::string& text) { return Saturate16(ParseNumber(text)); }
 
 std::string TrimRight(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -157,7 +155,7 @@ void Door::ReadDropFile() {
     v.first = in.ReadLine();
     v.last = in.ReadLine();
     in.ReadLine();
-    AnsiGraphics = Value(in.ReadLine()) != 0 ? 1 : 0;
+    AnsiGraphics = ParseNumber(in.ReadLine()) != 0 ? 1 : 0;
     in.ReadLine();
     MinutesLeft = Value16(in.ReadLine());
     PageLength = 23;
