@@ -73,12 +73,8 @@ void Engagement(Session& s, int32_t& attackers, int32_t& defenders) {
   for (;;) {
     if (defenders > 0 && attackers > 0) {
       switch (s.Random(3)) {
-        case 0:
-          attackers -= HitSize(defenders);
-          break;
-        case 1:
-          defenders -= HitSize(attackers);
-          break;
+        case 0: attackers -= HitSize(defenders); break;
+        case 1: defenders -= HitSize(attackers); break;
         default:
           defenders -= HitSize(attackers);
           attackers -= HitSize(defenders);

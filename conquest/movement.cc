@@ -12,22 +12,17 @@ std::optional<Step> StepOf(int key) {
   switch (key) {
     case 'N':
     case 'U':
-    case '8':
-      return Step{0, 1};
+    case '8': return Step{0, 1};
     case 'S':
     case 'D':
-    case '2':
-      return Step{0, -1};
+    case '2': return Step{0, -1};
     case 'E':
     case 'R':
-    case '6':
-      return Step{1, 0};
+    case '6': return Step{1, 0};
     case 'W':
     case 'L':
-    case '4':
-      return Step{-1, 0};
-    default:
-      return std::nullopt;
+    case '4': return Step{-1, 0};
+    default: return std::nullopt;
   }
 }
 

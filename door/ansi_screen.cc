@@ -101,25 +101,13 @@ void AnsiScreenWriter::RunCsi(uint8_t final_byte) {
   int x = screen_.WhereX();
   int y = screen_.WhereY();
   switch (final_byte) {
-    case 'm':
-      SelectGraphics(values);
-      break;
-    case 'A':
-      MoveTo(x, y - Count(values, 0));
-      break;
-    case 'B':
-      MoveTo(x, y + Count(values, 0));
-      break;
-    case 'C':
-      MoveTo(x + Count(values, 0), y);
-      break;
-    case 'D':
-      MoveTo(x - Count(values, 0), y);
-      break;
+    case 'm': SelectGraphics(values); break;
+    case 'A': MoveTo(x, y - Count(values, 0)); break;
+    case 'B': MoveTo(x, y + Count(values, 0)); break;
+    case 'C': MoveTo(x + Count(values, 0), y); break;
+    case 'D': MoveTo(x - Count(values, 0), y); break;
     case 'H':
-    case 'f':
-      MoveTo(Count(values, 1), Count(values, 0));
-      break;
+    case 'f': MoveTo(Count(values, 1), Count(values, 0)); break;
     case 'J':
       if (values[0] == 2) screen_.ClearWindow();
       break;
@@ -130,11 +118,8 @@ void AnsiScreenWriter::RunCsi(uint8_t final_byte) {
       saved_x_ = x;
       saved_y_ = y;
       break;
-    case 'u':
-      MoveTo(saved_x_, saved_y_);
-      break;
-    default:
-      break;
+    case 'u': MoveTo(saved_x_, saved_y_); break;
+    default: break;
   }
 }
 

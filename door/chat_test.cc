@@ -116,7 +116,8 @@ TEST_F(Chat, AHangUpWhileNobodyTypesEndsTheSession) {
     const char* name;
     bool local;
     bool signal;  // a hang-up signal rather than the carrier dropping
-  } cases[] = {{"carrier lost", false, false}, {"hang-up signal", false, true}, {"local, signal", true, true}};
+  } cases[] = {
+      {"carrier lost", false, false}, {"hang-up signal", false, true}, {"local, signal", true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Rig r;

@@ -22,8 +22,9 @@ std::string Join(const std::vector<std::string>& lines, const std::string& eol) 
   return out;
 }
 
-std::vector<std::string> Door32Lines(const std::string& comm, const std::string& handle, const std::string& name,
-                                     const std::string& minutes, const std::string& emulation) {
+std::vector<std::string> Door32Lines(const std::string& comm, const std::string& handle,
+                                     const std::string& name, const std::string& minutes,
+                                     const std::string& emulation) {
   return {comm, handle, "38400", "Some BBS 1.0", "7", name, "Alias", "20", minutes, emulation, "3"};
 }
 
@@ -55,7 +56,8 @@ TEST(Door32, EachCommTypeWithEitherLineEnd) {
       SCOPED_TRACE(std::string(c.what) + (eol[0] == '\n' ? " LF" : " CR LF"));
       Rig rig;
       rig.files.files["MOSSGATE.CFG"] = Join({"BBS", "Sysop", "DOOR32.SYS", "B.TXT", "B.ANS", "DOOR32"}, eol);
-      rig.files.files["DOOR32.SYS"] = Join(Door32Lines(c.comm, c.handle, "jane q public", "42", c.emulation), eol);
+      rig.files.files["DOOR32.SYS"] =
+          Join(Door32Lines(c.comm, c.handle, "jane q public", "42", c.emulation), eol);
       if (!c.local) rig.serial.Type("y\r");
       ASSERT_EQ(Start(rig), std::nullopt);
       Door& d = rig.door();
@@ -107,17 +109,18 @@ TEST(DropFile, OtherLayoutsReadTheSameWithLfLineEnds) {
     const char* type;
     std::vector<std::string> lines;
   } cases[] = {
-      {"GAP", {"COM1:", "2400", "x", "x", "x", "x", "x", "x", "x", "john doe", "x", "x", "x", "x", "x", "x", "x",
-               "x", "45", "GR", "24"}},
+      {"GAP", {"COM1:", "2400", "x", "x", "x", "x", "x", "x",  "x",  "john doe", "x",
+               "x",     "x",    "x", "x", "x", "x", "x", "45", "GR", "24"}},
       {"QBBS", {"BBS", "SYS", "OP", "COM2", "2400 BAUD,N,8,1", "0", "Jane", "Roe", "City", "1", "5", "33"}},
-      {"WWIV", {"9", "The Wanderer", "9", "9", "9", "9", "9", "9", "9", "9", "9", "9", "9", "1", "1", "5400",
-                "9", "9", "9", "2400", "1"}},
+      {"WWIV", {"9", "The Wanderer", "9", "9", "9", "9",    "9", "9", "9", "9", "9", "9", "9", "1",
+                "1", "5400",         "9", "9", "9", "2400", "1"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     Rig crlf, lf;
     crlf.WriteConfig("DROP.TXT", c.type);
-    lf.files.files["MOSSGATE.CFG"] = "TEST BBS\nTHE SYSOP\nDROP.TXT\nHISCORE.TXT\nHISCORE.ANS\n" + std::string(c.type) + "\n";
+    lf.files.files["MOSSGATE.CFG"] =
+        "TEST BBS\nTHE SYSOP\nDROP.TXT\nHISCORE.TXT\nHISCORE.ANS\n" + std::string(c.type) + "\n";
     crlf.files.files["DROP.TXT"] = Join(c.lines, "\r\n");
     lf.files.files["DROP.TXT"] = Join(c.lines, "\n");
     crlf.serial.Type("y\r");
@@ -149,7 +152,10 @@ TEST(DropFile, ANameInAnotherCaseIsFoundInTheSameFolder) {
     std::string read;  // the file that must have been read; "" for none
   } cases[] = {
       {"lower case beside the game", "DOOR32.SYS", {"door32.sys"}, "door32.sys"},
-      {"mixed case in a node folder", "/bbs/node1/DOOR32.SYS", {"/bbs/node1/Door32.Sys"}, "/bbs/node1/Door32.Sys"},
+      {"mixed case in a node folder",
+       "/bbs/node1/DOOR32.SYS",
+       {"/bbs/node1/Door32.Sys"},
+       "/bbs/node1/Door32.Sys"},
       {"the exact name wins", "DOOR32.SYS", {"door32.sys", "DOOR32.SYS"}, "DOOR32.SYS"},
       {"another folder does not count", "/bbs/node1/DOOR32.SYS", {"/bbs/node2/door32.sys", "door32.sys"}, ""},
       {"the folder itself is not matched by case", "/bbs/Node1/DOOR32.SYS", {"/bbs/node1/door32.sys"}, ""},
@@ -160,7 +166,8 @@ TEST(DropFile, ANameInAnotherCaseIsFoundInTheSameFolder) {
     Rig rig;
     rig.WriteConfig(c.configured, "DOOR32");
     for (const std::string& name : c.present) {
-      rig.files.files[name] = Join(Door32Lines("0", "0", name == c.read ? "RIGHT ONE" : "WRONG ONE", "30", "1"), "\n");
+      rig.files.files[name] =
+          Join(Door32Lines("0", "0", name == c.read ? "RIGHT ONE" : "WRONG ONE", "30", "1"), "\n");
     }
     std::optional<int> status = Start(rig);
     if (c.read.empty()) {

@@ -122,7 +122,8 @@ std::string Door::ReadLineImpl(LineMode mode, int max_length) {
       DoorWrite(std::string(1, c));
       if (buffer.size() < 255) buffer.push_back(mode == LineMode::kMax ? c : Upper(c));
     }
-    if (mode == LineMode::kCommand && ((buffer.size() == 1 && k == '2') || k == '4' || k == '6' || k == '8')) {
+    if (mode == LineMode::kCommand &&
+        ((buffer.size() == 1 && k == '2') || k == '4' || k == '6' || k == '8')) {
       return std::string(1, static_cast<char>(k));
     }
     if (k == 8 && !buffer.empty()) {

@@ -14,11 +14,25 @@ TEST(ParseNumber, ConvertsOrGivesZero) {
     const char* text;
     int32_t value;
   } cases[] = {
-      {"  12", 12},           {"-5", -5},        {"+7", 7},          {"$1F", 31},
-      {"$1f", 31},            {"12A", 0},        {"1 2", 0},         {"-", 0},
-      {"$", 0},               {"", 0},           {"2147483647", 2147483647},
-      {"2147483648", 0},      {"$FFFFFFFF", -1}, {"$100000000", 0},  {"12 ", 0},
-      {"\xFE", 0},            {"-$A", -10},      {"0", 0},           {"007", 7},
+      {"  12", 12},
+      {"-5", -5},
+      {"+7", 7},
+      {"$1F", 31},
+      {"$1f", 31},
+      {"12A", 0},
+      {"1 2", 0},
+      {"-", 0},
+      {"$", 0},
+      {"", 0},
+      {"2147483647", 2147483647},
+      {"2147483648", 0},
+      {"$FFFFFFFF", -1},
+      {"$100000000", 0},
+      {"12 ", 0},
+      {"\xFE", 0},
+      {"-$A", -10},
+      {"0", 0},
+      {"007", 7},
       {"-2147483647", -2147483647},
   };
   for (const Case& c : cases) {
@@ -57,7 +71,9 @@ TEST_F(Readers, BackspaceErasesTheLastCharacter) {
 }
 
 TEST_F(Readers, ControlKeysAreNeitherEchoedNorStored) {
-  rig.serial.Type("a\t\n\a\x1b" "b\r");
+  rig.serial.Type(
+      "a\t\n\a\x1b"
+      "b\r");
   EXPECT_EQ(rig.door().DoorGetLine(), "AB");
   EXPECT_EQ(rig.TakeSent(), "ab");
 }
@@ -81,7 +97,7 @@ TEST_F(Readers, CommandReturnsDirectionDigitsAtOnce) {
     const char* result;
     const char* left_over;
   } cases[] = {
-      {"4", "4", ""}, {"M4", "4", ""}, {"2", "2", ""}, {"M2\r", "M2", ""},
+      {"4", "4", ""},   {"M4", "4", ""},        {"2", "2", ""},     {"M2\r", "M2", ""},
       {"8x", "8", "x"}, {"ally\r", "ALLY", ""}, {"\r", "\xFE", ""},
   };
   for (const Case& c : cases) {

@@ -160,8 +160,12 @@ void Door::ReadDropFile() {
     MinutesLeft = Value16(in.ReadLine());
     PageLength = 23;
   } else if (DropFileType == "PCB14") {
-    auto byte = [&](size_t off) -> uint8_t { return off < data.size() ? static_cast<uint8_t>(data[off]) : 0; };
-    auto field = [&](size_t off, size_t len) { return off < data.size() ? data.substr(off, len) : std::string(); };
+    auto byte = [&](size_t off) -> uint8_t {
+      return off < data.size() ? static_cast<uint8_t>(data[off]) : 0;
+    };
+    auto field = [&](size_t off, size_t len) {
+      return off < data.size() ? data.substr(off, len) : std::string();
+    };
     AnsiGraphics = byte(11) == 'Y' ? 1 : 0;
     BaudText = field(18, 5);
     SplitName(field(84, 25), v);

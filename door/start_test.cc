@@ -65,8 +65,8 @@ TEST(DoorStart, LocalParameterForms) {
   struct Case {
     std::vector<std::string> args;
     bool local_prompt;
-  } cases[] = {{{"l"}, true}, {{"L"}, true}, {{"/L"}, true}, {{"Local"}, true}, {{"/l"}, true},
-               {{"X"}, false}, {{}, false},  {{"/X"}, false}};
+  } cases[] = {{{"l"}, true},  {{"L"}, true},  {{"/L"}, true}, {{"Local"}, true},
+               {{"/l"}, true}, {{"X"}, false}, {{}, false},    {{"/X"}, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
     Rig rig;
@@ -111,8 +111,8 @@ TEST(DoorStart, GapNameRule) {
   struct Case {
     const char* line;
     const char* name;
-  } cases[] = {{"SYSOP", "SYSOP"}, {"SYSOP THE GREAT", "SYSOP"}, {"SYSOPX Y", "SYSOP"},
-               {"john doe", "JOHN DOE"}, {"MERLIN", "MERLIN"}, {"ann van dyke", "ANN VAN DYKE"}};
+  } cases[] = {{"SYSOP", "SYSOP"},       {"SYSOP THE GREAT", "SYSOP"}, {"SYSOPX Y", "SYSOP"},
+               {"john doe", "JOHN DOE"}, {"MERLIN", "MERLIN"},         {"ann van dyke", "ANN VAN DYKE"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     Rig rig;

@@ -178,8 +178,8 @@ TEST_F(ScreenFile, ALocalGameHoldsTheScreenUntilAKey) {
   bool seen_before_key = false;
   rig.wait.on_wait = [&] {
     // The art is still there while the door waits for the key.
-    seen_before_key = ScreenHas(rig.screen(), "WELCOME") &&
-                      ScreenHas(rig.screen(), "Press any key to continue...");
+    seen_before_key =
+        ScreenHas(rig.screen(), "WELCOME") && ScreenHas(rig.screen(), "Press any key to continue...");
     rig.console.Type(" ");
   };
   rig.door().DoorShowScreenFile("MOSSGATE.ANS");

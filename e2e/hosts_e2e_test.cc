@@ -212,7 +212,8 @@ TEST(StdioLine, HangUpAndTerminateEndTheSessionWithinASecondAndSaveThePlay) {
     EXPECT_LT(TurnsLeft(dat, 1), turns);
     EXPECT_GE(TurnsLeft(dat, 1), turns - 2);
     EXPECT_TRUE(dir.Exists("HS.TXT")) << "the bulletins are written as well";
-    EXPECT_NE(dir.Read("screen.txt").find("*** CARRIER LOST ***"), std::string::npos) << dir.Read("screen.txt");
+    EXPECT_NE(dir.Read("screen.txt").find("*** CARRIER LOST ***"), std::string::npos)
+        << dir.Read("screen.txt");
   }
 }
 
@@ -262,8 +263,14 @@ TEST(StdioLine, NothingTheCallerSendsActsAsASysopKey) {
   EnrolToMainMenu(s, "Ann");
   // The PC's F5, F9 and F10 as two-byte codes, and the keys as a
   // terminal sends them.
-  const std::string keys[] = {std::string("\x00\x3f", 2), std::string("\x00\x43", 2), std::string("\x00\x44", 2),
-                              "\x1b[15~", "\x1b[20~", "\x1b[21~", "\x1bOP", "\x1b"};
+  const std::string keys[] = {std::string("\x00\x3f", 2),
+                              std::string("\x00\x43", 2),
+                              std::string("\x00\x44", 2),
+                              "\x1b[15~",
+                              "\x1b[20~",
+                              "\x1b[21~",
+                              "\x1bOP",
+                              "\x1b"};
   for (const std::string& k : keys) {
     SCOPED_TRACE(Visible(k));
     s.Send(k + "\r");
@@ -420,7 +427,9 @@ TEST(SocketLine, ATelnetCallerOnTheSocketNamedByDoor32Sys) {
   TempDir dir;
   // A 255 in the BBS name must reach the caller as a 255, so it goes out
   // doubled.
-  InstallGame(dir, "DOOR32", "UNUSED.SYS", "Hosts\xff" "BBS");
+  InstallGame(dir, "DOOR32", "UNUSED.SYS",
+              "Hosts\xff"
+              "BBS");
   std::filesystem::create_directory(dir.PathOf("node1"));
   // The host writes door32.sys in lower case with LF line ends; -D names
   // it in capitals.
@@ -433,7 +442,10 @@ TEST(SocketLine, ATelnetCallerOnTheSocketNamedByDoor32Sys) {
   EXPECT_EQ(Visible(door.Received()), Visible(kEsc + "[0m" + kQuestion));
   door.Send("y\r\n");
   ASSERT_TRUE(door.Expect("Do you want to play MossGate? ")) << Visible(door.Received());
-  EXPECT_NE(door.Received().find("Hosts\xff\xff" "BBS"), std::string::npos) << Visible(door.Received());
+  EXPECT_NE(door.Received().find("Hosts\xff\xff"
+                                 "BBS"),
+            std::string::npos)
+      << Visible(door.Received());
   door.Send(std::string("y\r\0", 3));
   ASSERT_TRUE(door.Expect("Enter the Alias that you would like to use: ")) << Visible(door.Received());
   door.Send("Tel\r\n");
@@ -557,7 +569,8 @@ TEST(TwoNodes, StartedAtTheSameMomentOnlyOneGetsTheGame) {
     s->Send("y\r");
   }
   for (PtySession* s : {&one, &two}) {
-    ASSERT_TRUE(s->Expect("M O S S  G A T E", Millis(3000)) || s->PlainOutput().find(kRefused) != std::string::npos)
+    ASSERT_TRUE(s->Expect("M O S S  G A T E", Millis(3000)) ||
+                s->PlainOutput().find(kRefused) != std::string::npos)
         << Visible(s->Output());
     bool was_refused = s->PlainOutput().find(kRefused) != std::string::npos;
     refused += was_refused;

@@ -35,7 +35,8 @@ TEST(Enrolment, NewCommanderPlaysQuitsAndIsFoundAgain) {
     s.Send("Tester\r");
     // A local game holds the intro screen until a key.
     ASSERT_TRUE(s.Expect("Press any key to continue...")) << s.Screen().Current().Text();
-    EXPECT_TRUE(s.Screen().Current().Contains("Command a fleet.  Occupy sectors.  Build an empire.")) << s.Screen().Current().Text();
+    EXPECT_TRUE(s.Screen().Current().Contains("Command a fleet.  Occupy sectors.  Build an empire."))
+        << s.Screen().Current().Text();
     s.Send(" ");
     ASSERT_TRUE(s.Expect("Do you want to play MossGate? ")) << s.Screen().Current().Text();
     EXPECT_TRUE(s.Screen().Current().Contains("You must be a new player.")) << s.Screen().Current().Text();

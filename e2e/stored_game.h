@@ -34,7 +34,9 @@ inline int StoredU16(const std::string& dat, size_t off) {
   return static_cast<uint8_t>(dat[off]) | (static_cast<uint8_t>(dat[off + 1]) << 8);
 }
 
-inline int16_t StoredI16(const std::string& dat, size_t off) { return static_cast<int16_t>(StoredU16(dat, off)); }
+inline int16_t StoredI16(const std::string& dat, size_t off) {
+  return static_cast<int16_t>(StoredU16(dat, off));
+}
 
 // A length-prefixed name.
 inline std::string StoredString(const std::string& dat, size_t off) {

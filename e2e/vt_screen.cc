@@ -11,38 +11,22 @@ namespace {
 // The DEC special graphics set that ESC ( 0 selects, as far as curses uses it.
 char32_t DecGraphic(char32_t c) {
   switch (c) {
-    case 'j':
-      return U'\u2518';
-    case 'k':
-      return U'\u2510';
-    case 'l':
-      return U'\u250c';
-    case 'm':
-      return U'\u2514';
-    case 'n':
-      return U'\u253c';
-    case 'q':
-      return U'\u2500';
-    case 't':
-      return U'\u251c';
-    case 'u':
-      return U'\u2524';
-    case 'v':
-      return U'\u2534';
-    case 'w':
-      return U'\u252c';
-    case 'x':
-      return U'\u2502';
-    case 'a':
-      return U'\u2592';
-    case '0':
-      return U'\u2588';
-    case '~':
-      return U'\u00b7';
-    case '`':
-      return U'\u25c6';
-    default:
-      return c;
+    case 'j': return U'\u2518';
+    case 'k': return U'\u2510';
+    case 'l': return U'\u250c';
+    case 'm': return U'\u2514';
+    case 'n': return U'\u253c';
+    case 'q': return U'\u2500';
+    case 't': return U'\u251c';
+    case 'u': return U'\u2524';
+    case 'v': return U'\u2534';
+    case 'w': return U'\u252c';
+    case 'x': return U'\u2502';
+    case 'a': return U'\u2592';
+    case '0': return U'\u2588';
+    case '~': return U'\u00b7';
+    case '`': return U'\u25c6';
+    default: return c;
   }
 }
 
@@ -108,9 +92,7 @@ void VtScreen::Feed(std::string_view bytes) {
   for (char ch : bytes) {
     uint8_t b = static_cast<uint8_t>(ch);
     switch (state_) {
-      case State::kEscape:
-        Escape(b);
-        continue;
+      case State::kEscape: Escape(b); continue;
       case State::kCsi:
         if (b >= 0x40 && b <= 0x7E) {
           args_.clear();
@@ -139,18 +121,13 @@ void VtScreen::Feed(std::string_view bytes) {
         if (b == 0x07) state_ = State::kText;
         if (b == 0x1B) state_ = State::kOscEscape;
         continue;
-      case State::kOscEscape:
-        state_ = b == '\\' ? State::kText : State::kOsc;
-        continue;
+      case State::kOscEscape: state_ = b == '\\' ? State::kText : State::kOsc; continue;
       case State::kCharset:
         dec_graphics_ = b == '0';
         state_ = State::kText;
         continue;
-      case State::kSkipOne:
-        state_ = State::kText;
-        continue;
-      case State::kText:
-        break;
+      case State::kSkipOne: state_ = State::kText; continue;
+      case State::kText: break;
     }
     if (utf8_left_ > 0) {
       if ((b & 0xC0) == 0x80) {
@@ -199,9 +176,7 @@ void VtScreen::Print(char32_t c) {
 
 void VtScreen::Control(uint8_t c) {
   switch (c) {
-    case 0x07:
-      ++bells_;
-      break;
+    case 0x07: ++bells_; break;
     case 0x08:
       if (x_ > 0) --x_;
       wrap_pending_ = false;
@@ -212,24 +187,15 @@ void VtScreen::Control(uint8_t c) {
       break;
     case 0x0A:
     case 0x0B:
-    case 0x0C:
-      LineFeed();
-      break;
+    case 0x0C: LineFeed(); break;
     case 0x0D:
       x_ = 0;
       wrap_pending_ = false;
       break;
-    case 0x0E:
-      dec_graphics_ = true;
-      break;
-    case 0x0F:
-      dec_graphics_ = false;
-      break;
-    case 0x1B:
-      state_ = State::kEscape;
-      break;
-    default:
-      break;
+    case 0x0E: dec_graphics_ = true; break;
+    case 0x0F: dec_graphics_ = false; break;
+    case 0x1B: state_ = State::kEscape; break;
+    default: break;
   }
 }
 
@@ -244,19 +210,13 @@ void VtScreen::Escape(uint8_t c) {
     case ']':
     case 'P':
     case '_':
-    case '^':
-      state_ = State::kOsc;
-      break;
-    case '(':
-      state_ = State::kCharset;
-      break;
+    case '^': state_ = State::kOsc; break;
+    case '(': state_ = State::kCharset; break;
     case ')':
     case '*':
     case '+':
     case '#':
-    case '%':
-      state_ = State::kSkipOne;
-      break;
+    case '%': state_ = State::kSkipOne; break;
     case '7':
       saved_x_ = x_;
       saved_y_ = y_;
@@ -268,9 +228,7 @@ void VtScreen::Escape(uint8_t c) {
       pen_ = saved_pen_;
       Clamp();
       break;
-    case 'D':
-      LineFeed();
-      break;
+    case 'D': LineFeed(); break;
     case 'E':
       x_ = 0;
       LineFeed();
@@ -283,11 +241,8 @@ void VtScreen::Escape(uint8_t c) {
         --y_;
       }
       break;
-    case 'c':
-      *this = VtScreen(cols_, rows_);
-      break;
-    default:
-      break;
+    case 'c': *this = VtScreen(cols_, rows_); break;
+    default: break;
   }
 }
 
@@ -400,9 +355,7 @@ void VtScreen::Csi(uint8_t final) {
       wrap_pending_ = false;
       break;
     }
-    case 'X':
-      EraseCells(y_, x_, x_ + n - 1);
-      break;
+    case 'X': EraseCells(y_, x_, x_ + n - 1); break;
     case '@':
       for (int col = cols_ - 1; col >= x_; --col) {
         g.At(col + 1, y_ + 1) = col - n >= x_ ? g.At(col - n + 1, y_ + 1) : Blank();
@@ -421,12 +374,8 @@ void VtScreen::Csi(uint8_t final) {
       if (y_ >= top_ && y_ <= bottom_) ScrollUp(y_, bottom_, n);
       x_ = 0;
       break;
-    case 'S':
-      ScrollUp(top_, bottom_, n);
-      break;
-    case 'T':
-      ScrollDown(top_, bottom_, n);
-      break;
+    case 'S': ScrollUp(top_, bottom_, n); break;
+    case 'T': ScrollDown(top_, bottom_, n); break;
     case 'b':
       for (int i = 0; i < n && i < cols_ * rows_; ++i) Print(last_printed_);
       break;
@@ -451,11 +400,8 @@ void VtScreen::Csi(uint8_t final) {
       y_ = saved_y_;
       Clamp();
       break;
-    case 'm':
-      Sgr();
-      break;
-    default:
-      break;
+    case 'm': Sgr(); break;
+    default: break;
   }
 }
 
@@ -499,9 +445,7 @@ void VtScreen::Sgr() {
 void VtScreen::SetMode(bool on) {
   for (int mode : args_) {
     switch (mode) {
-      case 7:
-        autowrap_ = on;
-        break;
+      case 7: autowrap_ = on; break;
       case 47:
       case 1047:
       case 1049:
@@ -526,8 +470,7 @@ void VtScreen::SetMode(bool on) {
           }
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
 }

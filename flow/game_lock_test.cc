@@ -94,10 +94,10 @@ TEST(GameLock, ACallerWhoFindsTheGameInUseIsToldAndSentBackUntouched) {
     if (c.remote) {
       const std::string e = "\x1b";
       EXPECT_EQ(Visible(rig.serial.sent),
-                Visible(e + "[0mDo you want the SysOp to View your game? (Y/N) y\r\n\r\n" + e + "[1;33m" + told +
-                        "\r\n" + e + "[37m" + e + "[31mClosing Door . . . . " + e +
-                        "[32mSlam! Crash! Bang!  (Click) \r\n" + e + "[36mNow Loading " + e + "[34mTEST BBS" + e +
-                        "[36m, Please Wait . . ."));
+                Visible(e + "[0mDo you want the SysOp to View your game? (Y/N) y\r\n\r\n" + e + "[1;33m" +
+                        told + "\r\n" + e + "[37m" + e + "[31mClosing Door . . . . " + e +
+                        "[32mSlam! Crash! Bang!  (Click) \r\n" + e + "[36mNow Loading " + e + "[34mTEST BBS" +
+                        e + "[36m, Please Wait . . ."));
       EXPECT_EQ(rig.serial.closes, 1);
     } else {
       EXPECT_TRUE(testing::ScreenHas(rig.screen(), kGameInUse));

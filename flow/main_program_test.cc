@@ -32,8 +32,8 @@ TEST(MainProgram, DoorSessionStartsWithTheQuestionThenTheTitle) {
   rig.serial.Type("y\r");
   EXPECT_EQ(RunProgram(rig.s()), 0);
   const std::string e = "\x1b";
-  std::string expected = e + "[0mDo you want the SysOp to View your game? (Y/N) y\r\n" + e + "[2J\r\n\r\n" + e +
-                         "[32C" + e + "[1;37;44mM O S S  G A T E" + e + "[0m\r\n\r\n" + e + "[1;36m" + e +
+  std::string expected = e + "[0mDo you want the SysOp to View your game? (Y/N) y\r\n" + e + "[2J\r\n\r\n" +
+                         e + "[32C" + e + "[1;37;44mM O S S  G A T E" + e + "[0m\r\n\r\n" + e + "[1;36m" + e +
                          "[34CVersion 1.20\r\n\r\n\r\n";
   EXPECT_EQ(Visible(rig.serial.sent.substr(0, expected.size())), Visible(expected));
   std::string sysop_line = e + "[32CSysOp: THE SYSOP\r\n\r\n\r\n";
@@ -108,8 +108,8 @@ TEST(MainProgram, FirstFreshGameOfAnEmptyDirectoryIsAlwaysTheSameMap) {
     RunProgram(rig.s());
     std::string dat = rig.files.Get("MOSSGATE.DAT");
     // Compare the sectors only; players and the day may differ.
-    std::string sectors = dat.substr(GameRecord::kSectorFighters, 2432) +
-                          dat.substr(GameRecord::kCreditRate, 2 * 2432);
+    std::string sectors =
+        dat.substr(GameRecord::kSectorFighters, 2432) + dat.substr(GameRecord::kCreditRate, 2 * 2432);
     if (run == 0) {
       first = sectors;
     } else {

@@ -26,7 +26,8 @@ bool IsSocket(int fd) {
 }
 
 bool SameTerminal(int a, int b) {
-  struct stat sa {}, sb{};
+  struct stat sa {
+  }, sb{};
   return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev;
 }
 

@@ -144,7 +144,8 @@ TEST(StdioDevice, APipeLineKeepsItsLastKeysThenEnds) {
 
 TEST(StdioDevice, AReaderThatGoesAwayEndsTheLine) {
   // The program ignores SIGPIPE; so does this test.
-  struct sigaction ignore {}, old{};
+  struct sigaction ignore {
+  }, old{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &old);
   int in[2], out[2];

@@ -140,9 +140,7 @@ void TerminalConsole::Draw(const Screen& screen) {
       attr_t attrs = A_NORMAL;
       short pair = 0;
       switch (colors_) {
-        case Colors::kSixteen:
-          pair = PairFor(fg, bg, 16);
-          break;
+        case Colors::kSixteen: pair = PairFor(fg, bg, 16); break;
         case Colors::kEight:
           pair = PairFor(fg & 7, bg, 8);
           if (fg & 8) attrs |= A_BOLD;

@@ -2,8 +2,6 @@
 
 namespace mossgate {
 
-void FatalIoError(int error_number) {
-  throw ProgramExit{error_number != 0 ? error_number : 1};
-}
+void FatalIoError(int error_number) { throw ProgramExit{error_number != 0 ? error_number : 1}; }
 
 }  // namespace mossgate

@@ -122,7 +122,8 @@ bool ReadGameRecord(Files& files, GameRecord& record, int& error) {
     error = EIO;
     return false;
   }
-  for (size_t i = 0; i < static_cast<size_t>(kRecordSize); ++i) record.bytes()[i] = static_cast<uint8_t>(data[i]);
+  for (size_t i = 0; i < static_cast<size_t>(kRecordSize); ++i)
+    record.bytes()[i] = static_cast<uint8_t>(data[i]);
   return true;
 }
 
@@ -134,7 +135,8 @@ void WriteGameRecord(Files& files, const GameRecord& record) {
 
 void WriteCloakFile(Files& files, const GameState& g) {
   std::string clk(kCloakFileSize, '\0');
-  for (int p = 1; p <= MaxPlayers; ++p) clk[static_cast<size_t>(p - 1)] = static_cast<char>(g.player(p).CloakDays);
+  for (int p = 1; p <= MaxPlayers; ++p)
+    clk[static_cast<size_t>(p - 1)] = static_cast<char>(g.player(p).CloakDays);
   int err = files.Replace(kCloakFile, clk);
   if (err != 0) FatalIoError(err);
 }

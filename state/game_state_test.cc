@@ -138,12 +138,12 @@ TEST(GameFiles, OutOfRangeValuesStayInsideTheTables) {
   Rig rig;
   LoadGame(rig.s().game_files, rig.s().game);
   std::string dat = rig.files.Get(kGameFile);
-  dat[0x0000] = static_cast<char>(200);           // length byte of 200
-  dat[0x28D3 + 1] = 60;                           // player 2's fleet at column 60
+  dat[0x0000] = static_cast<char>(200);  // length byte of 200
+  dat[0x28D3 + 1] = 60;                  // player 2's fleet at column 60
   dat[0x2936 + 1] = static_cast<char>(-5);
-  dat[0x59DF + 1] = 2;                            // a damaged Alive still counts as alive
-  dat[0x1BD8 + 2] = static_cast<char>(-128);      // an ally of -128
-  dat[0x28D3 + 3] = static_cast<char>(-120);      // destroyed by "player 120"
+  dat[0x59DF + 1] = 2;                        // a damaged Alive still counts as alive
+  dat[0x1BD8 + 2] = static_cast<char>(-128);  // an ally of -128
+  dat[0x28D3 + 3] = static_cast<char>(-120);  // destroyed by "player 120"
   rig.files.files[kGameFile] = dat;
   LoadGame(rig.s().game_files, rig.s().game);
   const GameState& g = rig.s().game;

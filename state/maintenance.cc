@@ -24,15 +24,12 @@ int SectorOwner(const GameRecord& record, int x, int y) {
 // February always counts 28 days.
 int LengthOfMonthBefore(int month) {
   switch (month) {
-    case 3:
-      return 28;
+    case 3: return 28;
     case 5:
     case 7:
     case 10:
-    case 12:
-      return 30;
-    default:
-      return 31;
+    case 12: return 30;
+    default: return 31;
   }
 }
 

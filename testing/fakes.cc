@@ -76,7 +76,8 @@ int ScriptedRandom::Random(int n) {
 }
 
 Rig::Rig() {
-  platform = std::make_unique<Platform>(Platform{{clock, console, wait, files, serial, {}, nullptr}, random, nullptr});
+  platform = std::make_unique<Platform>(
+      Platform{{clock, console, wait, files, serial, {}, nullptr}, random, nullptr});
   platform->getenv = [](const std::string&) { return std::string(); };
   session = std::make_unique<Session>(*platform);
   Session& ss = *session;

@@ -41,9 +41,7 @@ void TelnetFilter::Input(const uint8_t* data, size_t len, std::string& out) {
           state_ = AfterIac(b);
         }
         break;
-      case State::kOption:
-        state_ = State::kData;
-        break;
+      case State::kOption: state_ = State::kData; break;
       case State::kSub:
         if (b == kTelnetIac) state_ = State::kSubIac;
         break;
