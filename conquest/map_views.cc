@@ -57,7 +57,7 @@ class ColourPainter {
   void RowStart(int y) {
     d_.DoorColor(15, 0);
     WriteRowLabel(d_, y);
-    if (current_) Select(*current_, 0);
+    if (current_ != kNoColour) Select(current_, 0);
   }
 
   void Cell(int x, int y) {
@@ -68,7 +68,7 @@ class ColourPainter {
       d_.DoorWrite(kSquare);
       d_.DoorColor(0, 0);
       d_.DoorSendRaw("\x1b[1m");
-      current_.reset();
+      current_ = kNoColour;
       return;
     }
     if (current_ != c) {
@@ -86,7 +86,8 @@ class ColourPainter {
 
   Session& s_;
   Door& d_;
-  std::optional<int> current_;
+  static constexpr int kNoColour = -1;  // nothing selected yet, or unknown
+  int current_ = kNoColour;
 };
 
 void WriteCharacterLegend(Door& d) {

@@ -63,14 +63,14 @@ void InstallGame(const TempDir& dir, const std::string& type, const std::string&
 std::string DoorSys(const std::string& name) {
   std::string out;
   for (int line = 1; line <= 21; ++line) {
-    std::string l = "x";
+    const char* l = "x";
     if (line == 1) l = "COM1:";
     if (line == 2) l = "38400";
-    if (line == 10) l = name;
     if (line == 19) l = "45";
     if (line == 20) l = "GR";
     if (line == 21) l = "24";
-    out += l + "\n";
+    out += line == 10 ? name : std::string(l);
+    out += "\n";
   }
   return out;
 }

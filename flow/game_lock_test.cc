@@ -19,14 +19,14 @@ using testing::Visible;
 std::string GapCom1(const std::string& name) {
   std::string out;
   for (int i = 1; i <= 21; ++i) {
-    std::string l = "x";
+    const char* l = "x";
     if (i == 1) l = "COM1:";
     if (i == 2) l = "9600";
-    if (i == 10) l = name;
     if (i == 19) l = "45";
     if (i == 20) l = "GR";
     if (i == 21) l = "24";
-    out += l + "\r\n";
+    out += i == 10 ? name : std::string(l);
+    out += "\r\n";
   }
   return out;
 }

@@ -31,7 +31,7 @@ void ShowTitle(Session& s) {
   d.DoorCenterColor("M O S S  G A T E", 15, 1);
   d.DoorNewLines(2);
   d.DoorColor(11, 0);
-  d.DoorCenter("Version 1.20");
+  d.DoorCenter("Version " MOSSGATE_VERSION);
   d.DoorNewLines(3);
   d.DoorCenter("A game of conquest among the stars");
   d.DoorNewLines(1);

@@ -3,10 +3,11 @@
 #pragma once
 
 #include "flow/session.h"
+#include "platform/version.h"
 
 namespace mossgate {
 
-inline const char* const kDoorName = "MossGate 1.20";
+inline const char* const kDoorName = "MossGate " MOSSGATE_VERSION;
 inline const char* const kConfigFile = "MOSSGATE.CFG";
 inline const char* const kGameInUse = "MossGate is being played on another node right now.";
 inline const char* const kTryAgainLater = "Please try again in a few minutes.";
