@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +20,7 @@ class Files;
 class LocalConsole;
 class InputWait;
 class SerialPort;
+struct CallerLine;
 
 // The one-character string a line reader returns for an empty line.
 inline const std::string EmptyInput = std::string(1, static_cast<char>(254));
@@ -114,9 +114,6 @@ class Door {
   std::string CallerName;
   std::string BaudText;
   int16_t ComPort = 0;
-  // DOOR32.SYS telnet: the descriptor the host handed over (a socket, or
-  // anything else for standard input and output).
-  std::optional<int> InheritedLine;
   uint8_t AnsiGraphics = 0;
   int16_t MinutesLeft = 0;
   // Local sessions and drop files that give no page length page at 23 lines.
@@ -154,7 +151,8 @@ class Door {
   void WaitAnyKey();
   int PacingMs() const;
   std::string LocalPromptName();
-  void ReadDropFile();
+  // Reads the drop file into the session values; the line it names.
+  CallerLine ReadDropFile();
   void Wait();
 
   DoorPlatform& platform_;

@@ -57,19 +57,4 @@ bool LocalParameter(const std::vector<std::string>& args) {
   return !p.empty() && (p[0] == 'L' || p[0] == 'l');
 }
 
-std::optional<int> PeekInheritedLine(Files& files, const std::vector<std::string>& args,
-                                     const std::string& config_file) {
-  if (LocalParameter(args)) return std::nullopt;
-  std::string config;
-  if (files.Read(config_file, config) != 0) return std::nullopt;
-  std::vector<std::string> lines = SplitTextLines(config);
-  lines.resize(6);
-  if (lines[5] != kDoor32Type) return std::nullopt;
-  std::string data;
-  if (ReadDropFileAnyCase(files, DropFileFor(args, lines[2]), data) != 0) return std::nullopt;
-  Door32Values v = ParseDoor32(data);
-  if (!Door32Inherited(v)) return std::nullopt;
-  return v.handle;
-}
-
 }  // namespace mossgate

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,14 +39,5 @@ std::string DropFileFor(const std::vector<std::string>& args, const std::string&
 
 // True when the first program parameter asks for a local session.
 bool LocalParameter(const std::vector<std::string>& args);
-
-// Before the door opens, the front end must know whether standard input
-// and output are the caller's line, to keep the terminal for the caller
-// alone. This reads the configuration and the drop file as DoorStart will
-// and gives the descriptor a DOOR32.SYS telnet session names (-1 and 0
-// included, which mean standard input and output); nothing otherwise.
-// Nothing is logged: DoorStart reports any failure itself.
-std::optional<int> PeekInheritedLine(Files& files, const std::vector<std::string>& args,
-                                     const std::string& config_file);
 
 }  // namespace mossgate

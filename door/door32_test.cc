@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "door/door.h"
+#include "door/drop_file.h"
 #include "platform/hangup.h"
 #include "testing/fakes.h"
 
@@ -28,8 +29,10 @@ std::vector<std::string> Door32Lines(const std::string& comm, const std::string&
   return {comm, handle, "38400", "Some BBS 1.0", "7", name, "Alias", "20", minutes, emulation, "3"};
 }
 
+// The caller has answered the sysop question before it is asked.
 std::optional<int> Start(Rig& rig, std::vector<std::string> args = {}) {
   rig.platform->args = std::move(args);
+  rig.serial.Type("y\r");
   return rig.Run([&] { rig.door().DoorStart("MossGate 1.20", "MOSSGATE.CFG"); });
 }
 
@@ -39,17 +42,14 @@ TEST(Door32, EachCommTypeWithEitherLineEnd) {
   struct Case {
     const char* what;
     std::string comm, handle, emulation;
-    bool local;
     int port;                      // serial port opened, 0 for none
     std::optional<int> inherited;  // descriptor handed to the line
     uint8_t ansi;
   } cases[] = {
-      {"local", "0", "0", "1", true, 0, std::nullopt, 1},
-      {"serial COM1", "1", "1", "0", false, 1, std::nullopt, 0},
-      {"serial COM2", "1", "2", "1", false, 2, std::nullopt, 1},
-      {"telnet socket", "2", "7", "2", false, 0, 7, 1},
-      {"telnet, host wrote -1", "2", "-1", "1", false, 0, -1, 1},
-      {"telnet, host wrote 0", "2", "0", "4", false, 0, 0, 1},
+      // A drop file that says local puts the caller on standard I/O.
+      {"local", "0", "0", "1", 0, kStandardIoLine, 1},     {"serial COM1", "1", "1", "0", 1, std::nullopt, 0},
+      {"serial COM2", "1", "2", "1", 2, std::nullopt, 1},  {"telnet socket", "2", "7", "2", 0, 7, 1},
+      {"telnet, host wrote -1", "2", "-1", "1", 0, -1, 1}, {"telnet, host wrote 0", "2", "0", "4", 0, 0, 1},
   };
   for (const Case& c : cases) {
     for (const char* eol : {"\r\n", "\n"}) {
@@ -58,7 +58,6 @@ TEST(Door32, EachCommTypeWithEitherLineEnd) {
       rig.files.files["MOSSGATE.CFG"] = Join({"BBS", "Sysop", "DOOR32.SYS", "B.TXT", "B.ANS", "DOOR32"}, eol);
       rig.files.files["DOOR32.SYS"] =
           Join(Door32Lines(c.comm, c.handle, "jane q public", "42", c.emulation), eol);
-      if (!c.local) rig.serial.Type("y\r");
       ASSERT_EQ(Start(rig), std::nullopt);
       Door& d = rig.door();
       EXPECT_EQ(d.CallerName, "JANE Q PUBLIC");
@@ -66,12 +65,12 @@ TEST(Door32, EachCommTypeWithEitherLineEnd) {
       EXPECT_EQ(d.AnsiGraphics, c.ansi);
       EXPECT_EQ(d.PageLength, 23);
       EXPECT_EQ(d.BaudText, "");
-      EXPECT_EQ(d.LocalMode, c.local);
+      EXPECT_FALSE(d.LocalMode);
       EXPECT_EQ(rig.serial.opened_port, c.port);
       EXPECT_EQ(rig.serial.inherited_fd, c.inherited);
       EXPECT_FALSE(testing::ScreenHas(rig.screen(), "Enter your Name: "));
       std::string sent = rig.TakeSent();
-      EXPECT_EQ(sent.find(kQuestion) != std::string::npos, !c.local) << Visible(sent);
+      EXPECT_NE(sent.find(kQuestion), std::string::npos) << Visible(sent);
     }
   }
 }
@@ -90,8 +89,9 @@ TEST(Door32, ShortFileAndOddNumbers) {
   Rig big;
   big.WriteConfig("DOOR32.SYS", "DOOR32");
   big.files.files["DOOR32.SYS"] = Join(Door32Lines("1", "70000", "A", "99999", "1"), "\r\n");
+  big.serial.carrier = false;  // nothing opened, so no carrier
   EXPECT_EQ(Start(big), 0) << "a port the driver cannot open ends at the first write";
-  EXPECT_GT(big.door().MinutesLeft, 32000) << "saturated, not wrapped (the wait for the carrier used a few)";
+  EXPECT_EQ(big.door().MinutesLeft, 32767) << "saturated, not wrapped";
   EXPECT_EQ(big.files.Get("MOSSGATE.ERR"), "ERROR:25   Invoving: COM32767\r\n");
 }
 
@@ -123,8 +123,6 @@ TEST(DropFile, OtherLayoutsReadTheSameWithLfLineEnds) {
         "TEST BBS\nTHE SYSOP\nDROP.TXT\nHISCORE.TXT\nHISCORE.ANS\n" + std::string(c.type) + "\n";
     crlf.files.files["DROP.TXT"] = Join(c.lines, "\r\n");
     lf.files.files["DROP.TXT"] = Join(c.lines, "\n");
-    crlf.serial.Type("y\r");
-    lf.serial.Type("y\r");
     ASSERT_EQ(Start(crlf), std::nullopt);
     ASSERT_EQ(Start(lf), std::nullopt);
     Door& a = crlf.door();
@@ -210,39 +208,6 @@ TEST(DropFile, DashDWorksForTheClassicLayoutsToo) {
   ASSERT_EQ(Start(rig, {"-D", "/bbs/node3/dorinfo1.def"}), std::nullopt);
   EXPECT_EQ(rig.door().CallerName, "ANN LEE");
   EXPECT_EQ(rig.door().DropFilePath, "/bbs/node3/dorinfo1.def");
-}
-
-TEST(PeekInheritedLine, KnowsBeforeTheDoorOpensWhetherTheCallerIsOnADescriptor) {
-  struct Case {
-    const char* what;
-    std::string type;
-    std::string comm, handle;
-    std::vector<std::string> args;
-    std::optional<int> expected;
-  } cases[] = {
-      {"telnet with a socket", "DOOR32", "2", "9", {}, 9},
-      {"telnet without one", "DOOR32", "2", "-1", {}, -1},
-      {"through -D and another case", "DOOR32", "2", "4", {"-D", "/n1/DOOR32.SYS"}, 4},
-      {"serial", "DOOR32", "1", "1", {}, std::nullopt},
-      {"local", "DOOR32", "0", "0", {}, std::nullopt},
-      {"local parameter", "DOOR32", "2", "9", {"/L"}, std::nullopt},
-      {"another layout", "GAP", "2", "9", {}, std::nullopt},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    testing::FakeFiles files;
-    files.files["MOSSGATE.CFG"] = Join({"BBS", "Sysop", "door32.sys", "B", "B", c.type}, "\n");
-    std::string drop = Join(Door32Lines(c.comm, c.handle, "Jane", "42", "1"), "\n");
-    files.files["door32.sys"] = drop;
-    files.files["/n1/door32.sys"] = drop;
-    EXPECT_EQ(PeekInheritedLine(files, c.args, "MOSSGATE.CFG"), c.expected);
-    for (const std::string& entry : files.log) {
-      EXPECT_EQ(entry.rfind("read ", 0), 0u) << "only reads: " << entry;
-    }
-  }
-  testing::FakeFiles empty;
-  EXPECT_EQ(PeekInheritedLine(empty, {}, "MOSSGATE.CFG"), std::nullopt);
-  EXPECT_TRUE(empty.files.empty());
 }
 
 TEST(HangUp, EndsTheLocalNamePrompt) {

@@ -5,13 +5,13 @@
 
 #include "door/door.h"
 #include "door/door32.h"
+#include "door/drop_file.h"
 #include "door/serial/serial_port.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/hangup.h"
 #include "platform/program_exit.h"
-#include "state/saturate.h"
 
 namespace mossgate {
 
@@ -33,171 +33,18 @@ std::vector<std::string> SplitLines(std::string_view data) {
   return lines;
 }
 
-namespace {
-
-// Reads a drop file the way the BBS's own tools do: by lines, and where the
-// layout asks for it, by single characters (line ends included).
-class DropReader {
- public:
-  explicit DropReader(std::string data) : data_(std::move(data)) {}
-
-  bool Eof() const { return pos_ >= data_.size() || data_[pos_] == '\x1a'; }
-
-  // A single character; line-end bytes come back as themselves. 26 at the end.
-  char ReadChar() { return Eof() ? '\x1a' : data_[pos_++]; }
-
-  std::string ReadLine() {
-    std::string line;
-    while (!Eof() && data_[pos_] != '\r' && data_[pos_] != '\n') {
-      if (line.size() < 255) line.push_back(data_[pos_]);
-      ++pos_;
-    }
-    if (!Eof() && data_[pos_] == '\r') ++pos_;
-    if (!Eof() && data_[pos_] == '\n') ++pos_;
-    return line;
-  }
-
-  void SkipLines(int n) {
-    for (int i = 0; i < n; ++i) ReadLine();
-  }
-
- private:
-  std::string data_;
-  size_t pos_ = 0;
-};
-
-// The number the whole text forms after its leading blanks, else 0.
-int16_t Value16(const std::string& text) { return Saturate16(ParseNumber(text)); }
-
-std::string TrimRight(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
-// Seconds that may carry a fraction, as whole minutes.
-int16_t SecondsToMinutes(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  int64_t seconds = 0;
-  size_t digits = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-    if (seconds < 100000000000LL) seconds = seconds * 10 + (text[i] - '0');
-    ++i;
-    ++digits;
-  }
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-      ++i;
-      ++digits;
-    }
-  }
-  if (digits == 0 || i != text.size()) return 0;
-  int64_t minutes = seconds / 60;
-  return Saturate16(negative ? -minutes : minutes);
-}
-
-struct DropValues {
-  std::string first, last;
-};
-
-void SplitName(const std::string& field, DropValues& v) {
-  std::string name = TrimRight(field);
-  if (name == "SYSOP") {
-    v.first = name;
-    return;
-  }
-  size_t space = name.find(' ');
-  if (space == std::string::npos) {
-    v.first = name;
-  } else {
-    v.first = name.substr(0, space);
-    v.last = name.substr(space + 1);
-  }
-}
-
-}  // namespace
-
-void Door::ReadDropFile() {
+CallerLine Door::ReadDropFile() {
   std::string data;
   int err = ReadDropFileAnyCase(platform_.files, DropFilePath, data);
   if (err != 0) FatalIoError(err);
-  DropReader in(data);
-  DropValues v;
-  if (DropFileType == "GAP") {
-    char c = 0;
-    for (int i = 0; i < 4; ++i) c = in.ReadChar();
-    in.ReadLine();
-    ComPort = Value16(std::string(1, c));
-    BaudText = in.ReadLine();
-    in.SkipLines(7);
-    std::string line = in.ReadLine();
-    size_t i = 0;
-    while (i < line.size() && line[i] != ' ' && v.first != "SYSOP") v.first.push_back(line[i++]);
-    if (v.first != "SYSOP" && i < line.size()) v.last = line.substr(i + 1);
-    in.SkipLines(8);
-    MinutesLeft = Value16(in.ReadLine());
-    AnsiGraphics = in.ReadLine().substr(0, 2) == "GR" ? 1 : 0;
-    PageLength = Value16(in.ReadLine());
-  } else if (DropFileType == "QBBS") {
-    in.SkipLines(3);
-    char c = 0;
-    for (int i = 0; i < 4; ++i) c = in.ReadChar();
-    ComPort = Value16(std::string(1, c));
-    BaudText.clear();
-    for (char b = in.ReadChar(); b != ' ' && !(b == '\x1a' && in.Eof()); b = in.ReadChar()) {
-      if (BaudText.size() < 255) BaudText.push_back(b);
-    }
-    in.ReadLine();
-    in.ReadLine();
-    v.first = in.ReadLine();
-    v.last = in.ReadLine();
-    in.ReadLine();
-    AnsiGraphics = ParseNumber(in.ReadLine()) != 0 ? 1 : 0;
-    in.ReadLine();
-    MinutesLeft = Value16(in.ReadLine());
-    PageLength = 23;
-  } else if (DropFileType == "PCB14") {
-    auto byte = [&](size_t off) -> uint8_t {
-      return off < data.size() ? static_cast<uint8_t>(data[off]) : 0;
-    };
-    auto field = [&](size_t off, size_t len) {
-      return off < data.size() ? data.substr(off, len) : std::string();
-    };
-    AnsiGraphics = byte(11) == 'Y' ? 1 : 0;
-    BaudText = field(18, 5);
-    SplitName(field(84, 25), v);
-    MinutesLeft = static_cast<int16_t>(static_cast<uint16_t>(byte(109) | (byte(110) << 8)));
-    ComPort = Value16(std::string(1, static_cast<char>(byte(125))));
-    PageLength = 23;
-  } else if (DropFileType == "WWIV") {
-    in.ReadLine();
-    v.first = in.ReadLine();
-    in.SkipLines(11);
-    AnsiGraphics = in.ReadLine() == "1" ? 1 : 0;
-    bool port_zero = in.ReadLine() == "0";
-    MinutesLeft = SecondsToMinutes(in.ReadLine());
-    in.SkipLines(3);
-    BaudText = in.ReadLine();
-    std::string port = in.ReadLine();
-    ComPort = port_zero ? 0 : Value16(port);
-  } else if (DropFileType == kDoor32Type) {
-    Door32Values d32 = ParseDoor32(data);
-    v.first = d32.name;
-    MinutesLeft = d32.minutes;
-    AnsiGraphics = d32.ansi;
-    PageLength = 23;
-    if (d32.comm_type == 0) {
-      ComPort = 0;
-    } else if (d32.comm_type == 1) {
-      ComPort = Saturate16(d32.handle);
-    } else {
-      InheritedLine = d32.handle;
-    }
-  }
+  DropFileValues v = ParseDropFile(DropFileType, data);
+  ComPort = v.port;
+  BaudText = v.baud;
+  AnsiGraphics = v.ansi;
+  MinutesLeft = v.minutes;
+  PageLength = v.page_length;
   CallerName = UpperCase(v.last.empty() ? v.first : v.first + " " + v.last);
+  return CallerLineOf(v);
 }
 
 std::string Door::LocalPromptName() {
@@ -261,7 +108,7 @@ void Door::DoorStart(const std::string& door_name, const std::string& config_fil
     LocalMode = true;
     CallerName = LocalPromptName();
   } else {
-    ReadDropFile();
+    CallerLine line = ReadDropFile();
     if (CallerName.find_first_not_of(' ') == std::string::npos) {
       // Without a name the caller would match an empty slot; stop before
       // the game is touched.
@@ -271,12 +118,8 @@ void Door::DoorStart(const std::string& door_name, const std::string& config_fil
       DoorLogError(3, why, false);
       throw ProgramExit{1};
     }
-    if (InheritedLine) {
-      platform_.serial.SerialOpenInherited(*InheritedLine);
-      LocalMode = false;
-    } else if (ComPort == 0) {
-      LocalMode = true;
-    } else {
+    LocalMode = false;
+    if (line.kind == CallerLine::Kind::kSerialPort) {
       // A port the driver cannot open leaves no line: the session ends at
       // the first write as if the carrier were lost. Say why in the log.
       if (ComPort != 1 && ComPort != 2) DoorLogError(25, "COM" + std::to_string(ComPort), false);
@@ -284,7 +127,10 @@ void Door::DoorStart(const std::string& door_name, const std::string& config_fil
       if ((ComPort == 1 || ComPort == 2) && !platform_.serial.IsOpen()) {
         DoorLogError(25, "COM" + std::to_string(ComPort) + " " + platform_.serial.OpenFailure(), false);
       }
-      LocalMode = false;
+    } else {
+      // A handed-over descriptor, or standard input and output for a drop
+      // file that says local: the caller is there, never at the console.
+      platform_.serial.SerialOpenInherited(line.number);
     }
   }
   if (MinutesLeft < 1) DeferTimeLimit = true;

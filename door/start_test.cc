@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "door/door.h"
+#include "door/drop_file.h"
 #include "testing/fakes.h"
 
 namespace mossgate {
@@ -61,22 +62,40 @@ TEST(DoorStart, ConfigurationLinesAndMissingOnes) {
   EXPECT_EQ(d.DropFileType, "");
 }
 
-TEST(DoorStart, LocalParameterForms) {
+// Only the program parameter makes a session local. A drop file that says
+// local, without it, puts the caller on standard input and output: no name
+// prompt, the sysop question on the line, the file's other values kept.
+TEST(DoorStart, OnlyTheLocalParameterMakesALocalSession) {
   struct Case {
     std::vector<std::string> args;
-    bool local_prompt;
+    bool local;
   } cases[] = {{{"l"}, true},  {{"L"}, true},  {{"/L"}, true}, {{"Local"}, true},
                {{"/l"}, true}, {{"X"}, false}, {{}, false},    {{"/X"}, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
     Rig rig;
     rig.WriteConfig("DROP.DEF", "GAP");
-    rig.files.files["DROP.DEF"] = GapFile("COM0:", "2400", "FROM FILE", "30", "GR", "20");
-    rig.console.Type("typed name\r");
+    rig.files.files["DROP.DEF"] = GapFile("COM0:", "2400", "FROM FILE", "30", "NG", "20");
+    if (c.local) rig.console.Type("typed name\r");
+    rig.serial.Type("y\r");
     ASSERT_EQ(Start(rig, c.args).status, std::nullopt);
-    EXPECT_TRUE(rig.door().LocalMode);
-    EXPECT_EQ(rig.door().CallerName, c.local_prompt ? "TYPED NAME" : "FROM FILE");
-    EXPECT_EQ(testing::ScreenHas(rig.screen(), "Enter your Name: "), c.local_prompt);
+    Door& d = rig.door();
+    EXPECT_EQ(d.LocalMode, c.local);
+    EXPECT_EQ(d.CallerName, c.local ? "TYPED NAME" : "FROM FILE");
+    EXPECT_EQ(testing::ScreenHas(rig.screen(), "Enter your Name: "), c.local);
+    EXPECT_EQ(rig.serial.inherited_fd, c.local ? std::nullopt : std::optional<int>(kStandardIoLine));
+    EXPECT_EQ(rig.serial.opened_port, 0);
+    std::string sent = rig.TakeSent();
+    if (c.local) {
+      EXPECT_EQ(sent, "");
+      EXPECT_EQ(d.AnsiGraphics, 1);
+    } else {
+      EXPECT_EQ(sent, "Do you want the SysOp to View your game? (Y/N) y\r\n");
+      EXPECT_EQ(d.AnsiGraphics, 0);
+      EXPECT_EQ(d.MinutesLeft, 30);
+      EXPECT_EQ(d.PageLength, 20);
+      EXPECT_EQ(d.BaudText, "2400");
+    }
   }
 }
 
@@ -118,6 +137,7 @@ TEST(DoorStart, GapNameRule) {
     Rig rig;
     rig.WriteConfig("DROP.DEF", "GAP");
     rig.files.files["DROP.DEF"] = GapFile("COM0:", "0", c.line, "10", "NG", "0");
+    rig.serial.Type("y\r");
     ASSERT_EQ(Start(rig).status, std::nullopt);
     EXPECT_EQ(rig.door().CallerName, c.name);
     EXPECT_EQ(rig.door().AnsiGraphics, 0);
@@ -171,13 +191,14 @@ TEST(DoorStart, Pcb14FileFields) {
     Rig rig;
     rig.WriteConfig("PCBOARD.SYS", "PCB14");
     rig.files.files["PCBOARD.SYS"] = Pcb14('Y', "1200 ", c.name_field, c.lo, c.hi, '0');
+    rig.serial.Type("y\r");
     ASSERT_EQ(Start(rig).status, std::nullopt);
     Door& d = rig.door();
     EXPECT_EQ(d.CallerName, c.name);
     EXPECT_EQ(d.MinutesLeft, c.minutes);
     EXPECT_EQ(d.BaudText, "1200 ");
     EXPECT_EQ(d.AnsiGraphics, 1);
-    EXPECT_TRUE(d.LocalMode);
+    EXPECT_EQ(rig.serial.inherited_fd, kStandardIoLine);
   }
 }
 

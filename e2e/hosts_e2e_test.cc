@@ -59,12 +59,13 @@ void InstallGame(const TempDir& dir, const std::string& type, const std::string&
 }
 
 // A DOOR.SYS (type GAP) as hosts write it for every remote node: COM1:,
-// whether or not a serial port exists, and LF line ends.
-std::string DoorSys(const std::string& name) {
+// whether or not a serial port exists (or COM0: on hosts that call a door
+// on standard I/O local), and LF line ends.
+std::string DoorSys(const std::string& name, const std::string& port = "COM1:") {
   std::string out;
   for (int line = 1; line <= 21; ++line) {
     const char* l = "x";
-    if (line == 1) l = "COM1:";
+    if (line == 1) l = port.c_str();
     if (line == 2) l = "38400";
     if (line == 19) l = "45";
     if (line == 20) l = "GR";
@@ -283,6 +284,65 @@ TEST(StdioLine, NothingTheCallerSendsActsAsASysopKey) {
   EXPECT_EQ(s.Wait(), 0);
   EXPECT_FALSE(std::filesystem::exists(marker));
   EXPECT_EQ(s.PlainOutput().find("Chat"), std::string::npos) << "no chat was opened";
+}
+
+// Hosts that run the door on the caller's terminal and write a drop file
+// that says local (WWIV 5, ENiGMA's stdio doors, Synchronet's standard I/O
+// with DOOR32.SYS): without L the caller gets the line's own bytes, never
+// the sysop's screen or keys.
+TEST(LocalDropFile, TheCallerOnThePseudoTerminalGetsTheLineAndNoSysopKey) {
+  struct Case {
+    const char* what;
+    const char* type;
+    const char* file;
+    std::string content;
+  } cases[] = {
+      {"DOOR32.SYS comm type 0", "DOOR32", "DOOR32.SYS", Door32Sys("0", "0", "Ann Lee")},
+      {"DOOR.SYS COM0:", "GAP", "DOOR.SYS", DoorSys("Ann Lee", "COM0:")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    InstallGame(dir, c.type, c.file);
+    dir.Write(c.file, c.content);
+    const std::string marker = dir.PathOf("shell-ran");
+    dir.Write("shell.sh", "#!/bin/sh\ntouch '" + marker + "'\n");
+    ASSERT_EQ(chmod(dir.PathOf("shell.sh").c_str(), 0755), 0);
+    ProgramOptions o = StdioDoor(dir);
+    o.env = {{"MOSSGATE_COM1", ""}, {"ComSpec", dir.PathOf("shell.sh")}};
+    PtySession s(o);
+
+    EnrolToMainMenu(s, "Ann");
+    const std::string opening = kEsc + "[0m" + kQuestion + "y\r\n";
+    EXPECT_EQ(Visible(s.Output().substr(0, opening.size())), Visible(opening))
+        << "no local screen on the line";
+    ExpectRawTerminal(s.master_fd());
+    // The map's glyphs arrive as the CP437 bytes a BBS terminal shows.
+    s.Send("V\r");
+    ASSERT_TRUE(s.ExpectOutput("Press any key to continue...")) << Visible(s.Output());
+    EXPECT_NE(s.Output().find("\xDB - Where your Main Fleet is Located"), std::string::npos);
+    EXPECT_EQ(s.Output().find("\xE2\x96"), std::string::npos) << "no UTF-8 block glyphs";
+    EXPECT_EQ(s.Output().find(kEsc + "[?1049h"), std::string::npos) << "no terminal library screen";
+    s.Send(" ");
+    ASSERT_TRUE(s.ExpectOutput("Which: "));
+
+    // F5, F9 and F10 in the PC's two-byte form and as a terminal sends them.
+    for (const std::string& k :
+         {std::string("\x00\x3f", 2), std::string("\x1b[15~"), std::string("\x00\x43", 2),
+          std::string("\x1b[20~"), std::string("\x00\x44", 2), std::string("\x1b[21~")}) {
+      SCOPED_TRACE(Visible(k));
+      s.Send(k + "\r");
+      ASSERT_TRUE(s.ExpectOutput("Which: ")) << Visible(s.Output());
+    }
+    s.Send("Q\r");
+    ASSERT_TRUE(s.ExpectOutput("Are you sure you want to quit? ")) << "not thrown out by an F9";
+    s.Send("Y\r");
+    EXPECT_EQ(s.Wait(), 0);
+    EXPECT_FALSE(std::filesystem::exists(marker)) << "no shell was started";
+    EXPECT_EQ(s.PlainOutput().find("chatting with the Sysop"), std::string::npos) << "no chat was opened";
+    ExpectCookedTerminal(s.master_fd());
+    EXPECT_EQ(PlayerString(dir.Read("MOSSGATE.DAT"), kUserName, 1), "ANN LEE") << "the name from the file";
+  }
 }
 
 // The door with one end of a socket pair as an inherited descriptor, the

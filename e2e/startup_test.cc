@@ -123,10 +123,11 @@ TEST(LocalGame, AFatalSignalGivesTheTerminalBack) {
   ExpectCookedTerminal(s.master_fd());
 }
 
-// Started in the background with a drop file of port 0: the name comes
-// from the file, nobody can type, and the BBS ends the door with SIGTERM,
-// which leaves through the normal exit and saves the game.
-TEST(DoorSession, RunsWithoutATerminalUntilTheBbsEndsIt) {
+// Started in the background with a drop file of port 0 and no L: the
+// caller is on standard input and output, not a local player, so the end of
+// that input is a lost carrier; the session leaves through the normal exit
+// and saves the game.
+TEST(DoorSession, APortZeroDropFileWithoutTheLocalParameterIsACallerOnStandardIo) {
   TempDir dir;
   InstallGame(dir);
   std::string drop = "COM0:\r\n0\r\n";
@@ -138,17 +139,10 @@ TEST(DoorSession, RunsWithoutATerminalUntilTheBbsEndsIt) {
 
   ProgramOptions o = Local(dir);
   o.args = {};
-  PipedProgram door(o);
-  // Waiting for the new player's answer.
-  EXPECT_TRUE(door.Pump(Millis(1500))) << "ended early: " << door.Output();
-  door.Signal(SIGTERM);
-  EXPECT_EQ(door.Wait(Millis(5000)), 0) << door.Output();
-  EXPECT_EQ(door.Output(), "") << "nothing goes to a standard output that is not a terminal";
-
+  ProgramResult r = RunWithoutTerminal(o);
+  EXPECT_EQ(r.status, 0) << r.output;
   std::string dump = dir.Read("screen.txt");
-  EXPECT_NE(dump.find("SysOp: Sysop"), std::string::npos) << dump;
-  EXPECT_NE(dump.find("Do you want to play MossGate?"), std::string::npos) << dump;
-  EXPECT_NE(dump.find("Slam! Crash! Bang!"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("Now Loading MossGate Test BBS"), std::string::npos) << dump;
   EXPECT_EQ(dump.find("Enter your Name"), std::string::npos);
   EXPECT_EQ(dir.Read("MOSSGATE.DAT").size(), 23129u);
 }

@@ -8,11 +8,10 @@
 #include <exception>
 #include <fstream>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "door/door32.h"
+#include "door/drop_file.h"
 #include "flow/main_program.h"
 #include "os/flock_lock.h"
 #include "os/linux_serial.h"
@@ -25,6 +24,7 @@
 #include "os/stdio_device.h"
 #include "os/terminal_console.h"
 #include "os/terminal_signals.h"
+#include "os/tty_device.h"
 #include "platform/program_exit.h"
 #include "platform/random.h"
 
@@ -37,23 +37,49 @@ std::string GetEnv(const std::string& name) {
   return value != nullptr ? std::string(value) : std::string();
 }
 
-// Whether the caller's inherited line is the terminal on standard input
-// and output (a telnet host that runs the door on the caller's terminal).
-bool LineIsOurTerminal(std::optional<int> line) {
-  if (!line) return false;
-  if (*line <= STDOUT_FILENO) return true;
-  // Anything but a socket puts the caller on standard input and output.
-  if (!IsSocketDescriptor(*line)) return true;
-  struct stat a {
-  }, b{};
-  if (fstat(*line, &a) != 0 || fstat(STDIN_FILENO, &b) != 0) return false;
+bool SameFile(const struct stat& a, const struct stat& b) {
+  if (S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode)) return a.st_rdev == b.st_rdev;
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The terminal when the door has one to itself. It is left alone when the
-// caller is on it, and when MOSSGATE_CONSOLE=none asks for that.
-std::unique_ptr<LinuxConsole> MakeConsole(bool caller_on_terminal) {
-  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && !caller_on_terminal &&
+// Whether the file is the door's own standard input or output.
+bool IsStandardIo(const struct stat& line) {
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && SameFile(line, st)) return true;
+  }
+  return false;
+}
+
+// Whether the terminal the door was started on belongs to the sysop: only
+// in the local game, and when the caller's line is plainly somewhere else.
+// When in doubt it is the caller's.
+bool TerminalIsTheSysops(const CallerLine& line) {
+  struct stat st {};
+  switch (line.kind) {
+    case CallerLine::Kind::kLocalGame: return true;
+    case CallerLine::Kind::kSerialPort:
+      if (CallerOnStandardIo(1, GetEnv) || CallerOnStandardIo(2, GetEnv)) return false;
+      if (line.number != 1 && line.number != 2) return false;
+      {
+        std::string path = TtyPathForPort(line.number, GetEnv);
+        // /dev/tty is whatever terminal the door was started on.
+        return path != "/dev/tty" && stat(path.c_str(), &st) == 0 && !IsStandardIo(st);
+      }
+    case CallerLine::Kind::kDescriptor:
+      // Anything but a socket puts the caller on standard input and output.
+      return line.number > STDERR_FILENO && IsSocketDescriptor(line.number) && fstat(line.number, &st) == 0 &&
+             !IsStandardIo(st);
+    case CallerLine::Kind::kStandardIo:
+    case CallerLine::Kind::kUnknown: return false;
+  }
+  return false;
+}
+
+// The terminal when the door has one to itself, and MOSSGATE_CONSOLE=none
+// does not ask to leave it alone.
+std::unique_ptr<LinuxConsole> MakeConsole(bool sysops_terminal) {
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && sysops_terminal &&
       GetEnv("MOSSGATE_CONSOLE") != "none") {
     try {
       return std::make_unique<TerminalConsole>();
@@ -88,10 +114,8 @@ int RunOnLinux(int argc, char** argv) {
   PosixFiles files;
   Pcg32Random random;
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  // MOSSGATE_COM1=stdio (or COM2): the drop file's port is the terminal.
-  bool stdio_line = !LocalParameter(args) && (CallerOnStandardIo(1, GetEnv) || CallerOnStandardIo(2, GetEnv));
   std::unique_ptr<LinuxConsole> console =
-      MakeConsole(stdio_line || LineIsOurTerminal(PeekInheritedLine(files, args, kConfigFile)));
+      MakeConsole(TerminalIsTheSysops(PeekCallerLine(files, args, kConfigFile)));
   int status = 1;
   try {
     std::unique_ptr<SerialPort> serial = MakeLinuxSerialPort(clock, GetEnv);

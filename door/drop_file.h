@@ -1,0 +1,62 @@
+// The drop file a BBS writes for each call: its layouts and the line the
+// caller is on.
+//
+// Who is local is decided by how the door was started, never by the drop
+// file: only `mossgate L` is the sysop's own game on the local console. A
+// drop file that says local (port 0, COM0:, DOOR32.SYS comm type 0) means
+// what today's Linux hosts mean by it: the caller is on the door's standard
+// input and output.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mossgate {
+
+class Files;
+
+// What a drop file gives. Fields its layout does not set keep these values.
+struct DropFileValues {
+  std::string first, last;  // the caller's name, as in the file
+  int16_t port = 0;         // 0: no serial line
+  std::string baud;
+  uint8_t ansi = 0;
+  int16_t minutes = 100;
+  int16_t page_length = 23;
+  // DOOR32.SYS telnet: the descriptor the host handed over (a socket, or
+  // anything else for standard input and output).
+  std::optional<int> inherited;
+};
+
+// Reads data by the layout of type ("GAP", "QBBS", "PCB14", "WWIV",
+// "DOOR32"); any other type reads nothing.
+DropFileValues ParseDropFile(const std::string& type, const std::string& data);
+
+// The descriptor given to SerialOpenInherited for the door's own standard
+// input and output; it never names a socket.
+inline constexpr int kStandardIoLine = -1;
+
+struct CallerLine {
+  enum class Kind {
+    kLocalGame,   // started with L: the sysop's own game
+    kSerialPort,  // number is the port (1, 2, or one the driver cannot open)
+    kDescriptor,  // number is the descriptor a host handed over
+    kStandardIo,  // the drop file says local
+    kUnknown,     // no configuration or drop file to go by
+  };
+  Kind kind = Kind::kUnknown;
+  int number = 0;
+};
+
+// The line a door session's drop file puts the caller on.
+CallerLine CallerLineOf(const DropFileValues& values);
+
+// Before the door opens, the front end must know whether the terminal it
+// was started on may be the caller's, to keep it for the caller alone. This
+// reads the configuration and the drop file as DoorStart will. Only reads;
+// nothing is logged: DoorStart reports any failure itself.
+CallerLine PeekCallerLine(Files& files, const std::vector<std::string>& args, const std::string& config_file);
+
+}  // namespace mossgate

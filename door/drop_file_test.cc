@@ -1,0 +1,79 @@
+#include "door/drop_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/fakes.h"
+
+namespace mossgate {
+namespace {
+
+std::string Join(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
+}
+
+std::string Door32(const std::string& comm, const std::string& handle) {
+  return Join({comm, handle, "38400", "Some BBS 1.0", "7", "Jane", "Alias", "20", "42", "1", "3"});
+}
+
+std::string Gap(const std::string& port) {
+  std::vector<std::string> l(21, "x");
+  l[0] = port;
+  l[9] = "JANE";
+  return Join(l);
+}
+
+TEST(PeekCallerLine, SaysBeforeTheDoorOpensWhereTheCallerIs) {
+  using Kind = CallerLine::Kind;
+  struct Case {
+    const char* what;
+    std::string type, drop;
+    std::vector<std::string> args;
+    Kind kind;
+    int number;
+  } cases[] = {
+      {"telnet with a socket", "DOOR32", Door32("2", "9"), {}, Kind::kDescriptor, 9},
+      {"telnet without one", "DOOR32", Door32("2", "-1"), {}, Kind::kDescriptor, -1},
+      {"through -D and another case",
+       "DOOR32",
+       Door32("2", "4"),
+       {"-D", "/n1/DOOR32.SYS"},
+       Kind::kDescriptor,
+       4},
+      {"serial", "DOOR32", Door32("1", "2"), {}, Kind::kSerialPort, 2},
+      {"DOOR32.SYS comm type 0", "DOOR32", Door32("0", "0"), {}, Kind::kStandardIo, kStandardIoLine},
+      {"DOOR.SYS COM0:", "GAP", Gap("COM0:"), {}, Kind::kStandardIo, kStandardIoLine},
+      {"DOOR.SYS COM1:", "GAP", Gap("COM1:"), {}, Kind::kSerialPort, 1},
+      // An unknown type reads no port, and DoorStart then stops for want of
+      // a name; until then the caller may be on the terminal.
+      {"an unknown type", "NOSUCH", Gap("COM1:"), {}, Kind::kStandardIo, kStandardIoLine},
+      {"the local parameter", "DOOR32", Door32("2", "9"), {"/L"}, Kind::kLocalGame, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::FakeFiles files;
+    files.files["MOSSGATE.CFG"] = Join({"BBS", "Sysop", "drop.sys", "B", "B", c.type});
+    files.files["drop.sys"] = c.drop;
+    files.files["/n1/door32.sys"] = c.drop;
+    CallerLine line = PeekCallerLine(files, c.args, "MOSSGATE.CFG");
+    EXPECT_EQ(line.kind, c.kind);
+    EXPECT_EQ(line.number, c.number);
+    for (const std::string& entry : files.log) {
+      EXPECT_EQ(entry.rfind("read ", 0), 0u) << "only reads: " << entry;
+    }
+  }
+  // Nothing to go by.
+  testing::FakeFiles empty;
+  EXPECT_EQ(PeekCallerLine(empty, {}, "MOSSGATE.CFG").kind, Kind::kUnknown);
+  EXPECT_TRUE(empty.files.empty());
+  testing::FakeFiles no_drop;
+  no_drop.files["MOSSGATE.CFG"] = Join({"BBS", "Sysop", "drop.sys", "B", "B", "GAP"});
+  EXPECT_EQ(PeekCallerLine(no_drop, {}, "MOSSGATE.CFG").kind, Kind::kUnknown);
+}
+
+}  // namespace
+}  // namespace mossgate
