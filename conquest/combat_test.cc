@@ -285,6 +285,7 @@ TEST_F(CombatTest, ANegativeFleetCommitsNothingAndCanRetreat) {
 // A line cut short by the sysop's shell comes back empty: all fighters go.
 TEST_F(CombatTest, AnEmptyLineAfterTheShellCommitsEverything) {
   rig.OpenLocal(false);
+  rig.env["MOSSGATE_SYSOP_SHELL"] = "1";
   int shells = 0;
   rig.door().run_interpreter = [&](const std::string&) { ++shells; };
   MoveFleetOf(2, 5, 12);

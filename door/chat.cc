@@ -25,6 +25,7 @@ constexpr int kChatWrapColumn = 75;
 constexpr int kSysopColor = 15;
 constexpr int kCallerColor = 14;
 constexpr int kShellLookMs = 50;
+const char kSysopShellSwitch[] = "MOSSGATE_SYSOP_SHELL";
 
 bool NameIsComSpec(const char* entry) {
   static const char kName[] = "COMSPEC=";
@@ -148,6 +149,10 @@ void Door::DoorChat() {
       Wait();
     }
   }
+}
+
+bool Door::SysopShellSwitchedOn() const {
+  return platform_.getenv && platform_.getenv(kSysopShellSwitch) == "1";
 }
 
 void Door::DoorShell() {

@@ -209,18 +209,36 @@ TEST(Shell, AnnouncesRunsTheInterpreterOnANormalTerminalAndRedrawsTheStatusLine)
   EXPECT_FALSE(testing::ScreenHas(rig.screen(), "Thank you for waiting.")) << "the window is cleared";
 }
 
-TEST(Shell, OnlyTheLocalF5StartsIt) {
-  Rig rig;
-  rig.OpenRemote(true);
-  int runs = 0;
-  rig.door().run_interpreter = [&](const std::string&) { ++runs; };
-  // The caller's 0 then 63 are two plain characters.
-  rig.serial.incoming = {0, 63, 13};
-  EXPECT_EQ(rig.door().DoorGetLine(), std::string("\0?", 2));
-  EXPECT_EQ(runs, 0);
-  rig.console.TypeExtended(63);
-  EXPECT_EQ(rig.door().DoorReadCommand(), "");
-  EXPECT_EQ(runs, 1);
+TEST(Shell, OnlyTheLocalF5StartsItAndOnlyWhenTheSysopHasSwitchedItOn) {
+  struct Case {
+    std::optional<std::string> value;  // MOSSGATE_SYSOP_SHELL
+    bool runs;
+  } cases[] = {{std::nullopt, false}, {"", false}, {"0", false}, {"yes", false}, {"1 ", false}, {"1", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? "\"" + *c.value + "\"" : "unset");
+    Rig rig;
+    rig.OpenRemote(true);
+    if (c.value) rig.env["MOSSGATE_SYSOP_SHELL"] = *c.value;
+    int runs = 0;
+    rig.door().run_interpreter = [&](const std::string&) { ++runs; };
+    // The caller's 0 then 63 never start it.
+    rig.serial.incoming = {0, 63, 13};
+    EXPECT_NE(rig.door().DoorGetLine(), "");
+    EXPECT_EQ(runs, 0);
+    rig.TakeSent();
+    // The local F5: the shell and an empty answer, or nothing at all (not
+    // even the "?" of its scan code); the line goes on either way.
+    rig.console.TypeExtended(63);
+    rig.console.Type("x\r");
+    EXPECT_EQ(rig.door().DoorReadCommand(), c.runs ? "" : "X");
+    EXPECT_EQ(runs, c.runs ? 1 : 0);
+    std::string sent = rig.TakeSent();
+    EXPECT_EQ(sent.find("The Sysop has exited to Dos") != std::string::npos, c.runs) << Visible(sent);
+    EXPECT_EQ(rig.console.suspends, c.runs ? 1 : 0);
+    if (!c.runs) {
+      EXPECT_EQ(sent, "x\r\n");
+    }
+  }
 }
 
 TEST(Shell, ComSpecInAnyCaseThenShellThenBinSh) {

@@ -103,6 +103,9 @@ class Door {
   // Sysop services on F10 and F5.
   void DoorChat();
   void DoorShell();
+  // The shell runs as the user the BBS runs as, so F5 starts it only when
+  // the sysop has set MOSSGATE_SYSOP_SHELL=1; otherwise F5 does nothing.
+  bool SysopShellSwitchedOn() const;
 
   Screen& screen() { return screen_; }
   const Screen& screen() const { return screen_; }

@@ -107,6 +107,7 @@ std::string Door::ReadLineImpl(LineMode mode, int max_length) {
     // Sysop keys come only from the local keyboard.
     if (key.local && key.extended) {
       if (k == kScanF5) {
+        if (!SysopShellSwitchedOn()) continue;
         DoorShell();
         return "";
       }

@@ -236,30 +236,10 @@ TEST(StdioLine, NothingTheCallerSendsActsAsASysopKey) {
   const std::string marker = dir.PathOf("shell-ran");
   dir.Write("shell.sh", "#!/bin/sh\ntouch '" + marker + "'\n");
   ASSERT_EQ(chmod(dir.PathOf("shell.sh").c_str(), 0755), 0);
-  // The script does run when the sysop presses F5 in a local game.
-  {
-    ProgramOptions local = StdioDoor(dir, {"L"});
-    local.env.push_back({"ComSpec", dir.PathOf("shell.sh")});
-    PtySession sysop(local);
-    ASSERT_TRUE(sysop.Expect("Enter your Name: "));
-    sysop.Send("Sysop\r");
-    ASSERT_TRUE(sysop.Expect("Press any key to continue..."));
-    sysop.Send(" ");
-    ASSERT_TRUE(sysop.Expect("Do you want to play MossGate? "));
-    sysop.Send("y\r");
-    ASSERT_TRUE(sysop.Expect("Enter the Alias that you would like to use: "));
-    sysop.Send("Sys\r");
-    ASSERT_TRUE(sysop.Expect("Which: "));
-    sysop.Send("\x1b[15~");
-    for (int i = 0; i < 50 && !std::filesystem::exists(marker); ++i) sysop.Pump(Millis(100));
-    ASSERT_TRUE(std::filesystem::exists(marker)) << sysop.Screen().Current().Text();
-    sysop.Signal(SIGTERM);
-    EXPECT_EQ(sysop.Wait(), 0);
-    std::filesystem::remove(marker);
-  }
-
   ProgramOptions o = StdioDoor(dir);
+  // Even with the shell switched on.
   o.env.push_back({"ComSpec", dir.PathOf("shell.sh")});
+  o.env.push_back({"MOSSGATE_SYSOP_SHELL", "1"});
   PtySession s(o);
   EnrolToMainMenu(s, "Ann");
   // The PC's F5, F9 and F10 as two-byte codes, and the keys as a
@@ -296,9 +276,11 @@ TEST(LocalDropFile, TheCallerOnThePseudoTerminalGetsTheLineAndNoSysopKey) {
     const char* type;
     const char* file;
     std::string content;
+    const char* shell;  // MOSSGATE_SYSOP_SHELL
   } cases[] = {
-      {"DOOR32.SYS comm type 0", "DOOR32", "DOOR32.SYS", Door32Sys("0", "0", "Ann Lee")},
-      {"DOOR.SYS COM0:", "GAP", "DOOR.SYS", DoorSys("Ann Lee", "COM0:")},
+      {"DOOR32.SYS comm type 0", "DOOR32", "DOOR32.SYS", Door32Sys("0", "0", "Ann Lee"), "1"},
+      {"DOOR.SYS COM0:", "GAP", "DOOR.SYS", DoorSys("Ann Lee", "COM0:"), "1"},
+      {"DOOR32.SYS comm type 0, no shell switch", "DOOR32", "DOOR32.SYS", Door32Sys("0", "0", "Ann Lee"), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -309,7 +291,7 @@ TEST(LocalDropFile, TheCallerOnThePseudoTerminalGetsTheLineAndNoSysopKey) {
     dir.Write("shell.sh", "#!/bin/sh\ntouch '" + marker + "'\n");
     ASSERT_EQ(chmod(dir.PathOf("shell.sh").c_str(), 0755), 0);
     ProgramOptions o = StdioDoor(dir);
-    o.env = {{"MOSSGATE_COM1", ""}, {"ComSpec", dir.PathOf("shell.sh")}};
+    o.env = {{"MOSSGATE_COM1", ""}, {"ComSpec", dir.PathOf("shell.sh")}, {"MOSSGATE_SYSOP_SHELL", c.shell}};
     PtySession s(o);
 
     EnrolToMainMenu(s, "Ann");
@@ -342,6 +324,45 @@ TEST(LocalDropFile, TheCallerOnThePseudoTerminalGetsTheLineAndNoSysopKey) {
     EXPECT_EQ(s.PlainOutput().find("chatting with the Sysop"), std::string::npos) << "no chat was opened";
     ExpectCookedTerminal(s.master_fd());
     EXPECT_EQ(PlayerString(dir.Read("MOSSGATE.DAT"), kUserName, 1), "ANN LEE") << "the name from the file";
+  }
+}
+
+// The sysop's shell runs as the user the BBS runs as: F5 in the local game
+// starts it only when the sysop has switched it on.
+TEST(SysopShell, F5InTheLocalGameRunsTheShellOnlyWhenSwitchedOn) {
+  for (const char* shell : {"", "1"}) {
+    SCOPED_TRACE(std::string("MOSSGATE_SYSOP_SHELL=") + shell);
+    TempDir dir;
+    InstallGame(dir, "GAP", "DOOR.SYS");
+    const std::string marker = dir.PathOf("shell-ran");
+    dir.Write("shell.sh", "#!/bin/sh\ntouch '" + marker + "'\n");
+    ASSERT_EQ(chmod(dir.PathOf("shell.sh").c_str(), 0755), 0);
+    ProgramOptions local = StdioDoor(dir, {"L"});
+    local.env.push_back({"ComSpec", dir.PathOf("shell.sh")});
+    local.env.push_back({"MOSSGATE_SYSOP_SHELL", shell});
+    PtySession sysop(local);
+    ASSERT_TRUE(sysop.Expect("Enter your Name: "));
+    sysop.Send("Sysop\r");
+    ASSERT_TRUE(sysop.Expect("Press any key to continue..."));
+    sysop.Send(" ");
+    ASSERT_TRUE(sysop.Expect("Do you want to play MossGate? "));
+    sysop.Send("y\r");
+    ASSERT_TRUE(sysop.Expect("Enter the Alias that you would like to use: "));
+    sysop.Send("Sys\r");
+    ASSERT_TRUE(sysop.Expect("Which: "));
+    sysop.Send("\x1b[15~");
+    if (*shell != '\0') {
+      for (int i = 0; i < 50 && !std::filesystem::exists(marker); ++i) sysop.Pump(Millis(100));
+      EXPECT_TRUE(std::filesystem::exists(marker)) << sysop.Screen().Current().Text();
+    } else {
+      // The keys after F5 are read as ever; a shell would have come first.
+      sysop.Send("V\r");
+      ASSERT_TRUE(sysop.Expect("Press any key to continue...")) << sysop.Screen().Current().Text();
+      EXPECT_FALSE(std::filesystem::exists(marker));
+      EXPECT_FALSE(sysop.Screen().Current().Contains("The Sysop has exited to Dos"));
+    }
+    sysop.Signal(SIGTERM);
+    EXPECT_EQ(sysop.Wait(), 0);
   }
 }
 

@@ -139,7 +139,9 @@ struct Door {
     o.working_dir = dir.path();
     o.env = {{"MOSSGATE_COM1", modem.slave()},
              {"MOSSGATE_SCREEN_DUMP", dir.PathOf("screen.txt")},
-             {"ComSpec", dir.PathOf("shell.sh")}};
+             {"ComSpec", dir.PathOf("shell.sh")},
+             // The sysop's shell is switched on: the caller still cannot reach it.
+             {"MOSSGATE_SYSOP_SHELL", "1"}};
     return o;
   }
 };

@@ -78,7 +78,10 @@ int ScriptedRandom::Random(int n) {
 Rig::Rig() {
   platform = std::make_unique<Platform>(
       Platform{{clock, console, wait, files, serial, {}, nullptr}, random, nullptr});
-  platform->getenv = [](const std::string&) { return std::string(); };
+  platform->getenv = [this](const std::string& name) {
+    auto it = env.find(name);
+    return it == env.end() ? std::string() : it->second;
+  };
   session = std::make_unique<Session>(*platform);
   Session& ss = *session;
   ss.door.save_game = [&ss] { ss.Save(); };

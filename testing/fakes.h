@@ -197,6 +197,8 @@ class Rig {
   FakeFiles files;
   FakeSerial serial{clock};
   ScriptedRandom random;
+  // The program's environment as the door looks it up.
+  std::map<std::string, std::string> env;
   std::unique_ptr<Platform> platform;
   std::unique_ptr<Session> session;
 
