@@ -161,6 +161,25 @@ DropFileValues ParseDropFile(const std::string& type, const std::string& data) {
   return v;
 }
 
+std::string DropFileTypeOfName(const std::string& path) {
+  std::string name = UpperCase(path.substr(path.rfind('/') + 1));
+  if (name == "DOOR32.SYS") return kDoor32Type;
+  if (name == "DOOR.SYS") return "GAP";
+  if (name == "PCBOARD.SYS") return "PCB14";
+  if (name == "CHAIN.TXT") return "WWIV";
+  if (name.size() >= 11 && name.rfind("DORINFO", 0) == 0 && name.compare(name.size() - 4, 4, ".DEF") == 0) {
+    return "QBBS";
+  }
+  return std::string();
+}
+
+std::string DropFileTypeFor(const std::vector<std::string>& args, const std::string& configured) {
+  if ((configured.empty() || configured == "AUTO") && args.size() >= 2 && args[0] == "-D") {
+    return DropFileTypeOfName(args[1]);
+  }
+  return configured;
+}
+
 CallerLine CallerLineOf(const DropFileValues& values) {
   if (values.inherited) return {CallerLine::Kind::kDescriptor, *values.inherited};
   if (values.port == 0) return {CallerLine::Kind::kStandardIo, kStandardIoLine};
@@ -176,7 +195,7 @@ CallerLine PeekCallerLine(Files& files, const std::vector<std::string>& args,
   lines.resize(6);
   std::string data;
   if (ReadDropFileAnyCase(files, DropFileFor(args, lines[2]), data) != 0) return {};
-  return CallerLineOf(ParseDropFile(lines[5], data));
+  return CallerLineOf(ParseDropFile(DropFileTypeFor(args, lines[5]), data));
 }
 
 }  // namespace mossgate

@@ -1,5 +1,5 @@
-// The drop file a BBS writes for each call: its layouts and the line the
-// caller is on.
+// The drop file a BBS writes for each call: its layouts, the type a file's
+// name gives, and the line the caller is on.
 //
 // Who is local is decided by how the door was started, never by the drop
 // file: only `mossgate L` is the sysop's own game on the local console. A
@@ -33,6 +33,16 @@ struct DropFileValues {
 // Reads data by the layout of type ("GAP", "QBBS", "PCB14", "WWIV",
 // "DOOR32"); any other type reads nothing.
 DropFileValues ParseDropFile(const std::string& type, const std::string& data);
+
+// The type the drop file is read by: configuration line 6, except that a
+// drop file named with -D while line 6 is empty or AUTO is read by the type
+// its name gives.
+std::string DropFileTypeFor(const std::vector<std::string>& args, const std::string& configured);
+
+// The type a drop file's name gives, in any case: DOOR32.SYS DOOR32,
+// DOOR.SYS GAP, DORINFO*.DEF QBBS, PCBOARD.SYS PCB14, CHAIN.TXT WWIV.
+// Empty for any other name.
+std::string DropFileTypeOfName(const std::string& path);
 
 // The descriptor given to SerialOpenInherited for the door's own standard
 // input and output; it never names a socket.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "door/door.h"
 #include "testing/fakes.h"
 
 namespace mossgate {
@@ -73,6 +74,60 @@ TEST(PeekCallerLine, SaysBeforeTheDoorOpensWhereTheCallerIs) {
   testing::FakeFiles no_drop;
   no_drop.files["MOSSGATE.CFG"] = Join({"BBS", "Sysop", "drop.sys", "B", "B", "GAP"});
   EXPECT_EQ(PeekCallerLine(no_drop, {}, "MOSSGATE.CFG").kind, Kind::kUnknown);
+}
+
+TEST(DropFileType, ComesFromTheNameOfADashDFileWhenLineSixIsEmptyOrAuto) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* configured;
+    const char* type;
+  } cases[] = {
+      {{"-D", "/bbs/node1/door32.sys"}, "AUTO", "DOOR32"},
+      {{"-D", "/bbs/node1/DOOR.SYS"}, "", "GAP"},
+      {{"-D", "Door.Sys"}, "AUTO", "GAP"},
+      {{"-D", "/bbs/node2/DORINFO1.DEF"}, "AUTO", "QBBS"},
+      {{"-D", "dorinfo12.def"}, "AUTO", "QBBS"},
+      {{"-D", "DORINFO.DEF"}, "AUTO", "QBBS"},
+      {{"-D", "/bbs/pcboard.sys"}, "AUTO", "PCB14"},
+      {{"-D", "/bbs/CHAIN.TXT"}, "AUTO", "WWIV"},
+      // Names that give no type, and folders that look like a drop file.
+      {{"-D", "/bbs/door32.sys.bak"}, "AUTO", ""},
+      {{"-D", "/bbs/DOOR.SYS/drop"}, "AUTO", ""},
+      {{"-D", "/bbs/XDORINFO1.DEF"}, "AUTO", ""},
+      {{"-D", "/bbs/DORINF1.DEF"}, "AUTO", ""},
+      // Line 6 names a type: it holds for every file.
+      {{"-D", "/bbs/node1/door32.sys"}, "GAP", "GAP"},
+      // Only a file named with -D: line 3 and every other start keep line 6.
+      {{}, "AUTO", "AUTO"},
+      {{}, "", ""},
+      {{"L", "-D", "door32.sys"}, "AUTO", "AUTO"},
+      {{"-D"}, "AUTO", "AUTO"},
+      // The word is exact, like every type word.
+      {{"-D", "door32.sys"}, "auto", "auto"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.args.size() > 1 ? c.args[1] : "(no path)") + std::string(" with ") + c.configured);
+    EXPECT_EQ(DropFileTypeFor(c.args, c.configured), c.type);
+  }
+}
+
+TEST(DropFileType, ByNameLetsOneGameServeTwoHosts) {
+  for (const char* file : {"/bbs/a/door32.sys", "/bbs/b/DORINFO3.DEF"}) {
+    SCOPED_TRACE(file);
+    testing::Rig rig;
+    rig.WriteConfig("UNUSED", "AUTO");
+    rig.files.files["/bbs/a/door32.sys"] = Door32("2", "-1");
+    rig.files.files["/bbs/b/DORINFO3.DEF"] =
+        Join({"BBS", "SYS", "OP", "COM0", "0 BAUD,N,8,1", "0", "Jane", "Roe", "City", "1", "5", "33"});
+    rig.platform->args = {"-D", file};
+    rig.serial.Type("y\r");
+    EXPECT_EQ(rig.Run([&] { rig.door().DoorStart("MossGate", "MOSSGATE.CFG"); }), std::nullopt);
+    bool door32 = std::string(file).find("door32") != std::string::npos;
+    EXPECT_EQ(rig.door().DropFileType, door32 ? "DOOR32" : "QBBS");
+    EXPECT_EQ(rig.door().CallerName, door32 ? "JANE" : "JANE ROE");
+    EXPECT_EQ(PeekCallerLine(rig.files, rig.platform->args, "MOSSGATE.CFG").kind,
+              door32 ? CallerLine::Kind::kDescriptor : CallerLine::Kind::kStandardIo);
+  }
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ void Door::DoorStart(const std::string& door_name, const std::string& config_fil
   DropFilePath = lines[2];
   PlainBulletinPath = lines[3];
   AnsiBulletinPath = lines[4];
-  DropFileType = lines[5];
+  DropFileType = DropFileTypeFor(platform_.args, lines[5]);
   DropFilePath = DropFileFor(platform_.args, DropFilePath);
 
   MinutesLeft = 100;
