@@ -13,6 +13,7 @@
 #include "platform/program_exit.h"
 #include "platform/random.h"
 #include "state/bulletin.h"
+#include "state/last_played.h"
 #include "state/maintenance.h"
 
 namespace mossgate {
@@ -84,7 +85,14 @@ void RunSession(Session& s) {
     if (err == EWOULDBLOCK) RefuseBusyGame(s);
     if (err != 0) FatalIoError(err);
   }
-  d.save_game = [&s] { s.Save(); };
+  d.save_game = [&s] {
+    s.Save();
+    // For the sysop's list of players; the session goes on without it.
+    if (s.CurrentPlayer != 0 &&
+        RecordLastPlayed(s.platform.files, s.game, s.me().UserName, s.platform.clock.Today()) != 0) {
+      s.door.DoorLogError(35, kLastPlayedFile, false);
+    }
+  };
   d.write_bulletins = [&s](const std::string& ansi, const std::string& plain) {
     WriteBulletins(s, ansi, plain);
   };

@@ -93,6 +93,8 @@ TEST(MainProgram, ReturningCallerGetsTimeMessagesProposalsThenTheMenu) {
   EXPECT_EQ(rig.files.Get("MOSSGATE.ERR"), "ERROR:10   Invoving: MOSSGATE.TRN\r\n");
   EXPECT_EQ(rig.s().TurnsPerDay, 200);
   EXPECT_EQ(rig.s().CurrentPlayer, 1);
+  // The sysop's list of players learns when Ann played.
+  EXPECT_EQ(rig.files.Get("MOSSGATE.PLY"), "1996-06-15 ANN LEE\r\n");
   // The status line was drawn after the login; the exit scrolled it up.
   EXPECT_TRUE(testing::ScreenHas(rig.screen(), "->ANN LEE<-"));
 }
