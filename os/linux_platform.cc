@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "door/drop_file.h"
+#include "flow/command_line.h"
 #include "flow/main_program.h"
+#include "flow/sysop.h"
 #include "os/flock_lock.h"
 #include "os/linux_serial.h"
 #include "os/memory_console.h"
@@ -20,6 +22,7 @@
 #include "os/posix_clock.h"
 #include "os/posix_files.h"
 #include "os/screen_text.h"
+#include "os/skeleton_dir.h"
 #include "os/socket_device.h"
 #include "os/stdio_device.h"
 #include "os/terminal_console.h"
@@ -106,14 +109,58 @@ void Finish(LinuxConsole& console) {
   }
 }
 
+void Print(std::FILE* to, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), to);
+  std::fflush(to);
+}
+
+int RunSysopCommand(const CommandLine& command) {
+  PosixClock clock;
+  PosixFiles files;
+  Pcg32Random random;
+  random.Seed(clock.Ticks());
+  FlockLock game_lock;
+  SysopPlatform p{files,
+                  clock,
+                  random,
+                  game_lock,
+                  [](const std::string& t) { Print(stdout, t); },
+                  [](const std::string& t) { Print(stderr, t); }};
+  switch (command.command) {
+    case Command::kInit: return InitGameFolder(p, SkeletonDirs(), command.operand);
+    case Command::kReset: return ResetGame(p, command.backup);
+    case Command::kPlayers: return PrintPlayers(p);
+    case Command::kRemove: return RemovePlayer(p, command.operand);
+    case Command::kCheck: return CheckGameFolder(p);
+    default: return 2;
+  }
+}
+
+int RunDoor(const std::vector<std::string>& args);
+
 }  // namespace
 
 int RunOnLinux(int argc, char** argv) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // Decided before anything is opened: the help, the version and a
+  // mistyped option touch no file.
+  CommandLine command = ParseCommandLine(args);
+  switch (command.command) {
+    case Command::kPlay: return RunDoor(args);
+    case Command::kHelp: Print(stdout, UsageText()); return 0;
+    case Command::kVersion: Print(stdout, VersionText()); return 0;
+    case Command::kUsageError: Print(stderr, "mossgate: " + command.error + "\n" + UsageText()); return 2;
+    default: return RunSysopCommand(command);
+  }
+}
+
+namespace {
+
+int RunDoor(const std::vector<std::string>& args) {
   InstallSignalHandlers();
   PosixClock clock;
   PosixFiles files;
   Pcg32Random random;
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::unique_ptr<LinuxConsole> console =
       MakeConsole(TerminalIsTheSysops(PeekCallerLine(files, args, kConfigFile)));
   int status = 1;
@@ -137,5 +184,7 @@ int RunOnLinux(int argc, char** argv) {
   Finish(*console);
   return status;
 }
+
+}  // namespace
 
 }  // namespace mossgate

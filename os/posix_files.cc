@@ -116,6 +116,10 @@ bool PosixFiles::Exists(const std::string& name) {
   return ::stat(name.c_str(), &st) == 0;
 }
 
+int PosixFiles::MakeDirectory(const std::string& path) {
+  return ::mkdir(path.c_str(), 0755) == 0 ? 0 : errno;
+}
+
 std::vector<std::string> PosixFiles::List(const std::string& dir) {
   std::vector<std::string> names;
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());

@@ -24,6 +24,7 @@ class PosixFiles : public Files {
   // The names in dir ("" for the working directory, else a path ending in
   // "/"), sorted, without "." and ".."; empty when it cannot be read.
   std::vector<std::string> List(const std::string& dir) override;
+  int MakeDirectory(const std::string& path) override;
 };
 
 }  // namespace mossgate

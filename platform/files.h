@@ -3,6 +3,7 @@
 // caller decides whether a failure is guarded or fatal.
 #pragma once
 
+#include <cerrno>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,11 @@ class Files {
   virtual std::vector<std::string> List(const std::string& dir) {
     (void)dir;
     return {};
+  }
+  // Creates a directory; EEXIST when something of that name is there.
+  virtual int MakeDirectory(const std::string& path) {
+    (void)path;
+    return ENOSYS;
   }
 };
 

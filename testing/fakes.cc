@@ -65,6 +65,12 @@ std::vector<std::string> FakeFiles::List(const std::string& dir) {
   return names;
 }
 
+int FakeFiles::MakeDirectory(const std::string& path) {
+  if (int e = Fault("mkdir", path)) return e;
+  if (files.count(path) != 0 || !directories.insert(path).second) return EEXIST;
+  return 0;
+}
+
 int ScriptedRandom::Random(int n) {
   asked.push_back(n);
   if (!script.empty()) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -87,7 +88,7 @@ class FakeWait : public InputWait {
 };
 
 // Files in memory. A fault hook may fail any call: it gets the operation
-// ("read", "replace", "write", "append", "remove", "rename") and the name,
+// ("read", "replace", "write", "append", "remove", "rename", "mkdir") and the name,
 // and returns an error number or 0.
 class FakeFiles : public Files {
  public:
@@ -101,8 +102,13 @@ class FakeFiles : public Files {
   int Append(const std::string& name, std::string_view data) override;
   int Remove(const std::string& name) override;
   int Rename(const std::string& from, const std::string& to) override;
-  bool Exists(const std::string& name) override { return files.count(name) != 0; }
+  bool Exists(const std::string& name) override {
+    return files.count(name) != 0 || directories.count(name) != 0;
+  }
   std::vector<std::string> List(const std::string& dir) override;
+  // Directories are names in `directories`; files need none to be stored.
+  int MakeDirectory(const std::string& path) override;
+  std::set<std::string> directories;
 
   std::string Get(const std::string& name) const {
     auto it = files.find(name);

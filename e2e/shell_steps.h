@@ -1,0 +1,65 @@
+// Steps the end-to-end tests share beyond one game folder: a new
+// commander's way to the main menu, and a command run as a sysop's script
+// runs it.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pty_session.h"
+#include "temp_dir.h"
+
+namespace mossgate::e2e {
+
+// A new commander in a local game, from the name prompt to the main menu.
+// False (with the screen in why) when a step does not come.
+inline bool EnrolLocally(PtySession& s, const std::string& name, const std::string& alias, std::string& why) {
+  why.clear();
+  const std::pair<const char*, std::string> steps[] = {
+      {"Enter your Name: ", name + "\r"},
+      {"Press any key to continue...", " "},
+      {"Do you want to play MossGate? ", "y\r"},
+      {"Enter the Alias that you would like to use: ", alias + "\r"}};
+  for (const auto& [prompt, keys] : steps) {
+    if (!s.Expect(prompt)) {
+      why = std::string("no \"") + prompt + "\":\n" + s.Screen().Current().Text();
+      return false;
+    }
+    s.Send(keys);
+  }
+  if (s.Expect("Which: ")) return true;
+  why = "no main menu:\n" + s.Screen().Current().Text();
+  return false;
+}
+
+// From the main menu out of the game; the exit status (as PtySession::Wait),
+// or -1 when the quit question does not come.
+inline int QuitFromMainMenu(PtySession& s) {
+  s.Send("Q\r");
+  if (!s.Expect("Are you sure you want to quit? ")) return -1;
+  s.Send("Y\r");
+  return s.Wait();
+}
+
+struct CommandResult {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs binary with args in dir without a terminal, as a sysop's script or
+// a cron job does, keeping standard output and standard error apart.
+inline CommandResult RunCommand(const std::string& binary, const std::vector<std::string>& args,
+                                const std::string& dir, Millis timeout = Millis(10000)) {
+  TempDir errors;
+  ProgramOptions o;
+  o.binary = "/bin/sh";
+  o.args = {"-c", "exec \"$0\" \"$@\" 2>\"$MOSSGATE_E2E_STDERR\"", binary};
+  o.args.insert(o.args.end(), args.begin(), args.end());
+  o.working_dir = dir;
+  o.env = {{"MOSSGATE_E2E_STDERR", errors.PathOf("stderr")}};
+  ProgramResult r = RunWithoutTerminal(o, {}, timeout);
+  return {r.status, r.output, errors.Read("stderr")};
+}
+
+}  // namespace mossgate::e2e

@@ -1,0 +1,118 @@
+// The program as a sysop runs it from the shell: the help, the version, a
+// mistyped option, and the sysop commands, one of them while a caller plays.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "game_dir.h"
+#include "pty_session.h"
+#include "shell_steps.h"
+#include "temp_dir.h"
+
+namespace mossgate::e2e {
+namespace {
+
+std::vector<std::string> Names(const TempDir& dir) {
+  std::vector<std::string> names;
+  DIR* d = opendir(dir.path().c_str());
+  while (dirent* e = d != nullptr ? readdir(d) : nullptr) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") names.push_back(n);
+  }
+  if (d != nullptr) closedir(d);
+  return names;
+}
+
+CommandResult Mossgate(const TempDir& dir, const std::vector<std::string>& args) {
+  return RunCommand(MOSSGATE_BINARY, args, dir.path());
+}
+
+TEST(ProgramParameters, HelpVersionAndMistakesTouchNoFile) {
+  TempDir dir;
+  CommandResult help = Mossgate(dir, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: mossgate [L | -D DROPFILE]", 0), 0u) << help.out;
+  EXPECT_NE(help.out.find("mossgate reset [--backup]"), std::string::npos);
+  EXPECT_EQ(help.err, "");
+
+  CommandResult version = Mossgate(dir, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "MossGate 1.20\n");
+  EXPECT_EQ(version.err, "");
+
+  for (const std::vector<std::string>& wrong :
+       {std::vector<std::string>{"--frob"}, {"-x", "L"}, {"reset", "--all"}, {"init"}}) {
+    CommandResult r = Mossgate(dir, wrong);
+    EXPECT_EQ(r.status, 2) << wrong[0];
+    EXPECT_EQ(r.out, "") << wrong[0];
+    size_t first_end = r.err.find('\n');
+    ASSERT_NE(first_end, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.rfind("mossgate: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.substr(first_end + 1), help.out) << "one line, then the usage";
+  }
+  EXPECT_TRUE(Names(dir).empty()) << Names(dir).front();
+}
+
+std::string Today() {
+  std::time_t now = std::time(nullptr);
+  char buf[16];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d", std::localtime(&now));
+  return buf;
+}
+
+TEST(SysopCommands, WorkBesideASessionAndChangeNothingUnderIt) {
+  TempDir dir;
+  InstallConfig(dir, "Sysop BBS");
+  dir.InstallShippedTexts();
+  std::string why;
+  {
+    PtySession s(LocalGame(dir));
+    ASSERT_TRUE(EnrolLocally(s, "Ann Lee", "Annie", why)) << why;
+
+    // Reading goes on while Ann plays.
+    CommandResult players = Mossgate(dir, {"players"});
+    EXPECT_EQ(players.status, 0) << players.err;
+    EXPECT_EQ(players.out.rfind("A session is playing now", 0), 0u) << players.out;
+    EXPECT_NE(players.out.find("   1  ANN LEE"), std::string::npos) << players.out;
+
+    // Changing waits for the session, then gives up and leaves the game.
+    std::string dat = dir.Read("MOSSGATE.DAT");
+    auto start = std::chrono::steady_clock::now();
+    CommandResult remove = Mossgate(dir, {"remove", "annie"});
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(remove.status, 1);
+    EXPECT_NE(remove.err.find("a session is playing in this folder"), std::string::npos) << remove.err;
+    EXPECT_EQ(dir.Read("MOSSGATE.DAT"), dat);
+
+    ASSERT_EQ(QuitFromMainMenu(s), 0) << s.Screen().Current().Text();
+  }
+
+  CommandResult players = Mossgate(dir, {"players"});
+  EXPECT_EQ(players.status, 0);
+  EXPECT_NE(players.out.find("ANNIE"), std::string::npos) << players.out;
+  EXPECT_EQ(players.out.substr(players.out.size() - 11), Today() + "\n") << players.out;
+
+  CommandResult check = Mossgate(dir, {"check"});
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_NE(check.out.find("The game folder is in order."), std::string::npos) << check.out;
+
+  CommandResult remove = Mossgate(dir, {"remove", "Ann", "Lee"});
+  EXPECT_EQ(remove.status, 0) << remove.err;
+  EXPECT_EQ(remove.out, "Removed ANN LEE (ANNIE); 1 sector is neutral now.\n");
+  EXPECT_EQ(Mossgate(dir, {"players"}).out, "No players yet.\n");
+
+  std::string old_game = dir.Read("MOSSGATE.DAT");
+  CommandResult reset = Mossgate(dir, {"reset", "--backup"});
+  EXPECT_EQ(reset.status, 0) << reset.err;
+  EXPECT_EQ(dir.Read("backup-" + Today() + "/MOSSGATE.DAT"), old_game);
+  EXPECT_NE(dir.Read("MOSSGATE.DAT"), old_game);
+  EXPECT_EQ(dir.Read("MOSSGATE.DAT").size(), 23129u);
+  EXPECT_TRUE(dir.Exists("MOSSGATE.CFG"));
+}
+
+}  // namespace
+}  // namespace mossgate::e2e

@@ -1,0 +1,80 @@
+#include "flow/command_line.h"
+
+#include "flow/main_program.h"
+
+namespace mossgate {
+
+namespace {
+
+bool IsHelp(const std::string& a) { return a == "--help" || a == "-h"; }
+
+CommandLine Error(std::string what) {
+  CommandLine c;
+  c.command = Command::kUsageError;
+  c.error = std::move(what);
+  return c;
+}
+
+CommandLine Of(Command command, std::string operand = {}) {
+  CommandLine c;
+  c.command = command;
+  c.operand = std::move(operand);
+  return c;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  if (args.empty()) return Of(Command::kPlay);
+  for (const std::string& a : args) {
+    if (IsHelp(a)) return Of(Command::kHelp);
+  }
+  const std::string& first = args[0];
+  std::vector<std::string> rest(args.begin() + 1, args.end());
+  if (first == "--version") return Of(Command::kVersion);
+  if (first == "-D") return rest.empty() ? Error("-D needs the path of the drop file") : Of(Command::kPlay);
+  // A BBS passes L, /L or words of its own to a door; only a dash marks an
+  // option, and every option is known.
+  if (first.size() > 1 && first[0] == '-') return Error("unknown option '" + first + "'");
+
+  if (first == "init") {
+    if (rest.size() != 1) return Error("init needs one folder: mossgate init DIR");
+    return Of(Command::kInit, rest[0]);
+  }
+  if (first == "reset") {
+    CommandLine c = Of(Command::kReset);
+    for (const std::string& a : rest) {
+      if (a != "--backup") return Error("reset takes only --backup, not '" + a + "'");
+      c.backup = true;
+    }
+    return c;
+  }
+  if (first == "players" || first == "check") {
+    if (!rest.empty()) return Error(first + " takes no parameters");
+    return Of(first == "players" ? Command::kPlayers : Command::kCheck);
+  }
+  if (first == "remove") {
+    // The name may come as one quoted word or as several.
+    std::string name;
+    for (const std::string& a : rest) name += (name.empty() ? "" : " ") + a;
+    if (name.find_first_not_of(' ') == std::string::npos)
+      return Error("remove needs the player's name or alias");
+    return Of(Command::kRemove, name);
+  }
+  return Of(Command::kPlay);
+}
+
+std::string UsageText() {
+  return "Usage: mossgate [L | -D DROPFILE]    play: a door session, or a local game with L\n"
+         "       mossgate init DIR             set up a new game folder from the installed skeleton\n"
+         "       mossgate reset [--backup]     start a new game here (--backup keeps the old one)\n"
+         "       mossgate players              list the players of the game here\n"
+         "       mossgate remove NAME          remove one player (name or alias)\n"
+         "       mossgate check                check every file of the game folder\n"
+         "       mossgate --help | --version\n"
+         "Run it in the game folder. The manual page mossgate(6) says more.\n";
+}
+
+std::string VersionText() { return std::string(kDoorName) + "\n"; }
+
+}  // namespace mossgate

@@ -1,0 +1,71 @@
+#include "flow/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace mossgate {
+namespace {
+
+struct Case {
+  std::vector<std::string> args;
+  Command command;
+  std::string operand = {};
+  bool backup = false;
+};
+
+TEST(CommandLine, EachCommandAndEveryWayABbsStartsTheDoor) {
+  const Case cases[] = {
+      {{}, Command::kPlay},
+      {{"L"}, Command::kPlay},
+      {{"/L"}, Command::kPlay},
+      {{"Local"}, Command::kPlay},
+      {{"X"}, Command::kPlay},
+      {{"7"}, Command::kPlay},
+      {{"-D", "/bbs/node1/door32.sys"}, Command::kPlay},
+      {{"--help"}, Command::kHelp},
+      {{"-h"}, Command::kHelp},
+      {{"reset", "--help"}, Command::kHelp},
+      {{"--version"}, Command::kVersion},
+      {{"init", "/srv/game"}, Command::kInit, "/srv/game"},
+      {{"reset"}, Command::kReset},
+      {{"reset", "--backup"}, Command::kReset, "", true},
+      {{"players"}, Command::kPlayers},
+      {{"remove", "John Doe"}, Command::kRemove, "John Doe"},
+      {{"remove", "john", "doe"}, Command::kRemove, "john doe"},
+      {{"check"}, Command::kCheck},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += "[" + a + "]";
+    CommandLine got = ParseCommandLine(c.args);
+    EXPECT_EQ(got.command, c.command) << shown;
+    EXPECT_EQ(got.operand, c.operand) << shown;
+    EXPECT_EQ(got.backup, c.backup) << shown;
+    EXPECT_EQ(got.error, "") << shown;
+  }
+}
+
+TEST(CommandLine, MistakesGiveOneLineSayingWhat) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--frob"}, "unknown option '--frob'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"-D"}, "-D needs the path of the drop file"},
+      {{"init"}, "init needs one folder: mossgate init DIR"},
+      {{"init", "a", "b"}, "init needs one folder: mossgate init DIR"},
+      {{"reset", "--all"}, "reset takes only --backup, not '--all'"},
+      {{"players", "all"}, "players takes no parameters"},
+      {{"check", "-v"}, "check takes no parameters"},
+      {{"remove"}, "remove needs the player's name or alias"},
+      {{"remove", " "}, "remove needs the player's name or alias"},
+  };
+  for (const auto& [args, error] : cases) {
+    CommandLine got = ParseCommandLine(args);
+    EXPECT_EQ(got.command, Command::kUsageError) << error;
+    EXPECT_EQ(got.error, error);
+    EXPECT_EQ(got.error.find('\n'), std::string::npos);
+  }
+}
+
+TEST(CommandLine, TheVersionIsTheDoorsName) { EXPECT_EQ(VersionText(), "MossGate 1.20\n"); }
+
+}  // namespace
+}  // namespace mossgate

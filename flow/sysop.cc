@@ -1,0 +1,486 @@
+#include "flow/sysop.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "door/door.h"
+#include "empire/messages.h"
+#include "empire/store.h"
+#include "flow/main_program.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/game_lock.h"
+#include "platform/program_exit.h"
+#include "state/game_state.h"
+#include "state/last_played.h"
+#include "state/maintenance.h"
+#include "state/rankings.h"
+
+namespace mossgate {
+
+namespace {
+
+inline const char* const kHistoryFile = "MOSSGATE.HST";
+inline const char* const kErrorLog = "MOSSGATE.ERR";
+// The files of one game: what a reset replaces and a backup keeps.
+const char* const kGameParts[] = {kGameFile, kCloakFile, kMessageFile, kLastPlayedFile};
+
+std::string Reason(int error) { return std::strerror(error); }
+
+std::string DateText(const Date& d) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year % 10000, d.month % 100, d.day % 100);
+  return buf;
+}
+
+std::string Padded(const std::string& text, size_t width) {
+  return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
+}
+
+enum class Lock { kHeld, kBusy, kFailed };
+
+// Takes the game lock, waiting while a session holds it.
+Lock TakeLock(SysopPlatform& p) {
+  for (int waited = 0;; waited += 100) {
+    int err = p.lock.TryLock();
+    if (err == 0) return Lock::kHeld;
+    if (err != EWOULDBLOCK) {
+      p.err("mossgate: cannot take the game lock MOSSGATE.LCK: " + Reason(err) + "\n");
+      return Lock::kFailed;
+    }
+    if (waited >= kSysopLockWaitMs) return Lock::kBusy;
+    p.clock.DelayMs(100);
+  }
+}
+
+// Every command but init runs in a game folder; without one it would only
+// leave a lock file behind.
+bool InGameFolder(SysopPlatform& p) {
+  if (p.files.Exists(kConfigFile)) return true;
+  p.err(std::string("mossgate: this folder holds no game (no ") + kConfigFile +
+        "); run the command in the game folder, or set one up with: mossgate init DIR\n");
+  return false;
+}
+
+// For a command that changes the game: the lock, or a word why not.
+bool LockForChange(SysopPlatform& p) {
+  if (!InGameFolder(p)) return false;
+  switch (TakeLock(p)) {
+    case Lock::kHeld: return true;
+    case Lock::kBusy:
+      p.err(
+          "mossgate: a session is playing in this folder (MOSSGATE.LCK is held); nothing was changed. "
+          "Try again when it has ended.\n");
+      return false;
+    case Lock::kFailed: return false;
+  }
+  return false;
+}
+
+// For a command that only reads: the lock when it can be had; else the
+// files are read as the session last saved them.
+bool LockForReading(SysopPlatform& p) {
+  if (!InGameFolder(p)) return false;
+  switch (TakeLock(p)) {
+    case Lock::kHeld: return true;
+    case Lock::kBusy: p.out("A session is playing now: this is the game as it last saved it.\n"); return true;
+    case Lock::kFailed: return false;
+  }
+  return false;
+}
+
+// The stored game; false (and a word) when there is none or it is damaged.
+bool ReadGame(SysopPlatform& p, GameState& g) {
+  GameRecord record;
+  int error = 0;
+  if (!ReadGameRecord(p.files, record, error)) {
+    if (error != 0) {
+      p.err(std::string("mossgate: ") + kGameFile + " cannot be read: " +
+            (error == EIO ? std::string("shorter than a game record") : Reason(error)) + "\n");
+    } else {
+      p.out(std::string("No game yet: the first session creates ") + kGameFile + ".\n");
+    }
+    return false;
+  }
+  record.ToState(g);
+  return true;
+}
+
+// A game operation that ends the program on a file failure (the door's own
+// rule) ends the command instead, with the reason.
+template <typename F>
+int Guarded(SysopPlatform& p, const std::string& what, F f) {
+  try {
+    return f();
+  } catch (const ProgramExit& e) {
+    p.err("mossgate: " + what + ": " + Reason(e.status) + "\n");
+    return 1;
+  } catch (const DamagedGameFile& e) {
+    p.err(std::string("mossgate: ") + kGameFile + " is damaged: " + Reason(e.error) + "\n");
+    return 1;
+  }
+}
+
+int CopyFile(Files& files, const std::string& from, const std::string& to) {
+  std::string data;
+  int err = files.Read(from, data);
+  return err != 0 ? err : files.Replace(to, data);
+}
+
+}  // namespace
+
+int InitGameFolder(SysopPlatform& p, const std::vector<std::string>& skeletons, const std::string& dir) {
+  std::string skeleton;
+  for (const std::string& s : skeletons) {
+    if (skeleton.empty() && p.files.Exists(s + "/" + kConfigFile)) skeleton = s;
+  }
+  if (skeleton.empty()) {
+    std::string looked;
+    for (const std::string& s : skeletons) looked += " " + s;
+    p.err("mossgate: cannot find the game skeleton; looked in" + looked + "\n");
+    return 1;
+  }
+  for (const char* name : {kConfigFile, kGameFile}) {
+    if (p.files.Exists(dir + "/" + name)) {
+      p.err("mossgate: " + dir + " already holds a game (" + name + "); nothing was changed\n");
+      return 1;
+    }
+  }
+  int err = p.files.MakeDirectory(dir);
+  if (err != 0 && err != EEXIST) {
+    p.err("mossgate: cannot create " + dir + ": " + Reason(err) + "\n");
+    return 1;
+  }
+  std::string copied;
+  for (const std::string& name : p.files.List(skeleton + "/")) {
+    std::string target = dir + "/" + name;
+    if (p.files.Exists(target)) continue;  // the sysop's own, kept
+    err = CopyFile(p.files, skeleton + "/" + name, target);
+    if (err != 0) {
+      p.err("mossgate: cannot copy " + name + " into " + dir + ": " + Reason(err) + "\n");
+      return 1;
+    }
+    copied += " " + name;
+  }
+  p.out("A new game folder is ready in " + dir + " (from " + skeleton + "):" + copied +
+        "\n"
+        "Next: write your BBS's name, your name, the drop file, the bulletins and the drop-file type\n"
+        "into " +
+        dir + "/" + kConfigFile + " (one per line), then try a local game: cd " + dir + " && mossgate L\n");
+  return 0;
+}
+
+int ResetGame(SysopPlatform& p, bool backup) {
+  if (!LockForChange(p)) return 1;
+  std::string kept;
+  if (backup) {
+    std::string base = "backup-" + DateText(p.clock.Today());
+    std::string folder = base;
+    int err = 0;
+    for (int n = 2; (err = p.files.MakeDirectory(folder)) == EEXIST && n < 1000; ++n) {
+      folder = base + "-" + std::to_string(n);
+    }
+    if (err != 0) {
+      p.err("mossgate: cannot create the backup folder " + folder + ": " + Reason(err) +
+            "; nothing was changed\n");
+      return 1;
+    }
+    for (const char* name : kGameParts) {
+      if (!p.files.Exists(name)) continue;
+      err = CopyFile(p.files, name, folder + "/" + name);
+      if (err != 0) {
+        p.err(std::string("mossgate: cannot back up ") + name + ": " + Reason(err) +
+              "; nothing was changed\n");
+        return 1;
+      }
+    }
+    kept = " The old game is in " + folder + "/.";
+  }
+  return Guarded(p, "cannot write the new game", [&] {
+    GameFiles env{p.files, p.clock, p.random};
+    GameState fresh;
+    CreateGame(env, fresh);
+    WriteCloakFile(p.files, fresh);
+    for (const char* name : {kMessageFile, kMessageTemp, kLastPlayedFile}) {
+      int err = p.files.Exists(name) ? p.files.Remove(name) : 0;
+      if (err != 0 && err != ENOENT) FatalIoError(err);
+    }
+    p.out("A new game has begun." + kept + " The configuration, the texts and " + kHistoryFile +
+          " are as they were; the bulletins follow at the end of the next session.\n");
+    return 0;
+  });
+}
+
+int PrintPlayers(SysopPlatform& p) {
+  if (!LockForReading(p)) return 1;
+  GameState g;
+  if (!ReadGame(p, g)) return p.files.Exists(kGameFile) ? 1 : 0;
+  Scores scores = ComputeScores(g);
+  std::map<std::string, std::string> played = ReadLastPlayed(p.files);
+  if (scores.N == 0) {
+    p.out("No players yet.\n");
+    return 0;
+  }
+  std::string out = "Rank  " + Padded("Name", kNameMax + 1) + Padded("Alias", kNameMax + 1) +
+                    "     Score  Sectors  Last played\n";
+  for (const RankedRow& row : RankingOrder(scores)) {
+    const Player& pl = g.player(row.player);
+    int32_t score = scores.Score[row.player];
+    char numbers[64];
+    std::snprintf(numbers, sizeof numbers, "%10s  %7d  ", score < 0 ? "Dead" : std::to_string(score).c_str(),
+                  scores.SectorCount[row.player]);
+    auto when = played.find(pl.UserName);
+    char rank[8];
+    std::snprintf(rank, sizeof rank, "%4d  ", row.position);
+    out += rank + Padded(pl.UserName, kNameMax + 1) + Padded(pl.Alias, kNameMax + 1) + numbers +
+           (when != played.end() ? when->second : std::string("-")) + "\n";
+  }
+  p.out(out);
+  return 0;
+}
+
+int RemovePlayer(SysopPlatform& p, const std::string& name) {
+  if (!LockForChange(p)) return 1;
+  GameState g;
+  if (!ReadGame(p, g)) return 1;
+  std::string wanted = UpperCase(name);
+  int found = 0;
+  for (int i = 1; i <= MaxPlayers && found == 0; ++i) {
+    if (!g.player(i).UserName.empty() && g.player(i).UserName == wanted) found = i;
+  }
+  for (int i = 1; i <= MaxPlayers && found == 0; ++i) {
+    if (!g.player(i).UserName.empty() && g.player(i).Alias == wanted) found = i;
+  }
+  if (found == 0) {
+    p.err("mossgate: no player is named " + wanted + " (see: mossgate players)\n");
+    return 1;
+  }
+  return Guarded(p, "cannot save the game", [&] {
+    GameFiles env{p.files, p.clock, p.random};
+    // The cloak days live in their own file.
+    LoadGame(env, g);
+    std::string who = g.player(found).UserName + " (" + g.player(found).Alias + ")";
+    g.player(found) = Player{};
+    int sectors = 0;
+    for (int x = 1; x <= MapWidth; ++x) {
+      for (int y = 1; y <= MapHeight; ++y) {
+        if (g.sector(x, y).Owner == found) {
+          g.sector(x, y).Owner = 0;
+          ++sectors;
+        }
+      }
+    }
+    for (int i = 1; i <= MaxPlayers; ++i) {
+      if (g.player(i).Ally == found || g.player(i).Ally == -found) g.player(i).Ally = NoAlly;
+    }
+    SaveGame(env, g);
+    p.out("Removed " + who + "; " + std::to_string(sectors) + (sectors == 1 ? " sector is" : " sectors are") +
+          " neutral now.\n");
+    return 0;
+  });
+}
+
+namespace {
+
+// The drop-file types the door reads (MOSSGATE.CFG line 6).
+const char* const kDropFileTypes[] = {"GAP", "QBBS", "PCB14", "WWIV", "DOOR32"};
+
+class Report {
+ public:
+  explicit Report(SysopPlatform& p) : p_(p) {}
+  void Ok(const std::string& file, const std::string& what) { Line("ok", file, what); }
+  void Note(const std::string& file, const std::string& what) { Line("note", file, what); }
+  void Fault(const std::string& file, const std::string& what) {
+    ++faults_;
+    Line("FAULT", file, what);
+  }
+  int faults() const { return faults_; }
+
+ private:
+  void Line(const std::string& tag, const std::string& file, const std::string& what) {
+    p_.out(Padded(tag, 6) + Padded(file, 13) + what + "\n");
+  }
+  SysopPlatform& p_;
+  int faults_ = 0;
+};
+
+// The stored values the game relies on, with what is wrong with each.
+std::vector<std::string> RecordFaults(const GameRecord& r) {
+  std::vector<std::string> faults;
+  auto fault = [&](const std::string& what) { faults.push_back(what); };
+  if (r.LastDay() < 1 || r.LastDay() > 31)
+    fault("the day of the last maintenance is " + std::to_string(r.LastDay()));
+  for (int p = 1; p <= MaxPlayers; ++p) {
+    std::string who = "player " + std::to_string(p);
+    for (int base : {GameRecord::kUserName, GameRecord::kAlias}) {
+      int len = r.GetU8(GameRecord::PlayerOffset(base, p, kNameMax + 1));
+      if (len > kNameMax) fault(who + ": a name of " + std::to_string(len) + " characters");
+    }
+    if (r.UserName(p).empty()) continue;
+    if (r.Alias(p).empty()) fault(who + " (" + r.UserName(p) + ") has no alias");
+    int ally = r.Ally(p);
+    if (ally != NoAlly && PlayerNumber(ally < 0 ? -ally : ally) == 0)
+      fault(who + ": ally " + std::to_string(ally));
+    if (r.Alive(p) > 1) fault(who + ": alive is " + std::to_string(r.Alive(p)));
+    if (r.Fighters(p) < 0) fault(who + ": " + std::to_string(r.Fighters(p)) + " fighters");
+    if (r.Credits(p) < 0) fault(who + ": " + std::to_string(r.Credits(p)) + " credits");
+    if (r.TurnsLeft(p) < 0) fault(who + ": " + std::to_string(r.TurnsLeft(p)) + " turns left");
+    if (r.Alive(p) != 0 && !OnMap(r.FleetX(p), r.FleetY(p))) {
+      fault(who + ": the fleet is off the map at " + std::to_string(r.FleetX(p)) + "," +
+            std::to_string(r.FleetY(p)));
+    }
+  }
+  for (int x = 1; x <= MapWidth; ++x) {
+    for (int y = 1; y <= MapHeight; ++y) {
+      std::string where = "sector " + std::to_string(x) + "," + std::to_string(y);
+      int32_t owner = r.Owner(x, y);
+      if (owner != 0 && PlayerNumber(owner) == 0) fault(where + ": owner " + std::to_string(owner));
+      for (int32_t v : {r.SectorFighters(x, y), r.StockCredits(x, y), r.StockFighters(x, y),
+                        r.CreditRate(x, y), r.FighterRate(x, y)}) {
+        if (v < 0) {
+          fault(where + ": a negative amount (" + std::to_string(v) + ")");
+          break;
+        }
+      }
+    }
+  }
+  return faults;
+}
+
+void CheckConfig(SysopPlatform& p, Report& report) {
+  std::string data;
+  int err = p.files.Read(kConfigFile, data);
+  if (err != 0) {
+    report.Fault(kConfigFile, "cannot be read (" + Reason(err) + "): the door stops with exit status 1");
+    return;
+  }
+  std::vector<std::string> lines = SplitTextLines(data);
+  lines.resize(6);
+  bool known = false;
+  for (const char* type : kDropFileTypes) known = known || lines[5] == type;
+  if (known) {
+    report.Ok(kConfigFile, "drop-file type " + lines[5] + ", drop file " +
+                               (lines[2].empty() ? std::string("(none)") : lines[2]));
+  } else {
+    std::string types;
+    for (const char* type : kDropFileTypes) types += std::string(types.empty() ? "" : ", ") + type;
+    report.Fault(kConfigFile, "line 6 names the drop-file type '" + lines[5] + "'; the door knows " + types);
+  }
+  if (lines[2].empty()) {
+    report.Note(kConfigFile, "line 3 names no drop file: every door session needs -D PATH");
+  } else if (!p.files.Exists(lines[2])) {
+    report.Note(lines[2], "not there now (the BBS writes it for each call)");
+  }
+  if (lines[3].empty() && lines[4].empty())
+    report.Note(kConfigFile, "lines 4 and 5 name no bulletin: none is written");
+}
+
+void CheckTurns(SysopPlatform& p, Report& report) {
+  std::string data;
+  int err = p.files.Read(kTurnsFile, data);
+  if (err != 0) {
+    report.Fault(kTurnsFile,
+                 "cannot be read (" + Reason(err) + "): each session logs it and gives 200 turns");
+    return;
+  }
+  std::vector<std::string> lines = SplitTextLines(data);
+  int32_t turns = ParseNumber(lines.empty() ? std::string() : lines.front());
+  if (turns < 1 || turns > 32767) {
+    report.Fault(kTurnsFile, "the first line is not a number of turns from 1 to 32767: the game gives 200");
+  } else {
+    report.Ok(kTurnsFile, std::to_string(turns) + " turns a day");
+  }
+}
+
+void CheckGame(SysopPlatform& p, Report& report) {
+  std::string data;
+  int err = p.files.Read(kGameFile, data);
+  if (err == ENOENT) {
+    report.Note(kGameFile, "not created yet: the first session creates it");
+    return;
+  }
+  if (err != 0) {
+    report.Fault(kGameFile, "cannot be read: " + Reason(err));
+    return;
+  }
+  if (data.size() != static_cast<size_t>(kRecordSize)) {
+    report.Fault(kGameFile, std::to_string(data.size()) + " bytes; a game is " + std::to_string(kRecordSize));
+    if (data.size() < static_cast<size_t>(kRecordSize)) return;
+  }
+  GameRecord record;
+  ReadGameRecord(p.files, record, err);
+  std::vector<std::string> faults = RecordFaults(record);
+  constexpr size_t kShown = 10;
+  for (size_t i = 0; i < faults.size() && i < kShown; ++i) report.Fault(kGameFile, faults[i]);
+  if (faults.size() > kShown)
+    report.Fault(kGameFile, "and " + std::to_string(faults.size() - kShown) + " more");
+  if (faults.empty()) {
+    int players = 0;
+    for (int i = 1; i <= MaxPlayers; ++i) players += record.UserName(i).empty() ? 0 : 1;
+    report.Ok(kGameFile, std::to_string(players) + " players");
+  }
+
+  std::string clk;
+  err = p.files.Read(kCloakFile, clk);
+  if (err != 0) {
+    report.Fault(kCloakFile, "cannot be read (" + Reason(err) + "): the next session writes it afresh");
+  } else if (clk.size() != static_cast<size_t>(kCloakFileSize)) {
+    report.Fault(kCloakFile,
+                 std::to_string(clk.size()) + " bytes; it holds " + std::to_string(kCloakFileSize));
+  } else {
+    bool in_range = true;
+    for (char c : clk) in_range = in_range && static_cast<uint8_t>(c) <= CloakDuration;
+    if (in_range) {
+      report.Ok(kCloakFile, "in range");
+    } else {
+      report.Fault(kCloakFile, "days of cloaking above " + std::to_string(CloakDuration));
+    }
+  }
+}
+
+// Files the door reads when they are there; each must then be readable.
+void CheckReadable(SysopPlatform& p, Report& report, const std::string& name, bool needed,
+                   const std::string& why) {
+  std::string data;
+  int err = p.files.Read(name, data);
+  if (err == ENOENT && !needed) return;
+  if (err != 0) {
+    report.Fault(name, "cannot be read (" + Reason(err) + ")" + why);
+  } else {
+    report.Ok(name, std::to_string(data.size()) + " bytes");
+  }
+}
+
+}  // namespace
+
+int CheckGameFolder(SysopPlatform& p) {
+  Report report(p);
+  if (!p.files.Exists(kConfigFile)) {
+    report.Fault(kConfigFile, "missing: this is no game folder (mossgate init DIR sets one up)");
+    p.out("1 fault.\n");
+    return 1;
+  }
+  if (!LockForReading(p)) return 1;
+  CheckConfig(p, report);
+  CheckTurns(p, report);
+  CheckGame(p, report);
+  const std::string logged = ": the door logs it each time it is wanted";
+  CheckReadable(p, report, "MOSSGATE.ANS", true, logged);
+  CheckReadable(p, report, "MOSSGATE.ASC", true, logged);
+  CheckReadable(p, report, "MOSSGATE.DOC", true, logged);
+  CheckReadable(p, report, kMessageFile, false, "");
+  CheckReadable(p, report, kHistoryFile, false, "");
+  std::string log;
+  if (p.files.Read(kErrorLog, log) == 0 && !log.empty()) {
+    std::vector<std::string> lines = SplitLines(log);
+    report.Note(kErrorLog, std::to_string(lines.size()) + " lines; the last: " + lines.back());
+  }
+  int faults = report.faults();
+  p.out(faults == 0 ? std::string("The game folder is in order.\n")
+                    : std::to_string(faults) + (faults == 1 ? " fault.\n" : " faults.\n"));
+  return faults == 0 ? 0 : 1;
+}
+
+}  // namespace mossgate

@@ -1,0 +1,321 @@
+#include "flow/sysop.h"
+
+#include <gtest/gtest.h>
+
+#include "empire/messages.h"
+#include "state/last_played.h"
+#include "testing/fake_lock.h"
+#include "testing/fakes.h"
+
+namespace mossgate {
+namespace {
+
+using testing::FakeLock;
+using testing::Rig;
+
+// Busy for the first `busy_tries` attempts, then free.
+class LockFreedLater : public FakeLock {
+ public:
+  int busy_tries = 0;
+  int TryLock() override {
+    busy = attempts < busy_tries;
+    return FakeLock::TryLock();
+  }
+};
+
+class Sysop : public ::testing::Test {
+ protected:
+  Sysop() { Prepare(); }
+
+  // A game folder as init leaves it.
+  void Prepare() {
+    rig.files.files.clear();
+    rig.files.fault = nullptr;
+    rig.WriteConfig("DOOR.SYS", "GAP");
+    rig.files.files["MOSSGATE.TRN"] = "200\r\n";
+    for (const char* name : {"MOSSGATE.ANS", "MOSSGATE.ASC", "MOSSGATE.DOC"}) rig.files.files[name] = "text";
+  }
+
+  // A stored game with two players, an alliance proposal and a message.
+  void StoreGame() {
+    rig.EmptyGame();
+    rig.AddPlayer(1, "JOHN DOE", "ACE", 3, 4).Fighters = 500;
+    rig.AddPlayer(2, "MARY ROE", "BLUE", 10, 10);
+    rig.s().game.sector(11, 10).Owner = 2;
+    rig.s().game.player(1).Ally = -2;
+    rig.s().game.player(2).CloakDays = 5;
+    rig.s().Save();
+    rig.files.files[kMessageFile] = "1\r\n2\r\nhello\r\n";
+  }
+
+  SysopPlatform Platform() {
+    return SysopPlatform{rig.files,
+                         rig.clock,
+                         rig.random,
+                         lock,
+                         [this](const std::string& t) { out += t; },
+                         [this](const std::string& t) { err += t; }};
+  }
+
+  GameState Stored() {
+    GameRecord r;
+    int e = 0;
+    EXPECT_TRUE(ReadGameRecord(rig.files, r, e));
+    GameState g;
+    r.ToState(g);
+    return g;
+  }
+
+  Rig rig;
+  LockFreedLater lock;
+  std::string out, err;
+};
+
+TEST_F(Sysop, InitCopiesTheSkeletonAndNeverOverwritesAGame) {
+  rig.files.files.clear();
+  for (const char* name : {"MOSSGATE.CFG", "MOSSGATE.TRN", "MOSSGATE.DOC"}) {
+    rig.files.files[std::string("/share/mossgate/") + name] = std::string("skeleton ") + name;
+  }
+  rig.files.files["new/MOSSGATE.DOC"] = "the sysop's own";
+  SysopPlatform p = Platform();
+  EXPECT_EQ(InitGameFolder(p, {"/missing", "/share/mossgate"}, "new"), 0) << err;
+  EXPECT_EQ(rig.files.Get("new/MOSSGATE.CFG"), "skeleton MOSSGATE.CFG");
+  EXPECT_EQ(rig.files.Get("new/MOSSGATE.TRN"), "skeleton MOSSGATE.TRN");
+  EXPECT_EQ(rig.files.Get("new/MOSSGATE.DOC"), "the sysop's own");
+  EXPECT_NE(out.find("new/MOSSGATE.CFG"), std::string::npos) << out;
+
+  // A second init finds a game there and changes nothing.
+  rig.files.files["new/MOSSGATE.CFG"] = "edited";
+  rig.files.log.clear();
+  err.clear();
+  EXPECT_EQ(InitGameFolder(p, {"/share/mossgate"}, "new"), 1);
+  EXPECT_EQ(err, "mossgate: new already holds a game (MOSSGATE.CFG); nothing was changed\n");
+  EXPECT_EQ(rig.files.Get("new/MOSSGATE.CFG"), "edited");
+  for (const std::string& op : rig.files.log) EXPECT_EQ(op.rfind("read", 0), std::string::npos) << op;
+
+  err.clear();
+  rig.files.files["old/MOSSGATE.DAT"] = "a galaxy";
+  EXPECT_EQ(InitGameFolder(p, {"/share/mossgate"}, "old"), 1);
+  EXPECT_NE(err.find("old already holds a game (MOSSGATE.DAT)"), std::string::npos) << err;
+
+  err.clear();
+  EXPECT_EQ(InitGameFolder(p, {"/a", "/b"}, "other"), 1);
+  EXPECT_EQ(err, "mossgate: cannot find the game skeleton; looked in /a /b\n");
+  EXPECT_FALSE(rig.files.Exists("other"));
+}
+
+TEST_F(Sysop, ResetStartsAFreshGameAndKeepsTheRest) {
+  StoreGame();
+  rig.files.files["MOSSGATE.HST"] = "history\r\n";
+  std::string config = rig.files.Get("MOSSGATE.CFG");
+  SysopPlatform p = Platform();
+  ASSERT_EQ(ResetGame(p, false), 0) << err;
+  GameState g = Stored();
+  for (int i = 1; i <= MaxPlayers; ++i) EXPECT_EQ(g.player(i).UserName, "") << i;
+  EXPECT_EQ(g.sector(3, 4).Owner, 0);
+  EXPECT_EQ(g.LastDay, rig.clock.today.day);
+  EXPECT_EQ(rig.files.Get("MOSSGATE.CLK"), std::string(99, '\0'));
+  EXPECT_FALSE(rig.files.Exists(kMessageFile));
+  EXPECT_EQ(rig.files.Get("MOSSGATE.HST"), "history\r\n");
+  EXPECT_EQ(rig.files.Get("MOSSGATE.CFG"), config);
+  EXPECT_EQ(rig.files.Get("MOSSGATE.TRN"), "200\r\n");
+  EXPECT_FALSE(rig.files.Exists("backup-1996-06-15"));
+}
+
+TEST_F(Sysop, ResetWithBackupKeepsTheOldGameInADatedFolder) {
+  StoreGame();
+  std::string dat = rig.files.Get("MOSSGATE.DAT"), clk = rig.files.Get("MOSSGATE.CLK");
+  SysopPlatform p = Platform();
+  ASSERT_EQ(ResetGame(p, true), 0) << err;
+  EXPECT_EQ(rig.files.Get("backup-1996-06-15/MOSSGATE.DAT"), dat);
+  EXPECT_EQ(rig.files.Get("backup-1996-06-15/MOSSGATE.CLK"), clk);
+  EXPECT_EQ(rig.files.Get("backup-1996-06-15/MOSSGATE.MSG"), "1\r\n2\r\nhello\r\n");
+  EXPECT_NE(out.find("backup-1996-06-15/"), std::string::npos) << out;
+
+  // The second reset of the day keeps the first backup.
+  std::string fresh = rig.files.Get("MOSSGATE.DAT");
+  ASSERT_EQ(ResetGame(p, true), 0) << err;
+  EXPECT_EQ(rig.files.Get("backup-1996-06-15/MOSSGATE.DAT"), dat);
+  EXPECT_EQ(rig.files.Get("backup-1996-06-15-2/MOSSGATE.DAT"), fresh);
+}
+
+TEST_F(Sysop, AFailedBackupChangesNothing) {
+  StoreGame();
+  std::string dat = rig.files.Get("MOSSGATE.DAT");
+  rig.files.fault = [](const std::string& op, const std::string& name) {
+    return op == "replace" && name.rfind("backup-", 0) == 0 ? ENOSPC : 0;
+  };
+  SysopPlatform p = Platform();
+  EXPECT_EQ(ResetGame(p, true), 1);
+  EXPECT_EQ(err, "mossgate: cannot back up MOSSGATE.DAT: No space left on device; nothing was changed\n");
+  EXPECT_EQ(rig.files.Get("MOSSGATE.DAT"), dat);
+  EXPECT_TRUE(rig.files.Exists(kMessageFile));
+}
+
+TEST_F(Sysop, CommandsThatChangeTheGameWaitForTheLockAndGiveUpUntouched) {
+  StoreGame();
+  std::string dat = rig.files.Get("MOSSGATE.DAT");
+  lock.busy_tries = 1000;
+  SysopPlatform p = Platform();
+  int64_t start = rig.clock.ms;
+  EXPECT_EQ(ResetGame(p, true), 1);
+  EXPECT_GE(rig.clock.ms - start, kSysopLockWaitMs);
+  EXPECT_LE(rig.clock.ms - start, kSysopLockWaitMs + 200);
+  EXPECT_EQ(RemovePlayer(p, "ACE"), 1);
+  EXPECT_NE(err.find("a session is playing in this folder"), std::string::npos) << err;
+  EXPECT_EQ(rig.files.Get("MOSSGATE.DAT"), dat);
+  EXPECT_FALSE(rig.files.Exists("backup-1996-06-15"));
+
+  // A session that ends within the wait lets the command go on.
+  lock.attempts = 0;
+  lock.busy_tries = 5;
+  EXPECT_EQ(RemovePlayer(p, "ACE"), 0) << err;
+  EXPECT_TRUE(lock.held);
+}
+
+TEST_F(Sysop, OutsideAGameFolderNothingIsTouched) {
+  rig.files.files.clear();
+  SysopPlatform p = Platform();
+  EXPECT_EQ(ResetGame(p, false), 1);
+  EXPECT_EQ(PrintPlayers(p), 1);
+  EXPECT_EQ(RemovePlayer(p, "ACE"), 1);
+  EXPECT_EQ(CheckGameFolder(p), 1);
+  EXPECT_EQ(lock.attempts, 0);
+  EXPECT_TRUE(rig.files.files.empty());
+  EXPECT_NE(err.find("this folder holds no game (no MOSSGATE.CFG)"), std::string::npos) << err;
+}
+
+TEST_F(Sysop, PlayersAreListedInTheRankingsOrderWithTheirLastGame) {
+  StoreGame();
+  rig.s().game.player(3) = rig.s().game.player(2);
+  rig.s().game.player(3).UserName = "DEAD MAN";
+  rig.s().game.player(3).Alias = "GHOST";
+  rig.s().game.player(3).Alive = 0;
+  rig.s().Save();
+  ASSERT_EQ(RecordLastPlayed(rig.files, rig.s().game, "MARY ROE", Date{14, 3, 2026}), 0);
+  SysopPlatform p = Platform();
+  ASSERT_EQ(PrintPlayers(p), 0) << err;
+  std::string pad(27, ' ');
+  EXPECT_EQ(out, "Rank  Name" + std::string(32, ' ') + "Alias" + std::string(31, ' ') +
+                     "     Score  Sectors  Last played\n"
+                     "   1  JOHN DOE" +
+                     pad + " ACE" + std::string(33, ' ') + "       540        1  -\n" + "   2  MARY ROE" +
+                     pad + " BLUE" + std::string(32, ' ') + "       170        2  2026-03-14\n" +
+                     "   3  DEAD MAN" + pad + " GHOST" + std::string(31, ' ') + "      Dead        0  -\n");
+}
+
+TEST_F(Sysop, ReadingCommandsGoOnWhileASessionPlays) {
+  StoreGame();
+  lock.busy_tries = 1000;
+  SysopPlatform p = Platform();
+  EXPECT_EQ(PrintPlayers(p), 0) << err;
+  EXPECT_EQ(out.rfind("A session is playing now: this is the game as it last saved it.\n", 0), 0u) << out;
+  EXPECT_NE(out.find("JOHN DOE"), std::string::npos);
+  out.clear();
+  EXPECT_EQ(CheckGameFolder(p), 0) << out;
+  EXPECT_NE(out.find("A session is playing now"), std::string::npos);
+}
+
+TEST_F(Sysop, RemoveEmptiesTheSlotFreesItsSectorsAndEndsItsAlliances) {
+  StoreGame();
+  rig.s().game.player(1).Ally = 2;
+  rig.s().Save();
+  SysopPlatform p = Platform();
+  ASSERT_EQ(RemovePlayer(p, "blue"), 0) << err;
+  EXPECT_EQ(out, "Removed MARY ROE (BLUE); 2 sectors are neutral now.\n");
+  GameState g = Stored();
+  EXPECT_EQ(g.player(2), Player{});
+  EXPECT_EQ(g.sector(10, 10).Owner, 0);
+  EXPECT_EQ(g.sector(11, 10).Owner, 0);
+  EXPECT_EQ(g.sector(3, 4).Owner, 1);
+  EXPECT_EQ(g.player(1).Ally, NoAlly);
+  EXPECT_EQ(g.player(1).Fighters, 500);
+  EXPECT_EQ(rig.files.Get("MOSSGATE.CLK")[1], '\0');
+
+  // By the name, and a name nobody has.
+  ASSERT_EQ(RemovePlayer(p, "John Doe"), 0) << err;
+  EXPECT_EQ(Stored().player(1).UserName, "");
+  std::string dat = rig.files.Get("MOSSGATE.DAT");
+  EXPECT_EQ(RemovePlayer(p, "nobody"), 1);
+  EXPECT_EQ(err, "mossgate: no player is named NOBODY (see: mossgate players)\n");
+  EXPECT_EQ(rig.files.Get("MOSSGATE.DAT"), dat);
+}
+
+TEST_F(Sysop, CheckPassesAGoodFolder) {
+  StoreGame();
+  SysopPlatform p = Platform();
+  EXPECT_EQ(CheckGameFolder(p), 0) << out;
+  EXPECT_NE(out.find("ok    MOSSGATE.DAT 2 players\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("ok    MOSSGATE.CLK in range\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("FAULT"), std::string::npos) << out;
+  EXPECT_NE(out.find("The game folder is in order.\n"), std::string::npos) << out;
+}
+
+TEST_F(Sysop, CheckNamesEveryFaultAndFails) {
+  struct Case {
+    const char* what;
+    std::function<void(Rig&)> damage;
+    const char* file;
+    const char* line;
+  };
+  auto record = [](const std::function<void(GameRecord&)>& f) {
+    return [f](Rig& rig) {
+      GameRecord r;
+      int e = 0;
+      ReadGameRecord(rig.files, r, e);
+      f(r);
+      WriteGameRecord(rig.files, r);
+    };
+  };
+  const Case cases[] = {
+      {"no config",
+       [](Rig& r) {
+         r.files.fault = [](const std::string& op, const std::string& n) {
+           return op == "read" && n == "MOSSGATE.CFG" ? EACCES : 0;
+         };
+       },
+       "MOSSGATE.CFG", "cannot be read (Permission denied): the door stops with exit status 1"},
+      {"type", [](Rig& r) { r.WriteConfig("DOOR.SYS", "GAP2"); }, "MOSSGATE.CFG",
+       "line 6 names the drop-file type 'GAP2'; the door knows GAP, QBBS, PCB14, WWIV, DOOR32"},
+      {"turns", [](Rig& r) { r.files.files["MOSSGATE.TRN"] = "many\r\n"; }, "MOSSGATE.TRN",
+       "the first line is not a number of turns from 1 to 32767: the game gives 200"},
+      {"no turns", [](Rig& r) { r.files.files.erase("MOSSGATE.TRN"); }, "MOSSGATE.TRN",
+       "cannot be read (No such file or directory): each session logs it and gives 200 turns"},
+      {"short", [](Rig& r) { r.files.files["MOSSGATE.DAT"].resize(100); }, "MOSSGATE.DAT",
+       "100 bytes; a game is 23129"},
+      {"off map", record([](GameRecord& r) { r.SetFleetX(2, 40); }), "MOSSGATE.DAT",
+       "player 2: the fleet is off the map at 40,10"},
+      {"owner", record([](GameRecord& r) { r.SetOwner(5, 6, 120); }), "MOSSGATE.DAT",
+       "sector 5,6: owner 120"},
+      {"ally", record([](GameRecord& r) { r.SetAlly(1, 0); }), "MOSSGATE.DAT", "player 1: ally 0"},
+      {"credits", record([](GameRecord& r) { r.SetCredits(1, -5); }), "MOSSGATE.DAT", "player 1: -5 credits"},
+      {"day", record([](GameRecord& r) { r.SetLastDay(40); }), "MOSSGATE.DAT",
+       "the day of the last maintenance is 40"},
+      {"name",
+       record([](GameRecord& r) { r.SetU8(GameRecord::PlayerOffset(GameRecord::kAlias, 7, 36), 90); }),
+       "MOSSGATE.DAT", "player 7: a name of 90 characters"},
+      {"cloak size", [](Rig& r) { r.files.files["MOSSGATE.CLK"] = "\1\2"; }, "MOSSGATE.CLK",
+       "2 bytes; it holds 99"},
+      {"cloak days", [](Rig& r) { r.files.files["MOSSGATE.CLK"][4] = 50; }, "MOSSGATE.CLK",
+       "days of cloaking above 7"},
+      {"intro", [](Rig& r) { r.files.files.erase("MOSSGATE.ANS"); }, "MOSSGATE.ANS",
+       "cannot be read (No such file or directory): the door logs it each time it is wanted"},
+  };
+  for (const Case& c : cases) {
+    Prepare();
+    StoreGame();
+    c.damage(rig);
+    out.clear();
+    SysopPlatform p = Platform();
+    EXPECT_EQ(CheckGameFolder(p), 1) << c.what << "\n" << out;
+    EXPECT_NE(out.find(std::string("FAULT ") + c.file + std::string(13 - std::string(c.file).size(), ' ') +
+                       c.line + "\n"),
+              std::string::npos)
+        << c.what << "\n"
+        << out;
+    EXPECT_NE(out.find(" fault"), std::string::npos) << out;
+  }
+}
+
+}  // namespace
+}  // namespace mossgate
