@@ -360,7 +360,10 @@ void CheckConfig(SysopPlatform& p, Report& report) {
   lines.resize(6);
   bool known = false;
   for (const char* type : kDropFileTypes) known = known || lines[5] == type;
-  if (known) {
+  if (lines[5].empty() || lines[5] == "AUTO") {
+    report.Note(kConfigFile,
+                "line 6 leaves the drop-file type to the name of the drop file given with -D PATH");
+  } else if (known) {
     report.Ok(kConfigFile, "drop-file type " + lines[5] + ", drop file " +
                                (lines[2].empty() ? std::string("(none)") : lines[2]));
   } else {

@@ -245,10 +245,19 @@ TEST_F(Sysop, CheckPassesAGoodFolder) {
   StoreGame();
   SysopPlatform p = Platform();
   EXPECT_EQ(CheckGameFolder(p), 0) << out;
+  EXPECT_NE(out.find("ok    MOSSGATE.CFG drop-file type GAP, drop file DOOR.SYS\n"), std::string::npos)
+      << out;
   EXPECT_NE(out.find("ok    MOSSGATE.DAT 2 players\n"), std::string::npos) << out;
   EXPECT_NE(out.find("ok    MOSSGATE.CLK in range\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("FAULT"), std::string::npos) << out;
   EXPECT_NE(out.find("The game folder is in order.\n"), std::string::npos) << out;
+
+  // A folder that leaves the type to each drop file's name.
+  rig.WriteConfig("", "AUTO");
+  out.clear();
+  EXPECT_EQ(CheckGameFolder(p), 0) << out;
+  EXPECT_NE(out.find("note  MOSSGATE.CFG line 6 leaves the drop-file type to the name"), std::string::npos)
+      << out;
 }
 
 TEST_F(Sysop, CheckNamesEveryFaultAndFails) {
