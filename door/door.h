@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "door/caller_keys.h"
 #include "platform/screen.h"
 
 namespace mossgate {
@@ -135,6 +136,8 @@ class Door {
   // Milliseconds the wait for a key blocks in one pass before the clocks are
   // looked at again.
   static constexpr int kWaitSliceMs = 500;
+  // How long the wait for a key gives the rest of an escape sequence.
+  static constexpr int kEscapeWaitMs = 100;
 
  private:
   enum class LineMode { kGetLine, kMax, kCommand };
@@ -147,6 +150,9 @@ class Door {
   void LocalWrite(std::string_view text);
   void LocalNewLine();
   void CheckCarrier();
+  // Moves the caller's bytes into caller_keys_ until a key is complete;
+  // true when one is. A lost carrier ends the session.
+  bool CallerKeyWaiting();
   // Waits for the next key as the readers see it; checks time and idle.
   Key WaitKey();
   std::string ReadLineImpl(LineMode mode, int max_length);
@@ -160,6 +166,7 @@ class Door {
 
   DoorPlatform& platform_;
   Screen screen_;
+  CallerKeys caller_keys_;
   bool exiting_ = false;
 };
 

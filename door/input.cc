@@ -14,8 +14,33 @@ namespace {
 constexpr int kScanF5 = 63;
 constexpr int kScanF9 = 67;
 constexpr int kScanF10 = 68;
+constexpr int kScanUp = 72;
+constexpr int kScanDown = 80;
+constexpr int kScanLeft = 75;
+constexpr int kScanRight = 77;
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The local keyboard's cursor keys, as the arrow keys they are.
+int ArrowForScan(int scan) {
+  switch (scan) {
+    case kScanUp: return kKeyUp;
+    case kScanDown: return kKeyDown;
+    case kScanLeft: return kKeyLeft;
+    case kScanRight: return kKeyRight;
+    default: return 0;
+  }
+}
+
+// An arrow key moves the fleet as the direction digit of its way does.
+char DirectionOf(int arrow) {
+  switch (arrow) {
+    case kKeyUp: return '8';
+    case kKeyDown: return '2';
+    case kKeyRight: return '6';
+    default: return '4';
+  }
+}
 }  // namespace
 
 std::string UpperCase(std::string_view text) {
@@ -72,28 +97,43 @@ void Door::Wait() {
   platform_.wait.WaitForInput(kWaitSliceMs);
 }
 
+bool Door::CallerKeyWaiting() {
+  if (LocalMode) return false;
+  while (!caller_keys_.KeyReady() && platform_.serial.SerialCharWaiting()) {
+    uint8_t b = platform_.serial.SerialReadChar();
+    if (b == 227 && !platform_.serial.CarrierPresent()) DoorExit();
+    caller_keys_.Feed(b);
+  }
+  return caller_keys_.KeyReady();
+}
+
 Door::Key Door::WaitKey() {
   LocalConsole& console = platform_.console;
   for (;;) {
     DoorCheckTime();
     DoorCheckIdle();
-    bool from_line = !LocalMode && platform_.serial.SerialCharWaiting();
+    bool from_line = CallerKeyWaiting();
     if (from_line || console.KeyReady()) {
       Key key;
-      if (from_line) {
-        key.code = platform_.serial.SerialReadChar();
-        if (key.code == 227 && !platform_.serial.CarrierPresent()) DoorExit();
-      }
-      // A local key wins over the caller's byte of the same pass.
+      if (from_line) key.code = caller_keys_.TakeKey();
+      // A local key wins over the caller's key of the same pass.
       if (console.KeyReady()) {
         key.local = true;
         key.code = console.ReadKey();
         if (key.code == 0) {
           key.extended = true;
           key.code = console.ReadKey();
+          if (int arrow = ArrowForScan(key.code)) key.code = arrow;
         }
       }
       return key;
+    }
+    if (caller_keys_.Pending()) {
+      // The rest of an escape sequence comes with its first byte or not at
+      // all; a moment's wait tells a lone ESC from a cursor key.
+      platform_.wait.WaitForInput(kEscapeWaitMs);
+      if (!platform_.serial.SerialCharWaiting()) caller_keys_.Flush();
+      continue;
     }
     Wait();
   }
@@ -116,6 +156,10 @@ std::string Door::ReadLineImpl(LineMode mode, int max_length) {
         DoorChat();
         return "";
       }
+    }
+    if (IsArrowKey(k)) {
+      if (mode == LineMode::kCommand) return std::string(1, DirectionOf(k));
+      continue;
     }
     bool ignored = k == 8 || k == 13 || k == 10 || k == 9 || k == 7 || k == 27;
     if (!ignored && (mode != LineMode::kMax || static_cast<int>(buffer.size()) < max_length)) {

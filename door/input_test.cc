@@ -72,10 +72,89 @@ TEST_F(Readers, BackspaceErasesTheLastCharacter) {
 
 TEST_F(Readers, ControlKeysAreNeitherEchoedNorStored) {
   rig.serial.Type(
-      "a\t\n\a\x1b"
+      "a\t\a\x1b"
       "b\r");
   EXPECT_EQ(rig.door().DoorGetLine(), "AB");
   EXPECT_EQ(rig.TakeSent(), "ab");
+}
+
+// The keys of today's terminals: DEL for Backspace, LF or CR LF or CR NUL
+// for Enter, escape sequences for the cursor and function keys.
+TEST_F(Readers, TodaysTerminalKeys) {
+  enum Reader { kLine, kCommand };
+  struct Case {
+    const char* what;
+    std::string typed;
+    Reader reader;
+    std::vector<std::string> lines;  // what successive reads return
+    std::string echo;
+  } cases[] = {
+      {"DEL erases",
+       "ab\x7f"
+       "c\r",
+       kLine,
+       {"AC"},
+       "ab\b \bc"},
+      {"DEL on an empty line sends nothing", "\x7f\r", kLine, {EmptyInput}, ""},
+      {"LF alone ends a line", "ab\nc\n", kLine, {"AB", "C"}, "abc"},
+      {"CR LF is one Enter", "ab\r\n\r\n", kLine, {"AB", EmptyInput}, "ab"},
+      {"CR NUL is one Enter", std::string("ab\r\0c\r", 6), kLine, {"AB", "C"}, "abc"},
+      {"LF CR is two", "\n\r", kLine, {EmptyInput, EmptyInput}, ""},
+      {"cursor keys type nothing", "a\x1b[Ab\x1bOC\x1b[1;5Dc\r", kLine, {"ABC"}, "abc"},
+      {"function keys type nothing", "a\x1b[15~\x1bOP\x1b[24;2~b\r", kLine, {"AB"}, "ab"},
+      {"ESC and a key is that key", "\x1bx\r", kLine, {"X"}, "x"},
+      {"a sequence cut by Enter", "a\x1b[1\r", kLine, {"A"}, "a"},
+      {"up", "\x1b[A", kCommand, {"8"}, "\r\n"},
+      {"down", "\x1b[B", kCommand, {"2"}, "\r\n"},
+      {"right", "\x1bOC", kCommand, {"6"}, "\r\n"},
+      {"left", "\x1bOD", kCommand, {"4"}, "\r\n"},
+      {"an arrow after text", "m\x1b[B", kCommand, {"2"}, "m\r\n"},
+      {"with a modifier", "\x1b[1;2A", kCommand, {"8"}, "\r\n"},
+      {"LF at the menu", "r\n", kCommand, {"R"}, "r\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig fresh;
+    fresh.OpenRemote(true);
+    fresh.serial.Type(c.typed);
+    for (const std::string& expected : c.lines) {
+      EXPECT_EQ(Visible(c.reader == kLine ? fresh.door().DoorGetLine() : fresh.door().DoorReadCommand()),
+                Visible(expected));
+    }
+    EXPECT_EQ(Visible(fresh.TakeSent()), Visible(c.echo));
+    // Nothing of it is left over for the next read.
+    fresh.serial.Type("z\r");
+    EXPECT_EQ(fresh.door().DoorGetLine(), "Z");
+  }
+}
+
+TEST_F(Readers, ALoneEscIsTakenAfterAMomentAndTheNextKeyIsItsOwn) {
+  rig.serial.Type("a\x1b");
+  int waits = 0;
+  rig.wait.on_wait = [&] {
+    if (++waits == 3) rig.serial.Type("[\r");
+  };
+  EXPECT_EQ(rig.door().DoorGetLine(), "A[");
+}
+
+TEST_F(Readers, ALocalCursorKeyMovesAtTheMenuAndTypesNothingElsewhere) {
+  rig.console.TypeExtended(72);
+  EXPECT_EQ(rig.door().DoorReadCommand(), "8");
+  rig.console.Type("a");
+  rig.console.TypeExtended(80);
+  rig.console.Type("\r");
+  EXPECT_EQ(rig.door().DoorGetLine(), "A");
+}
+
+TEST_F(Readers, APauseTakesAWholeKey) {
+  // An arrow is one key, and the LF of an Enter does not answer the next
+  // pause.
+  rig.serial.Type("\x1b[A\r\n");
+  rig.door().DoorPause();
+  rig.door().DoorPause();
+  rig.serial.Type("z");
+  rig.door().DoorPause();
+  EXPECT_TRUE(rig.serial.incoming.empty());
 }
 
 TEST_F(Readers, ReadLineMaxKeepsCaseAndLimit) {

@@ -229,6 +229,39 @@ TEST(StdioLine, EndOfInputIsALostCarrier) {
   EXPECT_TRUE(dir.Exists("HS.TXT"));
 }
 
+// A caller on a terminal of today: Enter sends LF, Backspace sends DEL and
+// the cursor keys send escape sequences.
+TEST(StdioLine, TodaysTerminalKeysFromEnrolmentToQuit) {
+  TempDir dir;
+  InstallGame(dir, "GAP", "DOOR.SYS");
+  dir.Write("DOOR.SYS", DoorSys("Ann Lee"));
+  PtySession s(StdioDoor(dir));
+  ASSERT_TRUE(s.ExpectOutput(kQuestion)) << Visible(s.Output());
+  s.Send("y\n");
+  ASSERT_TRUE(s.ExpectOutput("Do you want to play MossGate? ")) << Visible(s.Output());
+  s.Send("y\n");
+  ASSERT_TRUE(s.ExpectOutput("Enter the Alias that you would like to use: ")) << Visible(s.Output());
+  s.Send("Anx\x7fn\n");
+  ASSERT_TRUE(s.ExpectOutput("Which: ")) << Visible(s.Output());
+  EXPECT_NE(s.Output().find("Anx\b \bn\r\n"), std::string::npos) << Visible(s.Output());
+  int turns = TurnsLeft(dir.Read("MOSSGATE.DAT"), 1);
+  size_t at_menu = s.Output().size();
+  for (const char* arrow : {"\x1b[A", "\x1b[B"}) {
+    s.Send(arrow);
+    ASSERT_TRUE(s.ExpectOutput("Which: ")) << Visible(s.Output());
+  }
+  EXPECT_EQ(s.Output().find("[A", at_menu), std::string::npos) << Visible(s.Output().substr(at_menu));
+  EXPECT_EQ(s.Output().find("[B", at_menu), std::string::npos) << Visible(s.Output().substr(at_menu));
+  s.Send("Q\n");
+  ASSERT_TRUE(s.ExpectOutput("Are you sure you want to quit? "));
+  s.Send("Y\n");
+  EXPECT_EQ(s.Wait(), 0);
+  std::string dat = dir.Read("MOSSGATE.DAT");
+  EXPECT_EQ(Visible(PlayerString(dat, kAlias, 1)), "ANN") << "stored without the DEL and the x";
+  EXPECT_LT(TurnsLeft(dat, 1), turns) << "the arrows moved the fleet";
+  EXPECT_GE(TurnsLeft(dat, 1), turns - 2);
+}
+
 TEST(StdioLine, NothingTheCallerSendsActsAsASysopKey) {
   TempDir dir;
   InstallGame(dir, "GAP", "DOOR.SYS");
@@ -254,7 +287,9 @@ TEST(StdioLine, NothingTheCallerSendsActsAsASysopKey) {
                               "\x1b"};
   for (const std::string& k : keys) {
     SCOPED_TRACE(Visible(k));
-    s.Send(k + "\r");
+    // A DEL takes back the character the two-byte form types, so that no
+    // menu command follows.
+    s.Send(k + "\x7f\r");
     ASSERT_TRUE(s.ExpectOutput("Which: ")) << Visible(s.Output());
     EXPECT_FALSE(std::filesystem::exists(marker));
   }
@@ -313,7 +348,9 @@ TEST(LocalDropFile, TheCallerOnThePseudoTerminalGetsTheLineAndNoSysopKey) {
          {std::string("\x00\x3f", 2), std::string("\x1b[15~"), std::string("\x00\x43", 2),
           std::string("\x1b[20~"), std::string("\x00\x44", 2), std::string("\x1b[21~")}) {
       SCOPED_TRACE(Visible(k));
-      s.Send(k + "\r");
+      // A DEL takes back the character the two-byte form types, so that no
+      // menu command follows.
+      s.Send(k + "\x7f\r");
       ASSERT_TRUE(s.ExpectOutput("Which: ")) << Visible(s.Output());
     }
     s.Send("Q\r");
