@@ -45,6 +45,9 @@ struct DoorPlatform {
   std::vector<std::string> args;  // program parameters, without the name
   // Environment lookup; empty when unset.
   std::function<std::string(const std::string&)> getenv;
+  // A line for the sysop's shell (standard error), for the stops a sysop
+  // must be told of; unset, nothing is said.
+  std::function<void(const std::string&)> tell_sysop;
 };
 
 class Door {

@@ -1,6 +1,7 @@
 // Opening the door session: configuration, drop files, the local name
 // prompt and the sysop-may-watch question.
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "door/door.h"
@@ -36,7 +37,18 @@ std::vector<std::string> SplitLines(std::string_view data) {
 CallerLine Door::ReadDropFile() {
   std::string data;
   int err = ReadDropFileAnyCase(platform_.files, DropFilePath, data);
-  if (err != 0) FatalIoError(err);
+  if (err != 0) {
+    // The status stays the error number; the sysop learns which file and
+    // why, on the shell and in the log.
+    std::string why = DropFilePath + ": " + std::strerror(err);
+    if (platform_.tell_sysop) platform_.tell_sysop("mossgate: cannot read the drop file " + why);
+    try {
+      DoorLogError(2, why, false);
+    } catch (const ProgramExit&) {
+      // An error log that cannot be written either changes nothing here.
+    }
+    FatalIoError(err);
+  }
   DropFileValues v = ParseDropFile(DropFileType, data);
   ComPort = v.port;
   BaudText = v.baud;
@@ -49,6 +61,14 @@ CallerLine Door::ReadDropFile() {
 
 std::string Door::LocalPromptName() {
   LocalConsole& console = platform_.console;
+  if (!console.HasKeyboard()) {
+    // A cron job or a script: waiting for a name nobody can type would
+    // hang it.
+    if (platform_.tell_sysop) {
+      platform_.tell_sysop("mossgate: a local game needs a terminal on standard input and output");
+    }
+    throw ProgramExit{2};
+  }
   for (;;) {
     screen_.Write("Enter your Name: ");
     std::string name;

@@ -248,11 +248,45 @@ TEST(DoorStart, SysopQuestionIsAskedOnlyOnALine) {
   EXPECT_FALSE(rig.door().LocalDisplay);
 }
 
-TEST(DoorStart, MissingDropFileEndsWithTheErrorNumber) {
+// The status stays the error number; the sysop is told the file and why,
+// on the shell and in the log, and the caller gets nothing.
+TEST(DoorStart, UnreadableDropFileEndsWithTheErrorNumberAndSaysWhy) {
+  const std::pair<int, std::string> cases[] = {{ENOENT, "No such file or directory"},
+                                               {EACCES, "Permission denied"}};
+  for (const auto& [error, reason] : cases) {
+    Rig rig;
+    rig.WriteConfig("NODE1/DOOR.SYS", "GAP");
+    int e = error;
+    rig.files.fault = [e](const std::string& op, const std::string& name) {
+      return op == "read" && name == "NODE1/DOOR.SYS" ? e : 0;
+    };
+    std::string told;
+    rig.platform->tell_sysop = [&told](const std::string& line) { told += line + "\n"; };
+    EXPECT_EQ(Start(rig).status, error);
+    EXPECT_EQ(told, "mossgate: cannot read the drop file NODE1/DOOR.SYS: " + reason + "\n");
+    EXPECT_EQ(rig.files.Get("MOSSGATE.ERR"), "ERROR:2   Invoving: NODE1/DOOR.SYS: " + reason + "\r\n");
+    EXPECT_EQ(rig.serial.sent, "");
+  }
+}
+
+// A log that cannot be written does not change the status either.
+TEST(DoorStart, UnreadableDropFileKeepsItsStatusWhenTheLogFailsToo) {
   Rig rig;
   rig.WriteConfig("NOWHERE.DEF", "GAP");
-  EXPECT_EQ(Start(rig).status, 2);
+  rig.files.fault = [](const std::string& op, const std::string&) { return op == "append" ? ENOSPC : 0; };
+  EXPECT_EQ(Start(rig).status, ENOENT);
+}
+
+TEST(DoorStart, ALocalGameWithoutAKeyboardEndsWithTwoAtTheNamePrompt) {
+  Rig rig;
+  rig.WriteConfig();
+  rig.console.keyboard = false;
+  std::string told;
+  rig.platform->tell_sysop = [&told](const std::string& line) { told += line + "\n"; };
+  EXPECT_EQ(Start(rig, {"L"}).status, 2);
+  EXPECT_EQ(told, "mossgate: a local game needs a terminal on standard input and output\n");
   EXPECT_FALSE(rig.files.Exists("MOSSGATE.ERR"));
+  EXPECT_EQ(rig.wait.waits, 0) << "no wait for a key nobody can press";
 }
 
 TEST(DoorStart, DropFileWithoutANameStopsBeforeTheGame) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,6 +107,15 @@ PtySession::PtySession(const ProgramOptions& options) : screen_(options.cols, op
   if (pid_ == 0) ExecChild(plan);
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   fcntl(master_, F_SETFD, FD_CLOEXEC);
+}
+
+void PtySession::Resize(int cols, int rows) {
+  ReadUntil(std::chrono::steady_clock::now(), false);
+  winsize ws{};
+  ws.ws_col = static_cast<unsigned short>(cols);
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ioctl(master_, TIOCSWINSZ, &ws);
+  screen_ = VtScreen(cols, rows);
 }
 
 PtySession::~PtySession() {

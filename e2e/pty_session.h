@@ -80,6 +80,11 @@ class PtySession {
   // Sends a signal to the program.
   void Signal(int sig);
 
+  // Gives the terminal a new size, as a window being resized does: the
+  // program gets SIGWINCH, and the emulated screen starts blank at the new
+  // size (a program that follows the resize draws it all again).
+  void Resize(int cols, int rows);
+
   pid_t pid() const { return pid_; }
   bool running() const { return !reaped_; }
   // The terminal's master side, e.g. for tcgetattr; -1 after the end.

@@ -18,6 +18,7 @@
 #include "os/flock_lock.h"
 #include "os/linux_serial.h"
 #include "os/memory_console.h"
+#include "os/plain_console.h"
 #include "os/poll_wait.h"
 #include "os/posix_clock.h"
 #include "os/posix_files.h"
@@ -80,25 +81,29 @@ bool TerminalIsTheSysops(const CallerLine& line) {
 }
 
 // The terminal when the door has one to itself, and MOSSGATE_CONSOLE=none
-// does not ask to leave it alone.
-std::unique_ptr<LinuxConsole> MakeConsole(bool sysops_terminal) {
-  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && sysops_terminal &&
-      GetEnv("MOSSGATE_CONSOLE") != "none") {
-    try {
-      return std::make_unique<TerminalConsole>();
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "mossgate: %s; the local screen stays dark\n", e.what());
-    }
+// does not ask to leave it alone: drawn with curses where the terminal type
+// allows, else as plain text.
+std::unique_ptr<LinuxConsole> MakeConsole(bool sysops_terminal, bool utf8) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || !sysops_terminal ||
+      GetEnv("MOSSGATE_CONSOLE") == "none") {
+    return std::make_unique<MemoryConsole>();
   }
-  return std::make_unique<MemoryConsole>();
+  std::string term = GetEnv("TERM");
+  if (term.empty() || term == "dumb") return std::make_unique<PlainConsole>(utf8);
+  try {
+    return std::make_unique<TerminalConsole>(utf8);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "mossgate: %s; the local screen is plain text\n", e.what());
+  }
+  return std::make_unique<PlainConsole>(utf8);
 }
 
 // After the terminal is back: the sysop sees the last screen's lines, and a
 // developer may ask for the whole screen in a file.
-void Finish(LinuxConsole& console) {
+void Finish(LinuxConsole& console, bool utf8) {
   console.Close();
   if (console.UsesTerminal()) {
-    std::string rows = ScreenRowsUtf8(console.LastShown());
+    std::string rows = ScreenRowsText(console.LastShown(), utf8);
     std::fwrite(rows.data(), 1, rows.size(), stdout);
     std::fflush(stdout);
   }
@@ -161,14 +166,20 @@ int RunDoor(const std::vector<std::string>& args) {
   PosixClock clock;
   PosixFiles files;
   Pcg32Random random;
+  bool utf8 = UseLocaleCharset();
   std::unique_ptr<LinuxConsole> console =
-      MakeConsole(TerminalIsTheSysops(PeekCallerLine(files, args, kConfigFile)));
+      MakeConsole(TerminalIsTheSysops(PeekCallerLine(files, args, kConfigFile)), utf8);
   int status = 1;
+  // Said on standard error once the terminal is back.
+  std::string told;
   try {
     std::unique_ptr<SerialPort> serial = MakeLinuxSerialPort(clock, GetEnv);
     PollWait wait(*console, *serial);
     FlockLock game_lock;
-    Platform platform{{clock, *console, wait, files, *serial, args, GetEnv}, random, &game_lock};
+    Platform platform{{clock, *console, wait, files, *serial, args, GetEnv,
+                       [&told](const std::string& line) { told += line + "\n"; }},
+                      random,
+                      &game_lock};
     status = RunProgram(platform);
   } catch (const ProgramExit& e) {
     status = e.status;
@@ -181,7 +192,8 @@ int RunDoor(const std::vector<std::string>& args) {
     std::fprintf(stderr, "mossgate: stopped by an unexpected error\n");
     status = 1;
   }
-  Finish(*console);
+  Finish(*console, utf8);
+  Print(stderr, told);
   return status;
 }
 

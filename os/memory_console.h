@@ -9,6 +9,7 @@ namespace mossgate {
 class MemoryConsole : public LinuxConsole {
  public:
   bool KeyReady() override { return false; }
+  bool HasKeyboard() const override { return false; }
   int ReadKey() override { return 0; }
   void Show(const Screen& screen) override { last_shown_ = screen; }
 };

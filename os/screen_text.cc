@@ -1,14 +1,32 @@
 #include "os/screen_text.h"
 
+#include <langinfo.h>
+
+#include <clocale>
+#include <cstring>
+
 namespace mossgate {
 
-std::string ScreenRowsUtf8(const Screen& screen) {
+bool UseLocaleCharset() {
+  std::setlocale(LC_ALL, "");
+  return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+void AppendGlyph(std::string& out, uint8_t c, bool utf8) {
+  if (utf8) {
+    AppendUtf8(out, Cp437ToUnicode(c));
+  } else {
+    out.push_back(Cp437ToAscii(c));
+  }
+}
+
+std::string ScreenRowsText(const Screen& screen, bool utf8) {
   std::string out;
   for (int row = 1; row <= Screen::kRows; ++row) {
     std::string text = screen.RowText(row);
     // A row of NUL cells shows as blanks too.
     if (text.find_first_not_of(std::string(" \0", 2)) == std::string::npos) continue;
-    for (char c : text) AppendUtf8(out, Cp437ToUnicode(static_cast<uint8_t>(c)));
+    for (char c : text) AppendGlyph(out, static_cast<uint8_t>(c), utf8);
     out.push_back('\n');
   }
   return out;

@@ -14,9 +14,13 @@ TEST(ScreenText, PrintsNonEmptyRowsAsUtf8AndDumpsAllRowsAsBytes) {
   screen.GotoXY(1, 25);
   screen.Write("last");
 
-  EXPECT_EQ(ScreenRowsUtf8(screen),
+  EXPECT_EQ(ScreenRowsText(screen, true),
             "Slam! Crash! Bang!  (Click)\n"
             "    \u25a0 \u2588\u2591 \u263a\n"
+            "last\n");
+  EXPECT_EQ(ScreenRowsText(screen, false),
+            "Slam! Crash! Bang!  (Click)\n"
+            "    # ## *\n"
             "last\n");
 
   std::string dump = ScreenDump(screen);

@@ -1,11 +1,9 @@
 #include "os/terminal_console.h"
 
-#include <langinfo.h>
 #include <unistd.h>
 
-#include <clocale>
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -14,6 +12,7 @@
 
 #include "os/key_map.h"
 #include "os/terminal_signals.h"
+#include "os/terminal_type.h"
 
 namespace mossgate {
 
@@ -28,23 +27,40 @@ constexpr short kCursesColor[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COL
 // assume_default_colors).
 short PairFor(int fg, int bg, int fg_count) { return static_cast<short>(bg * fg_count + (fg ^ 7)); }
 
-void UseUtf8Glyphs() {
-  std::setlocale(LC_ALL, "");
-  // Without a locale the box and block glyphs could not be shown at all;
-  // a terminal today speaks UTF-8.
-  if (std::strcmp(nl_langinfo(CODESET), "ANSI_X3.4-1968") == 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+// Says on the terminal why the game is not shown, in as many lines as the
+// width allows.
+void SayTooSmall() {
+  std::string text =
+      "This terminal is " + std::to_string(COLS) + " by " + std::to_string(LINES) +
+      "; MossGate needs 80 by 24 or more. Please make it larger: the game shows again at once.";
+  erase();
+  int width = std::max(COLS, 1);
+  int row = 0;
+  size_t at = 0;
+  while (at < text.size() && row < LINES) {
+    size_t take = std::min(text.size() - at, static_cast<size_t>(width));
+    if (at + take < text.size()) {
+      size_t space = text.rfind(' ', at + take);
+      if (space != std::string::npos && space > at) take = space - at;
+    }
+    mvaddnstr(row++, 0, text.c_str() + at, static_cast<int>(take));
+    at += take;
+    while (at < text.size() && text[at] == ' ') ++at;
+  }
+  refresh();
 }
 
 }  // namespace
 
-TerminalConsole::TerminalConsole() {
-  UseUtf8Glyphs();
+TerminalConsole::TerminalConsole(bool utf8) : utf8_(utf8) {
+  const char* term = std::getenv("TERM");
+  std::string problem = TerminalTypeProblem(term != nullptr ? term : "");
+  if (!problem.empty()) throw std::runtime_error(problem);
   SaveTerminalState(STDIN_FILENO);
   term_ = newterm(nullptr, stdout, stdin);
   if (term_ == nullptr) {
     ForgetTerminalState();
-    const char* term = std::getenv("TERM");
-    throw std::runtime_error(std::string("cannot drive the terminal type ") + (term ? term : "(unset)"));
+    throw std::runtime_error(std::string("curses cannot drive the terminal type ") + term);
   }
   open_ = true;
   set_term(term_);
@@ -130,11 +146,23 @@ void TerminalConsole::Show(const Screen& screen) {
 
 void TerminalConsole::Draw(const Screen& screen) {
   if (redraw_) clearok(curscr, TRUE);
+  redraw_ = false;
+  drawn_ = true;
+  drawn_version_ = screen.Version();
+  // Never a clipped screen: too small a terminal is told so until it grows
+  // (a resize comes as a key, and everything is drawn again).
+  if (COLS < Screen::kCols || LINES < Screen::kRows - 1) {
+    SayTooSmall();
+    return;
+  }
+  // One row short: the status line is left out, unless the cursor is on
+  // the last row (before the status line exists), when the top row is.
+  int top = LINES >= Screen::kRows ? 1 : (screen.WindowTop() + screen.WhereY() - 1 == Screen::kRows ? 2 : 1);
   int rows = std::min(LINES, Screen::kRows);
-  int cols = std::min(COLS, Screen::kCols);
+  int cols = Screen::kCols;
   for (int y = 1; y <= rows; ++y) {
     for (int x = 1; x <= cols; ++x) {
-      const Screen::Cell& cell = screen.At(x, y);
+      const Screen::Cell& cell = screen.At(x, y + top - 1);
       int fg = cell.attr & 0x0F;
       int bg = (cell.attr >> 4) & 0x07;
       attr_t attrs = A_NORMAL;
@@ -150,7 +178,9 @@ void TerminalConsole::Draw(const Screen& screen) {
           if (bg != 0) attrs |= A_REVERSE;
           break;
       }
-      wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch)), L'\0'};
+      wchar_t glyph[2] = {
+          static_cast<wchar_t>(utf8_ ? Cp437ToUnicode(cell.ch) : static_cast<uint8_t>(Cp437ToAscii(cell.ch))),
+          L'\0'};
       cchar_t cc;
       setcchar(&cc, glyph, attrs, pair, nullptr);
       // The bottom-right cell cannot advance the cursor; curses says so,
@@ -159,12 +189,9 @@ void TerminalConsole::Draw(const Screen& screen) {
     }
   }
   int cx = screen.WindowLeft() + screen.WhereX() - 2;
-  int cy = screen.WindowTop() + screen.WhereY() - 2;
-  move(std::min(cy, LINES - 1), std::min(cx, COLS - 1));
+  int cy = screen.WindowTop() + screen.WhereY() - 1 - top;
+  move(std::clamp(cy, 0, LINES - 1), std::min(cx, COLS - 1));
   refresh();
-  redraw_ = false;
-  drawn_ = true;
-  drawn_version_ = screen.Version();
 }
 
 void TerminalConsole::Suspend() {

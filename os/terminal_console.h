@@ -16,8 +16,10 @@ namespace mossgate {
 class TerminalConsole : public LinuxConsole {
  public:
   // Takes the terminal on standard input and output; both must be
-  // terminals. Throws std::runtime_error when curses cannot drive it.
-  TerminalConsole();
+  // terminals. utf8 says whether the PC's glyphs may be drawn as they are,
+  // else ASCII stands for them. Throws std::runtime_error when curses
+  // cannot drive the terminal or it cannot place its cursor.
+  explicit TerminalConsole(bool utf8);
   ~TerminalConsole() override;
   TerminalConsole(const TerminalConsole&) = delete;
   TerminalConsole& operator=(const TerminalConsole&) = delete;
@@ -40,6 +42,7 @@ class TerminalConsole : public LinuxConsole {
   bool Fill();
   void Draw(const Screen& screen);
 
+  bool utf8_;
   ::screen* term_ = nullptr;
   bool open_ = false;
   bool suspended_ = false;

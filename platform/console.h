@@ -21,6 +21,8 @@ class LocalConsole {
   virtual void Resume() {}
   // Descriptor that becomes readable when a key arrives, or -1.
   virtual int InputFd() const { return -1; }
+  // False when nobody can type: the door has no terminal of its own.
+  virtual bool HasKeyboard() const { return true; }
 };
 
 // Blocks until input may be ready on one of the session's lines or the

@@ -6,8 +6,23 @@ Screen::Screen() {
   for (auto& row : cells_) row.fill(Cell{});
 }
 
+void Screen::Typed(std::string_view bytes) {
+  if (win_top_ == kRows) return;
+  transcript_.append(bytes);
+  transcript_end_ += bytes.size();
+  if (transcript_.size() > 2 * kTranscriptKept) transcript_.erase(0, transcript_.size() - kTranscriptKept);
+}
+
+std::string_view Screen::TranscriptFrom(uint64_t pos) const {
+  uint64_t kept_from = transcript_end_ - transcript_.size();
+  std::string_view kept(transcript_);
+  return pos <= kept_from ? kept : kept.substr(static_cast<size_t>(pos - kept_from));
+}
+
 void Screen::Put(uint8_t c) {
   ++version_;
+  char byte = static_cast<char>(c);
+  Typed(std::string_view(&byte, 1));
   switch (c) {
     case 7: ++bells_; return;
     case 8:
@@ -56,6 +71,7 @@ void Screen::SetWindow(int left, int top, int right, int bottom) {
 
 void Screen::ClearWindow() {
   ++version_;
+  Typed("\r\n");
   for (int y = win_top_; y <= win_bottom_; ++y) {
     for (int x = win_left_; x <= win_right_; ++x) cells_[y - 1][x - 1] = Cell{' ', Attr()};
   }
@@ -73,6 +89,13 @@ void Screen::GotoXY(int x, int y) {
   int ay = win_top_ + y - 1;
   if (x < 1 || y < 1 || ax > win_right_ || ay > win_bottom_) return;
   ++version_;
+  if (ay != cur_y_) {
+    Typed("\r\n" + std::string(static_cast<size_t>(ax - win_left_), ' '));
+  } else if (ax > cur_x_) {
+    Typed(std::string(static_cast<size_t>(ax - cur_x_), ' '));
+  } else if (ax < cur_x_) {
+    Typed("\r" + std::string(static_cast<size_t>(ax - win_left_), ' '));
+  }
   cur_x_ = ax;
   cur_y_ = ay;
 }
@@ -103,6 +126,24 @@ char32_t Cp437ToUnicode(uint8_t c) {
   if (c < 32) return kLow[c];
   if (c == 127) return 0x2302;
   if (c < 128) return c;
+  return kHigh[c - 128];
+}
+
+char Cp437ToAscii(uint8_t c) {
+  static const char kHigh[] =
+      "CueaaaaceeeiiiAA"
+      "EaAooouuyOUcLYPf"
+      "aiounNao?--%%!<>"
+      "###|++++++|+++++"
+      "++++-++++++++=++"
+      "+++++++++++#####"
+      "aBGpSsutFTOd8fen"
+      "=+><||/~o..vn2# ";
+  static_assert(sizeof kHigh == 129);
+  if (c == 0) return ' ';
+  if (c < 32) return '*';
+  if (c == 127) return '^';
+  if (c < 128) return static_cast<char>(c);
   return kHigh[c - 128];
 }
 

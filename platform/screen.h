@@ -55,6 +55,19 @@ class Screen {
   // The characters of an absolute row, trailing blanks removed.
   std::string RowText(int row) const;
 
+  // What was written as a teletype prints it, for a terminal that cannot
+  // place its cursor: the bytes with backspace, carriage return, line feed
+  // and bell, a line end for a cleared window, blanks (after a carriage
+  // return when going back) for a cursor moved along its row, and a line
+  // end for a move to another row. The one-row window of the status line is
+  // left out. TranscriptEnd counts every byte ever written there; the last
+  // kTranscriptKept of them stay to be read.
+  static constexpr size_t kTranscriptKept = 8192;
+  uint64_t TranscriptEnd() const { return transcript_end_; }
+  // The kept bytes from position pos on (from the oldest kept when pos is
+  // older).
+  std::string_view TranscriptFrom(uint64_t pos) const;
+
   // Bells rung so far; the front end sounds the new ones.
   int Bells() const { return bells_; }
   // Grows on every change, so a front end redraws only when needed.
@@ -63,6 +76,7 @@ class Screen {
  private:
   void LineFeed();
   void ScrollUp();
+  void Typed(std::string_view bytes);
 
   std::array<std::array<Cell, kCols>, kRows> cells_{};
   int win_left_ = 1, win_top_ = 1, win_right_ = kCols, win_bottom_ = kRows;
@@ -70,10 +84,15 @@ class Screen {
   int fg_ = 7, bg_ = 0;
   int bells_ = 0;
   uint64_t version_ = 0;
+  std::string transcript_;
+  uint64_t transcript_end_ = 0;
 };
 
 // Unicode code point of a CP437 byte's glyph.
 char32_t Cp437ToUnicode(uint8_t c);
+// The ASCII character closest to a CP437 byte's glyph: boxes become + - |
+// and =, blocks #, accented letters their plain ones.
+char Cp437ToAscii(uint8_t c);
 // Appends the UTF-8 form of a code point.
 void AppendUtf8(std::string& out, char32_t c);
 

@@ -88,3 +88,46 @@ TEST(Utf8, CoversEveryLength) {
 
 }  // namespace
 }  // namespace mossgate
+
+namespace mossgate {
+namespace {
+
+TEST(ScreenTranscript, IsWhatATeletypePrintsWithoutTheStatusLine) {
+  Screen screen;
+  screen.Write("Name: ab\bc\r\n");
+  screen.GotoXY(5, 2);  // along the row
+  screen.Write("x");
+  screen.GotoXY(2, 2);  // back along it
+  screen.Write("y\a");
+  screen.GotoXY(3, 4);  // another row
+  screen.ClearWindow();
+  screen.SetWindow(1, 25, 80, 25);
+  screen.Write("status");
+  screen.SetWindow(1, 1, 80, 24);
+  screen.Write("on");
+  const std::string typed = "Name: ab\bc\r\n    x\r y\a\r\n  \r\non";
+  EXPECT_EQ(std::string(screen.TranscriptFrom(0)), typed);
+  EXPECT_EQ(std::string(screen.TranscriptFrom(screen.TranscriptEnd() - 2)), "on");
+
+  // Only the newest bytes are kept; the count goes on.
+  std::string lots(3 * Screen::kTranscriptKept, 'z');
+  screen.Write(lots);
+  EXPECT_EQ(screen.TranscriptEnd(), typed.size() + lots.size());
+  std::string_view kept = screen.TranscriptFrom(0);
+  EXPECT_GE(kept.size(), Screen::kTranscriptKept);
+  EXPECT_EQ(kept.find_first_not_of('z'), std::string_view::npos);
+}
+
+TEST(ScreenGlyphs, AsciiStandsForThePcsBoxesBlocksAndLetters) {
+  const std::pair<uint8_t, char> cases[] = {{'A', 'A'},  {0xC4, '-'}, {0xCD, '='}, {0xB3, '|'}, {0xBA, '|'},
+                                            {0xDA, '+'}, {0xBC, '+'}, {0xDB, '#'}, {0xB0, '#'}, {0xFE, '#'},
+                                            {0x82, 'e'}, {0x8E, 'A'}, {0x00, ' '}, {0x01, '*'}, {0xFF, ' '}};
+  for (const auto& [cp437, ascii] : cases) EXPECT_EQ(Cp437ToAscii(cp437), ascii) << int{cp437};
+  for (int c = 0; c < 256; ++c) {
+    char a = Cp437ToAscii(static_cast<uint8_t>(c));
+    EXPECT_TRUE(a >= 32 && a < 127) << c;
+  }
+}
+
+}  // namespace
+}  // namespace mossgate

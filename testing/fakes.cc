@@ -83,7 +83,7 @@ int ScriptedRandom::Random(int n) {
 
 Rig::Rig() {
   platform = std::make_unique<Platform>(
-      Platform{{clock, console, wait, files, serial, {}, nullptr}, random, nullptr});
+      Platform{{clock, console, wait, files, serial, {}, nullptr, nullptr}, random, nullptr});
   platform->getenv = [this](const std::string& name) {
     auto it = env.find(name);
     return it == env.end() ? std::string() : it->second;

@@ -57,6 +57,8 @@ class FakeConsole : public LocalConsole {
     ++shows;
     last_shown = screen;
   }
+  bool keyboard = true;
+  bool HasKeyboard() const override { return keyboard; }
   void Suspend() override { ++suspends; }
   int resumes = 0;
   void Resume() override { ++resumes; }
