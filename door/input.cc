@@ -6,6 +6,7 @@
 #include "door/serial/serial_port.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "state/control_bytes.h"
 #include "state/saturate.h"
 
 namespace mossgate {
@@ -161,8 +162,9 @@ std::string Door::ReadLineImpl(LineMode mode, int max_length) {
       if (mode == LineMode::kCommand) return std::string(1, DirectionOf(k));
       continue;
     }
-    bool ignored = k == 8 || k == 13 || k == 10 || k == 9 || k == 7 || k == 27;
-    if (!ignored && (mode != LineMode::kMax || static_cast<int>(buffer.size()) < max_length)) {
+    // The line's editing keys act below; every other control byte is
+    // dropped, never echoed or kept.
+    if (!IsControlByte(k) && (mode != LineMode::kMax || static_cast<int>(buffer.size()) < max_length)) {
       char c = static_cast<char>(k);
       DoorWrite(std::string(1, c));
       if (buffer.size() < 255) buffer.push_back(mode == LineMode::kMax ? c : Upper(c));

@@ -70,12 +70,29 @@ TEST_F(Readers, BackspaceErasesTheLastCharacter) {
   EXPECT_EQ(rig.TakeSent(), "ab\b \bc");
 }
 
-TEST_F(Readers, ControlKeysAreNeitherEchoedNorStored) {
-  rig.serial.Type(
-      "a\t\a\x1b"
-      "b\r");
-  EXPECT_EQ(rig.door().DoorGetLine(), "AB");
-  EXPECT_EQ(rig.TakeSent(), "ab");
+TEST_F(Readers, ControlBytesAreNeitherEchoedNorStoredButCp437LettersAre) {
+  // Every C0 byte but the editing keys (BS, CR, LF) and ESC, which begins a
+  // key of its own; and DEL on an empty line.
+  std::string controls;
+  for (int c = 0; c < 32; ++c) {
+    if (c != 8 && c != 10 && c != 13 && c != 27) controls.push_back(static_cast<char>(c));
+  }
+  for (bool local : {false, true}) {
+    SCOPED_TRACE(local ? "local keyboard" : "caller");
+    std::string typed =
+        "\x7f"
+        "a" +
+        controls + "\x80\xE9\xFF" + "b\r";
+    if (local) {
+      rig.console.Type(typed);
+    } else {
+      rig.serial.Type(typed);
+    }
+    EXPECT_EQ(Visible(rig.door().DoorReadLineMax(72)), Visible("a\x80\xE9\xFF"
+                                                               "b"));
+    EXPECT_EQ(Visible(rig.TakeSent()), Visible("a\x80\xE9\xFF"
+                                               "b\r\n"));
+  }
 }
 
 // The keys of today's terminals: DEL for Backspace, LF or CR LF or CR NUL
@@ -199,9 +216,9 @@ TEST_F(Readers, LocalKeyWinsOverTheCallersInTheSamePass) {
 }
 
 TEST_F(Readers, SysopKeysWorkOnlyFromTheLocalKeyboard) {
-  // The caller's 0 then 68 are two plain characters.
+  // The caller's 0 then 68 are a control byte, dropped, and a "D".
   rig.serial.incoming = {0, 68, 13};
-  EXPECT_EQ(rig.door().DoorGetLine(), std::string("\0D", 2));
+  EXPECT_EQ(rig.door().DoorGetLine(), "D");
   // F10 locally runs the chat (ended by the sysop's ESC) and the reader
   // gives back the empty string.
   rig.console.TypeExtended(68);

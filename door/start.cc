@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/hangup.h"
 #include "platform/program_exit.h"
+#include "state/control_bytes.h"
 
 namespace mossgate {
 
@@ -55,7 +56,7 @@ CallerLine Door::ReadDropFile() {
   AnsiGraphics = v.ansi;
   MinutesLeft = v.minutes;
   PageLength = v.page_length;
-  CallerName = UpperCase(v.last.empty() ? v.first : v.first + " " + v.last);
+  CallerName = UpperCase(WithoutControlBytes(v.last.empty() ? v.first : v.first + " " + v.last));
   return CallerLineOf(v);
 }
 
@@ -93,7 +94,7 @@ std::string Door::LocalPromptName() {
         }
         continue;
       }
-      if (k < 32 || name.size() >= 255) continue;
+      if (IsControlByte(k) || name.size() >= 255) continue;
       name.push_back(static_cast<char>(k));
       screen_.Put(static_cast<uint8_t>(k));
     }

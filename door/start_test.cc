@@ -130,8 +130,14 @@ TEST(DoorStart, GapNameRule) {
   struct Case {
     const char* line;
     const char* name;
-  } cases[] = {{"SYSOP", "SYSOP"},       {"SYSOP THE GREAT", "SYSOP"}, {"SYSOPX Y", "SYSOP"},
-               {"john doe", "JOHN DOE"}, {"MERLIN", "MERLIN"},         {"ann van dyke", "ANN VAN DYKE"}};
+  } cases[] = {{"SYSOP", "SYSOP"},
+               {"SYSOP THE GREAT", "SYSOP"},
+               {"SYSOPX Y", "SYSOP"},
+               {"john doe", "JOHN DOE"},
+               {"MERLIN", "MERLIN"},
+               {"ann van dyke", "ANN VAN DYKE"},
+               // No control byte of a drop file reaches a name.
+               {"jo\x1b[2Jhn\x7f d\toe\x80", "JO[2JHN DOE\x80"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     Rig rig;

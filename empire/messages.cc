@@ -8,6 +8,7 @@
 #include "empire/empire_common.h"
 #include "platform/files.h"
 #include "platform/program_exit.h"
+#include "state/control_bytes.h"
 
 namespace mossgate {
 
@@ -128,7 +129,8 @@ bool ScanMessages(Session& s) {
       d.DoorColor(14, 0);
       for (int j = 0; j < kMessageLines; ++j) {
         std::string line = file.Read();
-        if (line != FillerLine) d.DoorWriteLn(line);
+        // Lines saved before control bytes were kept out may hold some.
+        if (line != FillerLine) d.DoorWriteLn(WithoutControlBytes(line));
       }
       d.DoorNewLines(1);
       d.DoorPause();

@@ -186,6 +186,25 @@ TEST_F(Messages, RecordsFor4And7And4) {
   EXPECT_EQ(File(), "");
 }
 
+// No control byte one player types reaches another's terminal: the editor
+// keeps none, and lines saved before that rule are shown without theirs.
+TEST_F(Messages, EveryControlByteIsKeptOutOfTheRecordAndTheReadersTerminal) {
+  std::string controls;
+  for (int c = 0; c < 32; ++c) {
+    if (c != 8 && c != 10 && c != 13 && c != 27) controls.push_back(static_cast<char>(c));
+  }
+  Enter("2\rhi" + controls + "\x1b[2Jx\x7fthere\x80\r\rS\r");
+  EXPECT_EQ(Visible(File()), Visible(Record("2", "1", {"hithere\x80", F})));
+
+  rig.files.files[kMessageFile] = Record("2", "1", {"old" + controls + "\x1b[2J\x7fline\x80"});
+  std::string sent;
+  ASSERT_TRUE(Scan(2, sent));
+  EXPECT_NE(sent.find("\r\nold[2Jline\x80\r\n"), std::string::npos) << Visible(sent);
+  for (char c : controls + "\x1b\x7f") {
+    EXPECT_EQ(sent.find(c), std::string::npos) << Visible(std::string(1, c)) << " in " << Visible(sent);
+  }
+}
+
 TEST_F(Messages, ScanColours) {
   rig.OpenRemote(true);
   rig.files.files[kMessageFile] = Record("1", "2", {"Hi"});

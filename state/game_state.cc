@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/program_exit.h"
 #include "platform/random.h"
+#include "state/control_bytes.h"
 
 namespace mossgate {
 
@@ -57,8 +58,9 @@ void GameRecord::ToState(GameState& g) const {
   g.LastDay = LastDay();
   for (int p = 1; p <= MaxPlayers; ++p) {
     Player& pl = g.player(p);
-    pl.UserName = UserName(p);
-    pl.Alias = Alias(p);
+    // A file written before control bytes were kept out may hold some.
+    pl.UserName = WithoutControlBytes(UserName(p));
+    pl.Alias = WithoutControlBytes(Alias(p));
     pl.Ally = Ally(p);
     pl.Fighters = Fighters(p);
     pl.Credits = Credits(p);

@@ -117,6 +117,19 @@ TEST(GameFiles, RoundTripKeepsStateAndReservedBytes) {
   EXPECT_EQ(rig.s().game, before);
 }
 
+TEST(GameFiles, ControlBytesInAStoredNameOrAliasAreDroppedWhenLoaded) {
+  Rig rig;
+  LoadGame(rig.s().game_files, rig.s().game);
+  rig.AddPlayer(3, "ANN\x1b[2J LEE",
+                "AC\x7f"
+                "E\x07\x80",
+                3, 4);
+  rig.s().Save();
+  LoadGame(rig.s().game_files, rig.s().game);
+  EXPECT_EQ(rig.s().game.player(3).UserName, "ANN[2J LEE");
+  EXPECT_EQ(rig.s().game.player(3).Alias, "ACE\x80");
+}
+
 TEST(GameFiles, OwnerIsReadByItsLowByte) {
   Rig rig;
   LoadGame(rig.s().game_files, rig.s().game);
@@ -139,7 +152,8 @@ TEST(GameFiles, OutOfRangeValuesStayInsideTheTables) {
   LoadGame(rig.s().game_files, rig.s().game);
   std::string dat = rig.files.Get(kGameFile);
   dat[0x0000] = static_cast<char>(200);  // length byte of 200
-  dat[0x28D3 + 1] = 60;                  // player 2's fleet at column 60
+  for (size_t i = 1; i <= 35; ++i) dat[i] = 'X';
+  dat[0x28D3 + 1] = 60;  // player 2's fleet at column 60
   dat[0x2936 + 1] = static_cast<char>(-5);
   dat[0x59DF + 1] = 2;                        // a damaged Alive still counts as alive
   dat[0x1BD8 + 2] = static_cast<char>(-128);  // an ally of -128
@@ -147,7 +161,7 @@ TEST(GameFiles, OutOfRangeValuesStayInsideTheTables) {
   rig.files.files[kGameFile] = dat;
   LoadGame(rig.s().game_files, rig.s().game);
   const GameState& g = rig.s().game;
-  EXPECT_EQ(g.player(1).UserName.size(), 35u);
+  EXPECT_EQ(g.player(1).UserName, std::string(35, 'X'));
   EXPECT_EQ(g.player(2).FleetX, MapWidth);
   EXPECT_EQ(g.player(2).FleetY, 1);
   EXPECT_EQ(PlayerNumber(-g.player(3).Ally), 0);

@@ -1,0 +1,134 @@
+// What one caller leaves for the next.
+// Several callers in turn, each on the door's standard input and output as
+// a host runs it, with the real program; what reaches each caller's
+// terminal and the disk is looked at byte for byte.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pty_session.h"
+#include "temp_dir.h"
+#include "testing/fakes.h"
+
+namespace mossgate::e2e {
+namespace {
+
+using testing::Visible;
+
+const char kQuestion[] = "Do you want the SysOp to View your game? (Y/N) ";
+const char kAliasPrompt[] = "Enter the Alias that you would like to use: ";
+
+void InstallGame(const TempDir& dir) {
+  dir.Write("MOSSGATE.CFG", "Callers BBS\r\nSysop\r\nDOOR.SYS\r\nHS.TXT\r\nHS.ANS\r\nGAP\r\n");
+  dir.Write("MOSSGATE.TRN", "200\r\n");
+  dir.Write("MOSSGATE.ASC", "Welcome, commander.\r\n");
+  dir.Write("MOSSGATE.ANS", "Welcome, commander.\r\n");
+}
+
+// The caller's DOOR.SYS, as a host writes it for a node on standard I/O.
+void WriteDropFile(const TempDir& dir, const std::string& name) {
+  std::string out;
+  for (int line = 1; line <= 21; ++line) {
+    const char* l = "x";
+    if (line == 1) l = "COM0:";
+    if (line == 19) l = "45";
+    if (line == 20) l = "GR";
+    out += line == 10 ? name : std::string(l);
+    out += "\n";
+  }
+  dir.Write("DOOR.SYS", out);
+}
+
+ProgramOptions CallOf(const TempDir& dir, const std::string& name) {
+  WriteDropFile(dir, name);
+  ProgramOptions o;
+  o.binary = MOSSGATE_BINARY;
+  o.working_dir = dir.path();
+  o.env.push_back({"MOSSGATE_COM1", ""});
+  return o;
+}
+
+// From the sysop question to the alias prompt of a new commander.
+void ToAliasPrompt(PtySession& s) {
+  ASSERT_TRUE(s.ExpectOutput(kQuestion)) << Visible(s.Output());
+  s.Send("y\r");
+  ASSERT_TRUE(s.ExpectOutput("Do you want to play MossGate? ")) << Visible(s.Output());
+  s.Send("y\r");
+  ASSERT_TRUE(s.ExpectOutput(kAliasPrompt)) << Visible(s.Output());
+}
+
+void Enrol(PtySession& s, const std::string& alias) {
+  ToAliasPrompt(s);
+  s.Send(alias + "\r");
+  ASSERT_TRUE(s.ExpectOutput("Which: ")) << Visible(s.Output());
+}
+
+void Write(PtySession& s, int to, const std::string& line) {
+  s.Send("E\r");
+  ASSERT_TRUE(s.ExpectOutput("Enter # of player to send message to: ")) << Visible(s.Output());
+  s.Send(std::to_string(to) + "\r");
+  ASSERT_TRUE(s.ExpectOutput(" 1: ")) << Visible(s.Output());
+  s.Send(line + "\r");
+  ASSERT_TRUE(s.ExpectOutput(" 2: ")) << Visible(s.Output());
+  s.Send("\r");
+  ASSERT_TRUE(s.ExpectOutput("[A]bort, [S]ave: ")) << Visible(s.Output());
+  s.Send("S\r");
+  ASSERT_TRUE(s.ExpectOutput("Message Saved...")) << Visible(s.Output());
+  ASSERT_TRUE(s.ExpectOutput("Which: ")) << Visible(s.Output());
+}
+
+void Quit(PtySession& s) {
+  s.Send("Q\r");
+  ASSERT_TRUE(s.ExpectOutput("Are you sure you want to quit? ")) << Visible(s.Output());
+  s.Send("Y\r");
+  EXPECT_EQ(s.Wait(), 0);
+}
+
+TEST(Callers, AMessageReachesItsReaderWithoutAControlByte) {
+  TempDir dir;
+  InstallGame(dir);
+  {
+    PtySession ann(CallOf(dir, "Ann Lee"));
+    Enrol(ann, "Ann");
+    Quit(ann);
+  }
+  // Every C0 byte but the line's editing keys, DEL taking back a typing
+  // slip, and a whole escape sequence.
+  std::string controls;
+  for (int c = 0; c < 32; ++c) {
+    if (c != 8 && c != 10 && c != 13) controls.push_back(static_cast<char>(c));
+  }
+  {
+    PtySession bob(CallOf(dir, "Bob Ray"));
+    Enrol(bob, "Bob");
+    Write(bob, 1, "hi" + controls + "x\x7f\x1b[2Jthere\x82");
+    Quit(bob);
+  }
+  std::string stored = dir.Read("MOSSGATE.MSG");
+  const std::string record_start = "1\r\n2\r\nhithere\x82\r\n";
+  EXPECT_EQ(Visible(stored.substr(0, record_start.size())), Visible(record_start)) << Visible(stored);
+
+  PtySession ann(CallOf(dir, "Ann Lee"));
+  ASSERT_TRUE(ann.ExpectOutput(kQuestion));
+  ann.Send("y\r");
+  ASSERT_TRUE(ann.ExpectOutput("Press any key to continue...")) << Visible(ann.Output());
+  const std::string& out = ann.Output();
+  size_t from = out.find("Message From ");
+  ASSERT_NE(from, std::string::npos) << Visible(out);
+  size_t text = out.find("\x1b[33mhithere\x82\r\n\r\n", from);
+  EXPECT_NE(text, std::string::npos) << Visible(out.substr(from));
+  // Between the header and the pause the door sends only its own colours
+  // and line ends.
+  std::string shown = out.substr(from, out.find("Press any key", from) - from);
+  for (char c : controls + "\x7f") {
+    if (c == '\x1b') continue;
+    EXPECT_EQ(shown.find(c), std::string::npos) << Visible(std::string(1, c)) << " in " << Visible(shown);
+  }
+  EXPECT_EQ(shown.find("\x1b[2J"), std::string::npos) << Visible(shown);
+  ann.Send(" ");
+  ASSERT_TRUE(ann.ExpectOutput("Which: "));
+  Quit(ann);
+}
+
+}  // namespace
+}  // namespace mossgate::e2e
