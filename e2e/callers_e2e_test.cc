@@ -1,12 +1,14 @@
-// What one caller leaves for the next.
+// What one caller leaves for the next: messages and a player slot.
 // Several callers in turn, each on the door's standard input and output as
 // a host runs it, with the real program; what reaches each caller's
 // terminal and the disk is looked at byte for byte.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
 #include "pty_session.h"
+#include "stored_game.h"
 #include "temp_dir.h"
 #include "testing/fakes.h"
 
@@ -39,11 +41,16 @@ void WriteDropFile(const TempDir& dir, const std::string& name) {
   dir.Write("DOOR.SYS", out);
 }
 
-ProgramOptions CallOf(const TempDir& dir, const std::string& name) {
+// A call by name; on a given date when `when` is set.
+ProgramOptions CallOf(const TempDir& dir, const std::string& name, const std::string& when = "") {
   WriteDropFile(dir, name);
   ProgramOptions o;
-  o.binary = MOSSGATE_BINARY;
-  o.working_dir = dir.path();
+  if (when.empty()) {
+    o.binary = MOSSGATE_BINARY;
+    o.working_dir = dir.path();
+  } else {
+    o = UnderFaketime(when, MOSSGATE_BINARY, {}, dir.path());
+  }
   o.env.push_back({"MOSSGATE_COM1", ""});
   return o;
 }
@@ -60,6 +67,18 @@ void ToAliasPrompt(PtySession& s) {
 void Enrol(PtySession& s, const std::string& alias) {
   ToAliasPrompt(s);
   s.Send(alias + "\r");
+  ASSERT_TRUE(s.ExpectOutput("Which: ")) << Visible(s.Output());
+}
+
+// A returning commander: past the sysop question and any message to read.
+void Return(PtySession& s) {
+  ASSERT_TRUE(s.ExpectOutput(kQuestion)) << Visible(s.Output());
+  s.Send("y\r");
+  for (;;) {
+    ASSERT_TRUE(s.ExpectOutput("Scanning Messages")) << Visible(s.Output());
+    if (!s.ExpectOutput("Press any key to continue...", Millis(300))) break;
+    s.Send(" ");
+  }
   ASSERT_TRUE(s.ExpectOutput("Which: ")) << Visible(s.Output());
 }
 
@@ -128,6 +147,52 @@ TEST(Callers, AMessageReachesItsReaderWithoutAControlByte) {
   ann.Send(" ");
   ASSERT_TRUE(ann.ExpectOutput("Which: "));
   Quit(ann);
+}
+
+TEST(Callers, MailToADeletedCommanderNeverReachesTheNextOneInTheSlot) {
+  ASSERT_EQ(access(kFaketime, X_OK), 0) << "faketime is missing: run scripts/ensure-deps.sh";
+  TempDir dir;
+  InstallGame(dir);
+  {
+    PtySession ann(CallOf(dir, "Ann Lee", "2026-03-14 10:00:00"));
+    Enrol(ann, "Ann");
+    Quit(ann);
+  }
+  {
+    PtySession bob(CallOf(dir, "Bob Ray", "2026-03-14 11:00:00"));
+    Enrol(bob, "Bob");
+    Write(bob, 2, "a note bob keeps for himself");
+    Write(bob, 1, "a word from bob");
+    Quit(bob);
+  }
+  // Bob's empire falls on the 15th, as a fight would leave it; the first
+  // call of that day deletes him.
+  std::string dat = dir.Read("MOSSGATE.DAT");
+  ASSERT_EQ(dat.size(), kRecordSize);
+  dat[kAlive + 1] = 0;
+  dat[kFleetX + 1] = static_cast<char>(-1);
+  dat[kFleetY + 1] = 15;
+  dir.Write("MOSSGATE.DAT", dat);
+
+  {
+    PtySession cy(CallOf(dir, "Cy Young", "2026-03-15 09:00:00"));
+    ToAliasPrompt(cy);
+    EXPECT_NE(cy.PlainOutput().find("Deleting Player BOB RAY"), std::string::npos) << cy.PlainOutput();
+    cy.Send("Cy\r");
+    ASSERT_TRUE(cy.ExpectOutput("Which: ")) << Visible(cy.Output());
+    EXPECT_EQ(cy.PlainOutput().find("Message From"), std::string::npos) << cy.PlainOutput();
+    EXPECT_EQ(cy.PlainOutput().find("bob keeps"), std::string::npos);
+    Quit(cy);
+  }
+  EXPECT_EQ(StoredString(dir.Read("MOSSGATE.DAT"), kAlias + 36), "CY") << "the newcomer has Bob's slot";
+  {
+    PtySession ann(CallOf(dir, "Ann Lee", "2026-03-15 10:00:00"));
+    Return(ann);
+    EXPECT_EQ(ann.PlainOutput().find("Message From"), std::string::npos)
+        << "Bob's word would show as the newcomer's: " << ann.PlainOutput();
+    Quit(ann);
+  }
+  EXPECT_EQ(dir.Read("MOSSGATE.MSG").find("bob"), std::string::npos) << Visible(dir.Read("MOSSGATE.MSG"));
 }
 
 }  // namespace

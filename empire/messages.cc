@@ -34,15 +34,6 @@ std::string SenderName(Session& s, int16_t sender) {
 
 }  // namespace
 
-std::vector<std::string> SplitMessageLines(std::string_view data) {
-  if (!data.empty() && data.back() == '\x1a') data.remove_suffix(1);
-  return SplitLines(data);
-}
-
-int16_t MessagePlayerNumber(std::string_view text) {
-  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(ParseNumber(text))));
-}
-
 void ListPlayers(Session& s) {
   s.door.DoorNewLines(1);
   int k = 0;
@@ -153,14 +144,11 @@ void DeleteMessage(Session& s, int k) {
   if (int err = files.Read(kMessageFile, data); err != 0) FatalIoError(err);
   std::vector<std::string> lines = SplitMessageLines(data);
   size_t first = static_cast<size_t>(k - 1) * kMessageRecordLines;
-  std::string kept;
+  std::vector<std::string> kept;
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (i >= first && i < first + kMessageRecordLines) continue;
-    kept += lines[i] + "\r\n";
+    if (i < first || i >= first + kMessageRecordLines) kept.push_back(lines[i]);
   }
-  // The copy is complete on disk before it takes the original's name.
-  if (int err = files.Replace(kMessageTemp, kept); err != 0) FatalIoError(err);
-  if (int err = files.Rename(kMessageTemp, kMessageFile); err != 0) FatalIoError(err);
+  ReplaceMessageFile(files, kept);
 }
 
 }  // namespace mossgate

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "state/message_file.h"
 #include "state/rankings.h"
 
 namespace mossgate {
@@ -101,6 +102,8 @@ int Enrol(Session& s) {
   } while (g.sector(p.FleetX, p.FleetY).Owner != 0);
   g.sector(p.FleetX, p.FleetY).Owner = static_cast<int8_t>(i);
   s.Save();
+  // A new commander inherits no mail of the slot's last one.
+  DropMailOfSlots(s.platform.files, {i});
   return i;
 }
 
@@ -144,6 +147,7 @@ int Login(Session& s) {
     p.Alive = 0;
     p.CloakDays = 0;
     s.Save();
+    DropMailOfSlots(s.platform.files, {j});
     return Enrol(s);
   }
   d.DoorColor(10, 0);

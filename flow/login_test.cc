@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "state/message_file.h"
 #include "testing/fakes.h"
 
 namespace mossgate {
@@ -253,6 +254,38 @@ TEST_F(LoginTest, DestroyedPlayerLearnsTheWinnerAndStartsOver) {
   EXPECT_EQ(p.FleetX, 20);
   EXPECT_EQ(p.FleetY, 8);
   EXPECT_EQ(Saves(), 2);  // after the clearing and after the enrolment
+}
+
+// A slot that changes hands takes its mail with it: the newcomer reads no
+// message meant for the one before, and none the one before sent shows as
+// the newcomer's.
+TEST_F(LoginTest, ASlotThatChangesHandsKeepsNoMail) {
+  auto record = [](int to, int from) {
+    std::string r = std::to_string(to) + "\r\n" + std::to_string(from) + "\r\n";
+    for (int i = 0; i < kMessageLines; ++i) r += "line\r\n";
+    return r;
+  };
+  const std::string others = record(1, 2) + record(2, 1);
+  struct Case {
+    const char* what;
+    bool taken_over;  // a newcomer takes a destroyed player's slot
+  } cases[] = {{"a destroyed player starts over", false}, {"a newcomer takes the slot over", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rig.EmptyGame();
+    for (int i = 1; i <= MaxPlayers; ++i) {
+      if (c.taken_over || i <= 3)
+        rig.AddPlayer(i, "P" + std::to_string(i), "A" + std::to_string(i), i % 38 + 1, 2);
+    }
+    Player& dead = game().player(3);
+    dead.Alive = 0;
+    dead.FleetX = -1;
+    if (!c.taken_over) dead.UserName = "NEW GUY";
+    rig.files.files[kMessageFile] = record(3, 1) + others + record(2, 3) + record(3, 3);
+    rig.random.script = {0, 0};
+    EXPECT_EQ(RunLogin("y\rfresh\r"), 3);
+    EXPECT_EQ(rig.files.Get(kMessageFile), others);
+  }
 }
 
 TEST_F(LoginTest, DestroyerOutsideTheSlotsIsNobody) {

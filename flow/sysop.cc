@@ -276,6 +276,7 @@ int RemovePlayer(SysopPlatform& p, const std::string& name) {
       if (g.player(i).Ally == found || g.player(i).Ally == -found) g.player(i).Ally = NoAlly;
     }
     SaveGame(env, g);
+    DropMailOfSlots(p.files, {found});
     p.out("Removed " + who + "; " + std::to_string(sectors) + (sectors == 1 ? " sector is" : " sectors are") +
           " neutral now.\n");
     return 0;

@@ -231,6 +231,7 @@ TEST_F(Sysop, RemoveEmptiesTheSlotFreesItsSectorsAndEndsItsAlliances) {
   EXPECT_EQ(g.player(1).Ally, NoAlly);
   EXPECT_EQ(g.player(1).Fighters, 500);
   EXPECT_EQ(rig.files.Get("MOSSGATE.CLK")[1], '\0');
+  EXPECT_EQ(rig.files.Get(kMessageFile), "") << "the message from the slot went with it";
 
   // By the name, and a name nobody has.
   ASSERT_EQ(RemovePlayer(p, "John Doe"), 0) << err;

@@ -3,12 +3,14 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/program_exit.h"
+#include "state/message_file.h"
 #include "state/saturate.h"
 
 namespace mossgate {
@@ -128,11 +130,15 @@ void DailyMaintenance(Session& s) {
     pl.CloakDays = static_cast<uint8_t>(left > 6 ? 6 : left);
   }
 
+  std::set<int> deleted;
   for (int n = 0; n < elapsed; ++n) {
     s.door.DoorWrite(".");
     for (int i = 1; i <= MaxPlayers; ++i) {
       record.SetTurnsLeft(i, s.TurnsPerDay);
-      if (record.Alive(i) == 0 && record.FleetY(i) == unwrapped) DeletePlayer(s, record, i);
+      if (record.Alive(i) == 0 && record.FleetY(i) == unwrapped) {
+        DeletePlayer(s, record, i);
+        deleted.insert(i);
+      }
     }
     ProduceDay(record);
     s.door.DoorWrite(".");
@@ -141,6 +147,8 @@ void DailyMaintenance(Session& s) {
   record.SetLastDay(static_cast<uint16_t>(day));
   WriteGameRecord(s.platform.files, record);
   WriteCloakFile(s.platform.files, s.game);
+  // Only once the slots are cleared on disk.
+  DropMailOfSlots(s.platform.files, deleted);
 }
 
 }  // namespace mossgate

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <limits>
 
+#include "state/message_file.h"
 #include "testing/fakes.h"
 
 namespace mossgate {
@@ -150,6 +151,14 @@ TEST_F(Maintenance, DestroyedPlayerIsDeletedWhenTheDayComesRound) {
   p.CloakDays = 4;
   // A living fleet in row 12 is not a defeat on the 12th.
   rig.AddPlayer(8, "CY MOE", "ORBIT", 4, 12);
+  // Mail to and from the slot goes with it; the next commander there reads
+  // none of it, and nobody reads it as sent by that commander.
+  auto record = [](int to, int from) {
+    std::string r = std::to_string(to) + "\r\n" + std::to_string(from) + "\r\n";
+    for (int i = 0; i < kMessageLines; ++i) r += "line\r\n";
+    return r;
+  };
+  rig.files.files[kMessageFile] = record(6, 8) + record(8, 8) + record(8, 6) + record(6, 6);
 
   EXPECT_EQ(Visible(RunOn(11, 12, 6)), Visible(".\r\n\x1b[1;37mDeleting Player \x1b[35mANN LEE\x1b[34m."));
   GameRecord rec = Stored();
@@ -163,6 +172,7 @@ TEST_F(Maintenance, DestroyedPlayerIsDeletedWhenTheDayComesRound) {
   EXPECT_EQ(rec.UserName(8), "CY MOE");
   // The sector stays with the empty slot until someone takes it.
   EXPECT_EQ(rec.Owner(2, 2), 6);
+  EXPECT_EQ(rig.files.Get(kMessageFile), record(8, 8));
 }
 
 TEST_F(Maintenance, DestroyedPlayerIsDeletedOnlyOnThatDayAndOnlyOnce) {

@@ -9,13 +9,13 @@
 #include "platform/files.h"
 #include "platform/program_exit.h"
 #include "state/maintenance.h"
+#include "state/message_file.h"
 
 namespace mossgate {
 
 namespace {
 
 inline const char* const kHistoryFile = "MOSSGATE.HST";
-inline const char* const kMessageFile = "MOSSGATE.MSG";
 
 std::string TwoDigits(int n) {
   char buf[16];

@@ -1,0 +1,50 @@
+#include "state/message_file.h"
+
+#include "door/door.h"
+#include "platform/files.h"
+#include "platform/program_exit.h"
+
+namespace mossgate {
+
+std::vector<std::string> SplitMessageLines(std::string_view data) {
+  if (!data.empty() && data.back() == '\x1a') data.remove_suffix(1);
+  return SplitLines(data);
+}
+
+int16_t MessagePlayerNumber(std::string_view text) {
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(ParseNumber(text))));
+}
+
+void ReplaceMessageFile(Files& files, const std::vector<std::string>& lines) {
+  std::string data;
+  for (const std::string& line : lines) data += line + "\r\n";
+  if (int err = files.Replace(kMessageTemp, data); err != 0) FatalIoError(err);
+  if (int err = files.Rename(kMessageTemp, kMessageFile); err != 0) FatalIoError(err);
+}
+
+void DropMailOfSlots(Files& files, const std::set<int>& slots) {
+  if (slots.empty()) return;
+  std::string data;
+  int err = files.Read(kMessageFile, data);
+  if (err == ENOENT) return;
+  if (err != 0) FatalIoError(err);
+  std::vector<std::string> lines = SplitMessageLines(data);
+  std::vector<std::string> kept;
+  bool dropped = false;
+  for (size_t first = 0; first < lines.size(); first += kMessageRecordLines) {
+    size_t end = std::min(lines.size(), first + kMessageRecordLines);
+    // A record cut short by a damaged file has no sender; it goes by its
+    // recipient alone.
+    bool goes = slots.count(MessagePlayerNumber(lines[first])) != 0 ||
+                (first + 1 < end && slots.count(MessagePlayerNumber(lines[first + 1])) != 0);
+    if (goes) {
+      dropped = true;
+    } else {
+      kept.insert(kept.end(), lines.begin() + static_cast<std::ptrdiff_t>(first),
+                  lines.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+  }
+  if (dropped) ReplaceMessageFile(files, kept);
+}
+
+}  // namespace mossgate

@@ -1,0 +1,44 @@
+// MOSSGATE.MSG, the messages between players: a DOS text file of 12-line
+// records (recipient, sender, ten message lines), oldest first. Unused line
+// slots hold FillerLine. The file belongs to the player slots it names, so a
+// slot that is cleared takes its mail with it.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mossgate {
+
+class Files;
+
+inline const char* const kMessageFile = "MOSSGATE.MSG";
+inline const char* const kMessageTemp = "TEMP.$$$";
+constexpr int kMessageRecordLines = 12;
+constexpr int kMessageLines = 10;
+// A line of the single character 254, the same as EmptyInput.
+inline const std::string FillerLine = std::string(1, static_cast<char>(254));
+
+// The lines of a message file: CR LF, LF and a lone CR end a line, and each
+// is cut to 255 characters. A Ctrl-Z is text except as the very last byte,
+// so that a typed one cannot hide the records after it.
+std::vector<std::string> SplitMessageLines(std::string_view data);
+
+// A number from the file or the keyboard as a player number is stored: its
+// low 16 bits, signed.
+int16_t MessagePlayerNumber(std::string_view text);
+
+// Writes lines, each with CR LF, as the new MOSSGATE.MSG. The copy is
+// complete on disk (TEMP.$$$) before it takes the file's name, so a crash
+// leaves one or the other. A failure ends the program with the error number.
+void ReplaceMessageFile(Files& files, const std::vector<std::string>& lines);
+
+// Drops every record addressed to or sent from one of the slots: a cleared
+// slot's mail must neither reach the next commander in it nor show as that
+// commander's. Nothing is written when no record goes; a missing file is
+// left missing. A failure ends the program with the error number.
+void DropMailOfSlots(Files& files, const std::set<int>& slots);
+
+}  // namespace mossgate
