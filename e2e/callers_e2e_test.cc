@@ -1,4 +1,4 @@
-// What one caller leaves for the next: messages and a player slot.
+// What one caller leaves for the next: messages, a player slot, an alias.
 // Several callers in turn, each on the door's standard input and output as
 // a host runs it, with the real program; what reaches each caller's
 // terminal and the disk is looked at byte for byte.
@@ -19,6 +19,7 @@ using testing::Visible;
 
 const char kQuestion[] = "Do you want the SysOp to View your game? (Y/N) ";
 const char kAliasPrompt[] = "Enter the Alias that you would like to use: ";
+const char kTaken[] = "Sorry, that Alias is already in usage.  Please use another one.";
 
 void InstallGame(const TempDir& dir) {
   dir.Write("MOSSGATE.CFG", "Callers BBS\r\nSysop\r\nDOOR.SYS\r\nHS.TXT\r\nHS.ANS\r\nGAP\r\n");
@@ -103,6 +104,10 @@ void Quit(PtySession& s) {
   EXPECT_EQ(s.Wait(), 0);
 }
 
+std::string AliasOf(const std::string& dat, int player) {
+  return StoredString(dat, kAlias + static_cast<size_t>(player - 1) * 36);
+}
+
 TEST(Callers, AMessageReachesItsReaderWithoutAControlByte) {
   TempDir dir;
   InstallGame(dir);
@@ -184,7 +189,7 @@ TEST(Callers, MailToADeletedCommanderNeverReachesTheNextOneInTheSlot) {
     EXPECT_EQ(cy.PlainOutput().find("bob keeps"), std::string::npos);
     Quit(cy);
   }
-  EXPECT_EQ(StoredString(dir.Read("MOSSGATE.DAT"), kAlias + 36), "CY") << "the newcomer has Bob's slot";
+  EXPECT_EQ(AliasOf(dir.Read("MOSSGATE.DAT"), 2), "CY") << "the newcomer has Bob's slot";
   {
     PtySession ann(CallOf(dir, "Ann Lee", "2026-03-15 10:00:00"));
     Return(ann);
@@ -193,6 +198,33 @@ TEST(Callers, MailToADeletedCommanderNeverReachesTheNextOneInTheSlot) {
     Quit(ann);
   }
   EXPECT_EQ(dir.Read("MOSSGATE.MSG").find("bob"), std::string::npos) << Visible(dir.Read("MOSSGATE.MSG"));
+}
+
+TEST(Callers, NoCommanderTakesACopyOfAnothersAlias) {
+  TempDir dir;
+  InstallGame(dir);
+  const std::string a35(35, 'A');
+  {
+    PtySession ann(CallOf(dir, "Ann Lee"));
+    Enrol(ann, a35);
+    Quit(ann);
+  }
+  PtySession bob(CallOf(dir, "Bob Ray"));
+  ToAliasPrompt(bob);
+  // 36 A's would be stored as 35; blanks round it and another case do not
+  // make it another alias.
+  for (const std::string& copy : {a35 + "A", "  " + std::string(35, 'a') + " "}) {
+    SCOPED_TRACE(copy);
+    bob.Send(copy + "\r");
+    ASSERT_TRUE(bob.ExpectOutput(kTaken)) << Visible(bob.Output());
+    ASSERT_TRUE(bob.ExpectOutput(kAliasPrompt)) << Visible(bob.Output());
+  }
+  bob.Send("Bob\r");
+  ASSERT_TRUE(bob.ExpectOutput("Which: ")) << Visible(bob.Output());
+  Quit(bob);
+  std::string dat = dir.Read("MOSSGATE.DAT");
+  EXPECT_EQ(AliasOf(dat, 1), a35);
+  EXPECT_EQ(AliasOf(dat, 2), "BOB");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "flow/login.h"
 
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "state/message_file.h"
 #include "state/rankings.h"
@@ -50,22 +52,41 @@ int SearchSlots(Door& d, Test test) {
   return 0;
 }
 
+std::string TrimBlanks(std::string_view text) {
+  size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return std::string();
+  size_t last = text.find_last_not_of(' ');
+  return std::string(text.substr(first, last - first + 1));
+}
+
+// The alias as it will be stored: blanks trimmed at both ends, cut to the
+// stored length (which may leave blanks at the end to trim again).
+std::string StoredAlias(std::string_view answer) {
+  return TrimBlanks(TrimBlanks(answer).substr(0, kNameMax));
+}
+
+// Aliases are compared as they are stored, so that no two commanders can
+// end up with the same one.
+bool AliasTaken(const GameState& g, const std::string& alias) {
+  for (int j = 1; j <= MaxPlayers; ++j) {
+    if (UpperCase(StoredAlias(g.player(j).Alias)) == UpperCase(alias)) return true;
+  }
+  return false;
+}
+
 std::string ChooseAlias(Session& s) {
   Door& d = s.door;
   for (;;) {
     d.DoorNewLines(2);
     if (MapAllOwned(s.game)) TurnAwayMapFull(s);
-    std::string answer;
+    std::string alias;
     do {
       d.DoorWrite("Enter the Alias that you would like to use: ");
       d.DoorColor(10, 0);
-      answer = d.DoorReadLine();
-    } while (answer == EmptyInput || answer.empty());
-    bool taken = false;
-    for (int j = 1; j <= MaxPlayers; ++j) {
-      if (s.game.player(j).Alias == answer) taken = true;
-    }
-    if (!taken) return answer;
+      std::string answer = d.DoorReadLine();
+      alias = answer == EmptyInput ? std::string() : StoredAlias(answer);
+    } while (alias.empty());
+    if (!AliasTaken(s.game, alias)) return alias;
     d.DoorWriteLn("Sorry, that Alias is already in usage.  Please use another one.");
   }
 }
@@ -91,7 +112,7 @@ int Enrol(Session& s) {
   std::string alias = ChooseAlias(s);
 
   Player& p = g.player(i);
-  p.Alias = alias.substr(0, kNameMax);
+  p.Alias = alias;
   p.Fighters = 100;
   p.UserName = s.LoginName;
   p.Credits = 1000;

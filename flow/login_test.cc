@@ -190,6 +190,42 @@ TEST_F(LoginTest, AliasClashIsCheckedInCapitalsAndEmptyAnswersAskAgain) {
   EXPECT_EQ(game().player(1).Alias, "NOVA");
 }
 
+// The check compares what will be stored: cut to 35, blanks trimmed at
+// both ends, case aside. Otherwise 36 A's would store a copy of 35 A's, and
+// "ACE " would stand beside "ACE".
+TEST_F(LoginTest, AnAliasIsCheckedAsItWillBeStored) {
+  const std::string a35(35, 'A');
+  struct Case {
+    const char* what;
+    std::string typed;
+    const char* stored;  // nullptr: refused
+  } cases[] = {
+      {"another case", "ace", nullptr},
+      {"a blank at the end", "ACE ", nullptr},
+      {"blanks in front", "  ace", nullptr},
+      {"36 characters", a35 + "A", nullptr},
+      {"a copy past the cut", std::string(35, 'a') + "XYZ", nullptr},
+      {"beside a stored one with a blank", "rook", nullptr},
+      {"a longer alias", "ACES", "ACES"},
+      {"trimmed", "  Nova  ", "NOVA"},
+      {"trimmed after the cut", std::string(34, 'b') + "  C", "BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB"},
+      {"only blanks asks again", "   ", "LATER"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rig.EmptyGame();
+    rig.AddPlayer(2, "SOMEONE", "ACE", 1, 1);
+    rig.AddPlayer(3, "ANOTHER", a35, 2, 1);
+    rig.AddPlayer(4, "OLD HAND", "ROOK ", 3, 1);
+    rig.random.script = {9, 9};
+    EXPECT_EQ(
+        RunLogin("y\r" + c.typed + "\r" + (c.stored && std::string(c.stored) != "LATER" ? "" : "later\r")),
+        1);
+    EXPECT_EQ(sent.find("already in usage") != std::string::npos, c.stored == nullptr) << Visible(sent);
+    EXPECT_EQ(game().player(1).Alias, c.stored ? c.stored : "LATER");
+  }
+}
+
 TEST_F(LoginTest, LongAliasIsCutTo35) {
   rig.random.script = {0, 0};
   EXPECT_EQ(RunLogin("y\r" + std::string(40, 'q') + "\r"), 1);
