@@ -89,6 +89,16 @@ ProgramOptions StdioDoor(const TempDir& dir, std::vector<std::string> args = {})
   return o;
 }
 
+// The sysop's command interpreter for ComSpec: it leaves the marker file
+// whose path it returns, so a test sees whether a shell was started.
+const char kShell[] = "shell.sh";
+std::string InstallShell(const TempDir& dir) {
+  const std::string marker = dir.PathOf("shell-ran");
+  dir.Write(kShell, "#!/bin/sh\ntouch '" + marker + "'\n");
+  EXPECT_EQ(chmod(dir.PathOf(kShell).c_str(), 0755), 0);
+  return marker;
+}
+
 void ExpectRawTerminal(int master) {
   termios t{};
   ASSERT_EQ(tcgetattr(master, &t), 0);
@@ -266,12 +276,10 @@ TEST(StdioLine, NothingTheCallerSendsActsAsASysopKey) {
   TempDir dir;
   InstallGame(dir, "GAP", "DOOR.SYS");
   dir.Write("DOOR.SYS", DoorSys("Ann Lee"));
-  const std::string marker = dir.PathOf("shell-ran");
-  dir.Write("shell.sh", "#!/bin/sh\ntouch '" + marker + "'\n");
-  ASSERT_EQ(chmod(dir.PathOf("shell.sh").c_str(), 0755), 0);
+  const std::string marker = InstallShell(dir);
   ProgramOptions o = StdioDoor(dir);
   // Even with the shell switched on.
-  o.env.push_back({"ComSpec", dir.PathOf("shell.sh")});
+  o.env.push_back({"ComSpec", dir.PathOf(kShell)});
   o.env.push_back({"MOSSGATE_SYSOP_SHELL", "1"});
   PtySession s(o);
   EnrolToMainMenu(s, "Ann");
@@ -322,11 +330,9 @@ TEST(LocalDropFile, TheCallerOnThePseudoTerminalGetsTheLineAndNoSysopKey) {
     TempDir dir;
     InstallGame(dir, c.type, c.file);
     dir.Write(c.file, c.content);
-    const std::string marker = dir.PathOf("shell-ran");
-    dir.Write("shell.sh", "#!/bin/sh\ntouch '" + marker + "'\n");
-    ASSERT_EQ(chmod(dir.PathOf("shell.sh").c_str(), 0755), 0);
+    const std::string marker = InstallShell(dir);
     ProgramOptions o = StdioDoor(dir);
-    o.env = {{"MOSSGATE_COM1", ""}, {"ComSpec", dir.PathOf("shell.sh")}, {"MOSSGATE_SYSOP_SHELL", c.shell}};
+    o.env = {{"MOSSGATE_COM1", ""}, {"ComSpec", dir.PathOf(kShell)}, {"MOSSGATE_SYSOP_SHELL", c.shell}};
     PtySession s(o);
 
     EnrolToMainMenu(s, "Ann");
@@ -371,11 +377,9 @@ TEST(SysopShell, F5InTheLocalGameRunsTheShellOnlyWhenSwitchedOn) {
     SCOPED_TRACE(std::string("MOSSGATE_SYSOP_SHELL=") + shell);
     TempDir dir;
     InstallGame(dir, "GAP", "DOOR.SYS");
-    const std::string marker = dir.PathOf("shell-ran");
-    dir.Write("shell.sh", "#!/bin/sh\ntouch '" + marker + "'\n");
-    ASSERT_EQ(chmod(dir.PathOf("shell.sh").c_str(), 0755), 0);
+    const std::string marker = InstallShell(dir);
     ProgramOptions local = StdioDoor(dir, {"L"});
-    local.env.push_back({"ComSpec", dir.PathOf("shell.sh")});
+    local.env.push_back({"ComSpec", dir.PathOf(kShell)});
     local.env.push_back({"MOSSGATE_SYSOP_SHELL", shell});
     PtySession sysop(local);
     ASSERT_TRUE(sysop.Expect("Enter your Name: "));
