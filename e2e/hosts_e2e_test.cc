@@ -311,8 +311,9 @@ TEST(StdioLine, NothingTheCallerSendsActsAsASysopKey) {
 
 // Hosts that run the door on the caller's terminal and write a drop file
 // that says local (WWIV 5, ENiGMA's stdio doors, Synchronet's standard I/O
-// with DOOR32.SYS): without L the caller gets the line's own bytes, never
-// the sysop's screen or keys.
+// with DOOR32.SYS), or a telnet one without a socket: without L the caller
+// gets the line's own bytes, never the sysop's screen or keys, even with
+// the shell switched on.
 TEST(LocalDropFile, TheCallerOnThePseudoTerminalGetsTheLineAndNoSysopKey) {
   struct Case {
     const char* what;
@@ -324,6 +325,7 @@ TEST(LocalDropFile, TheCallerOnThePseudoTerminalGetsTheLineAndNoSysopKey) {
       {"DOOR32.SYS comm type 0", "DOOR32", "DOOR32.SYS", Door32Sys("0", "0", "Ann Lee"), "1"},
       {"DOOR.SYS COM0:", "GAP", "DOOR.SYS", DoorSys("Ann Lee", "COM0:"), "1"},
       {"DOOR32.SYS comm type 0, no shell switch", "DOOR32", "DOOR32.SYS", Door32Sys("0", "0", "Ann Lee"), ""},
+      {"DOOR32.SYS telnet without a socket", "DOOR32", "DOOR32.SYS", Door32Sys("2", "-1", "Ann Lee"), "1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
