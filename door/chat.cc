@@ -126,7 +126,8 @@ void Door::DoorChat() {
       } else if (c == ' ') {
         word.clear();
         DoorWrite(" ");
-      } else if (c == 8) {
+      } else if (c == 8 || c == 127) {
+        // DEL is what most of today's clients send for Backspace.
         DoorWrite("\b \b");
         if (!word.empty()) word.pop_back();
       } else {

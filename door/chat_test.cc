@@ -98,8 +98,9 @@ TEST_F(Chat, TheCallersEscIsEchoedAndOnlyTheSysopsEndsIt) {
 
 TEST_F(Chat, BackspaceEnterAndExtendedKeys) {
   // F1 locally types its scan code, ";".
-  std::string rest = Run({Sysop("ab\b"), Caller("c\b\r"), Sysop(std::string("\0;", 2) + "\r")});
-  EXPECT_EQ(Visible(rest), Visible("ab\b \b\x1b[33mc\b \b\r\n\x1b[37m;\r\n"));
+  std::string rest =
+      Run({Sysop("ab\b"), Caller("c\b\r"), Sysop(std::string("\0;", 2) + "\r"), Caller("d\x7f\r")});
+  EXPECT_EQ(Visible(rest), Visible("ab\b \b\x1b[33mc\b \b\r\n\x1b[37m;\r\n\x1b[33md\b \b\r\n"));
 }
 
 TEST_F(Chat, InLocalModeOnlyTheSysopsKeysAreEchoed) {
