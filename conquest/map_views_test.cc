@@ -95,7 +95,7 @@ TEST_F(MapViewsTest, CharacterMapWithEveryClassAndTheFleetAtOneOne) {
   Own(38, 1, 3);
   std::string rows = "16 &" + Repeat(" -", 36) + " @\r\n";
   for (int y = 15; y >= 10; --y) rows += std::to_string(y) + Repeat(" -", 38) + "\r\n";
-  for (int y = 9; y >= 2; --y) rows += " " + std::to_string(y) + Repeat(" -", 38) + "\r\n";
+  for (int y = 9; y >= 2; --y) rows += std::string(" ").append(std::to_string(y)) + Repeat(" -", 38) + "\r\n";
   rows += " 1 X *" + Repeat(" -", 35) + " &\r\n";
   ExpectSameBytes(Show(ViewMap),
                   "\r\n\r\n\r\n" + std::string("\r\n") + rows + kHeaders + "\r\n\r\n" + kCharLegend + kPause);
@@ -118,7 +118,7 @@ TEST_F(MapViewsTest, CharacterMapAtTheOtherCornerAndTheMiddle) {
     rig.s().ExpertMode = c.expert;
     std::string rows;
     for (int y = 16; y >= 1; --y) {
-      std::string label = (y < 10 ? " " : "") + std::to_string(y);
+      std::string label = std::string(y < 10 ? " " : "").append(std::to_string(y));
       rows += (y == c.row ? c.line : label + Repeat(" -", 38)) + "\r\n";
     }
     // Expert mode leaves the legend out but still pauses.

@@ -25,7 +25,7 @@ std::string Erase(int groups) {
 
 std::string Lines(int from, int to) {
   std::string s;
-  for (int i = from; i <= to; ++i) s += "L" + std::to_string(i) + "\r\n";
+  for (int i = from; i <= to; ++i) s += std::string("L").append(std::to_string(i)) + "\r\n";
   return s;
 }
 
@@ -33,7 +33,7 @@ void OpenWithDoc(Rig& rig, bool ansi, int page_length, int lines) {
   rig.OpenRemote(ansi);
   rig.door().PageLength = static_cast<int16_t>(page_length);
   std::string data;
-  for (int i = 1; i <= lines; ++i) data += "L" + std::to_string(i) + "\r\n";
+  for (int i = 1; i <= lines; ++i) data += std::string("L").append(std::to_string(i)) + "\r\n";
   rig.files.files["MOSSGATE.DOC"] = data;
 }
 

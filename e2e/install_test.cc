@@ -1,5 +1,5 @@
 // The door as a sysop gets it: built alone from the source tree (no
-// GoogleTest), installed into a prefix, a game folder set up from the
+// GoogleTest, a Release build, without a warning), installed into a prefix, a game folder set up from the
 // installed skeleton, and one local game played there.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -25,7 +25,7 @@ TEST(Install, BuildsInstallsSetsUpAFolderAndPlays) {
   const std::string build = work.PathOf("build"), prefix = work.PathOf("prefix"), log = work.PathOf("log");
   const std::string cmake = MOSSGATE_CMAKE;
   ASSERT_EQ(Shell(cmake + " -S " MOSSGATE_SOURCE_DIR " -B " + build + " -DMOSSGATE_BUILD_TESTS=OFF" +
-                      " -DCMAKE_CXX_COMPILER=" MOSSGATE_CXX " -DCMAKE_BUILD_TYPE=" MOSSGATE_BUILD_TYPE,
+                      " -DCMAKE_CXX_COMPILER=" MOSSGATE_CXX " -DCMAKE_BUILD_TYPE=Release",
                   log),
             0)
       << work.Read("log");

@@ -68,7 +68,7 @@ void EnterMessage(Session& s) {
   do {
     ++count;
     d.DoorColor(11, 0);
-    d.DoorWrite(count < 10 ? " " + std::to_string(count) : std::to_string(count));
+    d.DoorWrite(std::string(count < 10 ? " " : "").append(std::to_string(count)));
     d.DoorWrite(": ");
     d.DoorColor(14, 0);
     lines[static_cast<size_t>(count - 1)] = d.DoorReadLineMax(kMessageWidth);

@@ -126,8 +126,8 @@ TEST_F(LoginTest, SlotSearchWritesADotBeforeEachOddSlot) {
     SCOPED_TRACE(c.checking);
     rig.EmptyGame();
     for (int i = 1; i <= c.used; ++i) {
-      rig.AddPlayer(i, "P" + std::to_string(i), "A" + std::to_string(i), 1 + (i - 1) % MapWidth,
-                    1 + (i - 1) / MapWidth);
+      rig.AddPlayer(i, std::string("P").append(std::to_string(i)), std::string("A").append(std::to_string(i)),
+                    1 + (i - 1) % MapWidth, 1 + (i - 1) / MapWidth);
     }
     if (c.destroyed != 0) {
       Player& dead = game().player(c.destroyed);
@@ -155,7 +155,8 @@ TEST_F(LoginTest, SlotSearchWritesADotBeforeEachOddSlot) {
 }
 
 TEST_F(LoginTest, NoSlotLeftTurnsTheCallerAway) {
-  for (int i = 1; i <= MaxPlayers; ++i) rig.AddPlayer(i, "P" + std::to_string(i), "A", 1 + (i - 1) % 38, 1);
+  for (int i = 1; i <= MaxPlayers; ++i)
+    rig.AddPlayer(i, std::string("P").append(std::to_string(i)), "A", 1 + (i - 1) % 38, 1);
   GameState before = game();
   EXPECT_EQ(RunLogin(""), 0);
   EXPECT_EQ(exit_status, 0);
@@ -311,7 +312,8 @@ TEST_F(LoginTest, ASlotThatChangesHandsKeepsNoMail) {
     rig.EmptyGame();
     for (int i = 1; i <= MaxPlayers; ++i) {
       if (c.taken_over || i <= 3)
-        rig.AddPlayer(i, "P" + std::to_string(i), "A" + std::to_string(i), i % 38 + 1, 2);
+        rig.AddPlayer(i, std::string("P").append(std::to_string(i)),
+                      std::string("A").append(std::to_string(i)), i % 38 + 1, 2);
     }
     Player& dead = game().player(3);
     dead.Alive = 0;

@@ -90,11 +90,11 @@ void Screen::GotoXY(int x, int y) {
   if (x < 1 || y < 1 || ax > win_right_ || ay > win_bottom_) return;
   ++version_;
   if (ay != cur_y_) {
-    Typed("\r\n" + std::string(static_cast<size_t>(ax - win_left_), ' '));
+    Typed(std::string("\r\n").append(static_cast<size_t>(ax - win_left_), ' '));
   } else if (ax > cur_x_) {
     Typed(std::string(static_cast<size_t>(ax - cur_x_), ' '));
   } else if (ax < cur_x_) {
-    Typed("\r" + std::string(static_cast<size_t>(ax - win_left_), ' '));
+    Typed(std::string("\r").append(static_cast<size_t>(ax - win_left_), ' '));
   }
   cur_x_ = ax;
   cur_y_ = ay;

@@ -57,7 +57,7 @@ void WriteBulletins(Session& s, const std::string& ansi_path, const std::string&
     int alias_gap = 35 - static_cast<int>(p.Alias.size());
     int score_gap = 11 - static_cast<int>(score_text.size());
 
-    plain += " " + std::string(row.position <= 9 ? " " : "") + pos + ".  " + p.Alias + Blanks(alias_gap) +
+    plain += std::string(row.position <= 9 ? "  " : " ") + pos + ".  " + p.Alias + Blanks(alias_gap) +
              score_text + Blanks(score_gap) + sectors + kEnd;
     ansi += " " + kEsc + "[32m" + (row.position <= 9 ? " " : "") + pos + kEsc + "[36m.  " + kEsc + "[37m" +
             p.Alias + Right(alias_gap) + kEsc + "[34m" + score_text + Right(score_gap) + kEsc + "[36m" +

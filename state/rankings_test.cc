@@ -152,7 +152,7 @@ TEST_F(Rankings, PagesBeforeEveryRowAtAPageMultipleUpToFive) {
       for (int i = 0; i < 13; ++i) scores.push_back(1000 - i);
     }
     for (size_t i = 0; i < scores.size(); ++i) {
-      AddScored(static_cast<int>(i) + 1, "P" + std::to_string(i + 1), scores[i]);
+      AddScored(static_cast<int>(i) + 1, std::string("P").append(std::to_string(i + 1)), scores[i]);
     }
     rig.OpenRemote(false);
     rig.door().PageLength = static_cast<int16_t>(c.page_length);
@@ -161,7 +161,7 @@ TEST_F(Rankings, PagesBeforeEveryRowAtAPageMultipleUpToFive) {
   }
   // The pause comes before the row at the page position.
   rig.EmptyGame();
-  for (int i = 1; i <= 30; ++i) AddScored(i, "P" + std::to_string(i), 1000 - i);
+  for (int i = 1; i <= 30; ++i) AddScored(i, std::string("P").append(std::to_string(i)), 1000 - i);
   rig.OpenRemote(false);
   rig.door().PageLength = 23;
   std::string sent = Show(2);
