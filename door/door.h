@@ -132,9 +132,6 @@ class Door {
   int LastTimeMinute = 0;
   int IdleReferenceMinute = 0;
   int IdleCheckMinute = 0;
-  // Set while a drop file's time of 0 or less waits to become 100 after the
-  // login: until then the time limit neither warns nor ends the session.
-  bool DeferTimeLimit = false;
 
   // Milliseconds the wait for a key blocks in one pass before the clocks are
   // looked at again.

@@ -82,8 +82,7 @@ TEST(Door32, ShortFileAndOddNumbers) {
   rig.files.files["DOOR32.SYS"] = "0\n0\n0\nX\n1\nMerlin\nM\n";
   ASSERT_EQ(Start(rig), std::nullopt);
   EXPECT_EQ(rig.door().CallerName, "MERLIN");
-  EXPECT_EQ(rig.door().MinutesLeft, 0);
-  EXPECT_TRUE(rig.door().DeferTimeLimit);
+  EXPECT_EQ(rig.door().MinutesLeft, 100);
   EXPECT_EQ(rig.door().AnsiGraphics, 0);
 
   Rig big;

@@ -224,14 +224,14 @@ void Door::DoorCheckTime() {
   if (now != LastTimeMinute) {
     if (now < LastTimeMinute) now += 60;
     MinutesLeft = Saturate16(int64_t{MinutesLeft} - (now - LastTimeMinute));
-    if (MinutesLeft < 6 && !DeferTimeLimit) {
+    if (MinutesLeft < 6) {
       DoorNewLines(1);
       DoorWrite("\a*** WARNING, ONLY ");
       DoorWriteNum(MinutesLeft);
       DoorWriteLn(" MINUTES LEFT ***");
     }
   }
-  if (MinutesLeft < 1 && !DeferTimeLimit) {
+  if (MinutesLeft < 1) {
     DoorWriteLn("\a*** YOU ARE OUT OF TIME ***");
     DoorExit();
   }

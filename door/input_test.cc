@@ -330,15 +330,13 @@ TEST(IdleLimit, OutputRefreshesOnlyAfterAnIdleCheckHasRun) {
 TEST(TimeLimit, NoTimeLeftEndsTheSessionWithoutAMinuteChange) {
   struct Case {
     int16_t minutes;
-    bool deferred;
     bool ends;
-  } cases[] = {{0, false, true}, {-3, false, true}, {1, false, false}, {0, true, false}};
+  } cases[] = {{0, true}, {-3, true}, {1, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.minutes);
     Rig rig;
     rig.OpenRemote(false);
     rig.door().MinutesLeft = c.minutes;
-    rig.door().DeferTimeLimit = c.deferred;
     auto status = rig.Run([&] { rig.door().DoorCheckTime(); });
     EXPECT_EQ(status.has_value(), c.ends);
     EXPECT_EQ(rig.TakeSent().find("\a*** YOU ARE OUT OF TIME ***\r\n") == 0, c.ends);

@@ -154,7 +154,9 @@ void Door::DoorStart(const std::string& door_name, const std::string& config_fil
       platform_.serial.SerialOpenInherited(line.number);
     }
   }
-  if (MinutesLeft < 1) DeferTimeLimit = true;
+  // A drop file with no time left would leave the caller without a limit
+  // until the login; the 100 minutes hold from the start instead.
+  if (MinutesLeft < 1) MinutesLeft = 100;
   if (AnsiGraphics != 0) {
     DoorSendRaw("\x1b[0m");
     BrightOn = 0;

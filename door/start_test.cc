@@ -197,11 +197,12 @@ TEST(DoorStart, Pcb14FileFields) {
     Rig rig;
     rig.WriteConfig("PCBOARD.SYS", "PCB14");
     rig.files.files["PCBOARD.SYS"] = Pcb14('Y', "1200 ", c.name_field, c.lo, c.hi, '0');
+    EXPECT_EQ(ParseDropFile("PCB14", rig.files.Get("PCBOARD.SYS")).minutes, c.minutes);
     rig.serial.Type("y\r");
     ASSERT_EQ(Start(rig).status, std::nullopt);
     Door& d = rig.door();
     EXPECT_EQ(d.CallerName, c.name);
-    EXPECT_EQ(d.MinutesLeft, c.minutes);
+    EXPECT_EQ(d.MinutesLeft, c.minutes < 1 ? 100 : c.minutes);
     EXPECT_EQ(d.BaudText, "1200 ");
     EXPECT_EQ(d.AnsiGraphics, 1);
     EXPECT_EQ(rig.serial.inherited_fd, kStandardIoLine);
@@ -318,15 +319,29 @@ TEST(DoorStart, PortTheDriverCannotOpenIsLogged) {
   EXPECT_EQ(rig.serial.opened_port, 0);
 }
 
-TEST(DoorStart, NoTimeInTheDropFileDoesNotEndTheSessionBeforeLogin) {
-  Rig rig;
-  rig.WriteConfig("DROP.DEF", "GAP");
-  rig.files.files["DROP.DEF"] = GapFile("COM1:", "2400", "A B", "0", "GR", "24");
-  rig.serial.Type("y\r");
-  ASSERT_EQ(Start(rig).status, std::nullopt);
-  EXPECT_EQ(rig.door().MinutesLeft, 0);
-  EXPECT_TRUE(rig.door().DeferTimeLimit);
-  EXPECT_EQ(rig.TakeSent().find("OUT OF TIME"), std::string::npos);
+// A drop file with no time left once gave no limit at all until the login:
+// a caller at the alias prompt kept the node for hours.
+TEST(DoorStart, NoTimeInTheDropFileGivesTheHundredMinutesFromTheStart) {
+  for (const char* minutes : {"0", "-5"}) {
+    SCOPED_TRACE(minutes);
+    Rig rig;
+    rig.WriteConfig("DROP.DEF", "GAP");
+    rig.files.files["DROP.DEF"] = GapFile("COM1:", "2400", "A B", minutes, "GR", "24");
+    rig.serial.Type("y\r");
+    ASSERT_EQ(Start(rig).status, std::nullopt);
+    EXPECT_EQ(rig.door().MinutesLeft, 100);
+    EXPECT_EQ(rig.TakeSent().find("OUT OF TIME"), std::string::npos);
+    // Still before the login: the limit warns and ends the session.
+    std::optional<int> status;
+    for (int minute = 1; minute <= 100 && !status; ++minute) {
+      rig.clock.AdvanceMinutes(1);
+      status = rig.Run([&] { rig.door().DoorCheckTime(); });
+    }
+    EXPECT_EQ(status, 0);
+    std::string sent = rig.TakeSent();
+    EXPECT_NE(sent.find("*** WARNING, ONLY 4 MINUTES LEFT ***"), std::string::npos) << Visible(sent);
+    EXPECT_NE(sent.find("*** YOU ARE OUT OF TIME ***"), std::string::npos);
+  }
 }
 
 }  // namespace

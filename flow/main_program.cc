@@ -109,8 +109,6 @@ void RunSession(Session& s) {
   DailyCheck(s);
   int player = Login(s);
   d.DoorStatusLine();
-  if (d.MinutesLeft < 1) d.MinutesLeft = 100;
-  d.DeferTimeLimit = false;
   s.CurrentPlayer = player;
   d.DoorColor(0, 0);
   while (ScanMessages(s)) {

@@ -84,7 +84,7 @@ TEST(MainProgram, ReturningCallerGetsTimeMessagesProposalsThenTheMenu) {
   EXPECT_LT(second_text, proposal);
   EXPECT_LT(proposal, menu);
   EXPECT_EQ(sent.find("stays"), std::string::npos);
-  // A drop file's 0 minutes become 100 once the caller is logged in.
+  // A drop file's 0 minutes are 100.
   EXPECT_NE(sent.find("  Time: 100  Which: "), std::string::npos) << Visible(sent);
   EXPECT_EQ(sent.find("OUT OF TIME"), std::string::npos);
   // The quit, its line end, the main program's two, then the exit.
