@@ -59,6 +59,9 @@ class Door {
   // What DoorExit runs between its goodbye lines; set by the main program.
   std::function<void()> save_game;
   std::function<void(const std::string& ansi_path, const std::string& plain_path)> write_bulletins;
+  // Runs once the game and the bulletins are stored, before the goodbye
+  // drains to the caller: a slow or stuck line keeps no one else out.
+  std::function<void()> release_game;
   // Runs the sysop's command interpreter, named by its path, and returns
   // once it has ended. Unset, DoorShell starts it as a child process.
   std::function<void(const std::string& interpreter)> run_interpreter;

@@ -38,6 +38,7 @@ void Door::DoorExit() {
   if (save_game) save_game();
   say(" . ");
   if (write_bulletins) write_bulletins(AnsiBulletinPath, PlainBulletinPath);
+  if (release_game) release_game();
   DoorColor(10, 0);
   say("Slam! Crash! Bang!  (Click) ");
   DoorNewLines(1);

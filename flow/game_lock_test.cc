@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <string>
 
 #include "flow/main_program.h"
@@ -54,9 +55,51 @@ TEST(GameLock, IsTakenBeforeTheGameIsFirstLoaded) {
   rig.serial.Type("y\r");
   RunProgram(rig.s());
   EXPECT_EQ(lock.attempts, 1);
-  EXPECT_TRUE(lock.held);
   EXPECT_EQ(lock.file_calls_before, 0u);
   EXPECT_EQ(rig.files.Get("MOSSGATE.DAT").size(), 23129u);
+}
+
+// A caller whose line drained slowly, or not at all, once kept every other
+// node out for as long as the goodbye took to reach them.
+TEST(GameLock, IsGivenUpOnceTheGameIsStoredBeforeTheLineDrains) {
+  struct Case {
+    const char* what;
+    std::function<void(Rig&)> fail;
+    int status;
+  } cases[] = {
+      {"a normal end", [](Rig&) {}, 0},
+      {"a failed save",
+       [](Rig& rig) {
+         rig.files.fault = [](const std::string& op, const std::string& name) {
+           return op == "replace" && name == "MOSSGATE.DAT" ? ENOSPC : 0;
+         };
+       },
+       ENOSPC},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    FakeLock lock;
+    rig.platform->game_lock = &lock;
+    rig.WriteConfig("DROP.DEF", "GAP");
+    rig.files.files["DROP.DEF"] = GapCom1("ANN LEE");
+    rig.files.files["MOSSGATE.DAT"] = std::string(23129, '\0');
+    rig.serial.Type("y\r");
+    // The idle limit ends the session at the alias prompt.
+    rig.wait.on_wait = [&] { c.fail(rig); };
+    bool held_at_close = true;
+    std::string sent_at_close;
+    rig.serial.on_close = [&] {
+      held_at_close = lock.held;
+      sent_at_close = rig.serial.sent;
+    };
+    EXPECT_EQ(RunProgram(rig.s()), c.status);
+    EXPECT_EQ(rig.serial.closes, 1);
+    EXPECT_FALSE(held_at_close);
+    if (c.status == 0) {
+      EXPECT_NE(sent_at_close.find("Please Wait . . ."), std::string::npos);
+    }
+  }
 }
 
 TEST(GameLock, ACallerWhoFindsTheGameInUseIsToldAndSentBackUntouched) {

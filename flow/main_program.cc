@@ -61,6 +61,10 @@ void DailyCheck(Session& s) {
 
 namespace {
 
+void ReleaseGame(Session& s) {
+  if (s.platform.game_lock != nullptr) s.platform.game_lock->Unlock();
+}
+
 // Another node's session holds the game. This caller still gets a door
 // session and a plain answer; nothing is loaded, saved or written, so
 // the other session's play stays whole.
@@ -96,6 +100,7 @@ void RunSession(Session& s) {
   d.write_bulletins = [&s](const std::string& ansi, const std::string& plain) {
     WriteBulletins(s, ansi, plain);
   };
+  d.release_game = [&s] { ReleaseGame(s); };
 
   LoadGame(s.game_files, s.game);
   s.LoginName.clear();
@@ -134,7 +139,9 @@ int RunProgram(Session& s) {
   try {
     RunSession(s);
   } catch (const ProgramExit& e) {
-    // A fatal stop still hands the line back as the BBS left it.
+    // A fatal stop still hands the line back as the BBS left it; the game
+    // is free before the line drains.
+    ReleaseGame(s);
     if (platform.serial.IsOpen()) platform.serial.SerialClose();
     platform.console.Show(s.door.screen());
     return e.status;

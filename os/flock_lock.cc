@@ -12,6 +12,12 @@ FlockLock::~FlockLock() {
   if (fd_ >= 0) close(fd_);
 }
 
+void FlockLock::Unlock() {
+  // Closing the descriptor drops the lock.
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
 int FlockLock::TryLock() {
   if (fd_ >= 0) return 0;
   // Close-on-exec: a program started from the sysop's shell must not keep

@@ -22,6 +22,7 @@ class FlockLock : public GameLock {
   // would let a third run lock a new file while the first still holds the
   // old one.
   int TryLock() override;
+  void Unlock() override;
 
  private:
   std::string path_;

@@ -11,8 +11,11 @@ class GameLock {
   virtual ~GameLock() = default;
   // Takes the lock without waiting. 0 when this run now holds it,
   // EWOULDBLOCK when another run does, otherwise the error number of the
-  // failure. Held until the process ends.
+  // failure. Held until Unlock or the end of the process.
   virtual int TryLock() = 0;
+  // Gives the game up once it is stored: after it this run writes no game
+  // file, and the next caller need not wait while a slow line drains.
+  virtual void Unlock() = 0;
 };
 
 }  // namespace mossgate

@@ -23,6 +23,7 @@ class FakeLock : public GameLock {
     held = true;
     return 0;
   }
+  void Unlock() override { held = false; }
 };
 
 }  // namespace mossgate::testing

@@ -147,9 +147,12 @@ class FakeSerial : public SerialPort {
     inherited_fd = fd;
     open = true;
   }
+  // Runs as the line is closed, for a test that looks at that moment.
+  std::function<void()> on_close;
   void SerialClose() override {
     ++closes;
     open = false;
+    if (on_close) on_close();
   }
   void SerialSend(uint8_t ch) override {
     sent.push_back(static_cast<char>(ch));
