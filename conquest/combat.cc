@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <optional>
 
+#include "base/saturate.h"
 #include "conquest/conquest.h"
 #include "conquest/fleet_sector.h"
 #include "conquest/movement.h"
-#include "state/saturate.h"
 
 namespace mossgate {
 

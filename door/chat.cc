@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "door/door.h"
-#include "door/serial/serial_port.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/serial_port.h"
 
 extern char** environ;
 

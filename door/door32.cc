@@ -2,9 +2,9 @@
 
 #include <cerrno>
 
+#include "base/saturate.h"
 #include "door/door.h"
 #include "platform/files.h"
-#include "state/saturate.h"
 
 namespace mossgate {
 

@@ -1,9 +1,9 @@
 #include "door/drop_file.h"
 
+#include "base/saturate.h"
 #include "door/door.h"
 #include "door/door32.h"
 #include "platform/files.h"
-#include "state/saturate.h"
 
 namespace mossgate {
 

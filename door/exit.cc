@@ -2,10 +2,10 @@
 #include <string>
 
 #include "door/door.h"
-#include "door/serial/serial_port.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/program_exit.h"
+#include "platform/serial_port.h"
 
 namespace mossgate {
 

@@ -2,12 +2,12 @@
 // the sysop's status line.
 #include <string>
 
+#include "base/control_bytes.h"
+#include "base/saturate.h"
 #include "door/door.h"
-#include "door/serial/serial_port.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "state/control_bytes.h"
-#include "state/saturate.h"
+#include "platform/serial_port.h"
 
 namespace mossgate {
 

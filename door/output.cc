@@ -1,12 +1,12 @@
 // Output to the caller and its mirror on the local screen.
 #include <string>
 
+#include "base/saturate.h"
 #include "door/door.h"
-#include "door/serial/serial_port.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/hangup.h"
-#include "state/saturate.h"
+#include "platform/serial_port.h"
 
 namespace mossgate {
 

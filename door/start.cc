@@ -4,16 +4,16 @@
 #include <cstring>
 #include <string>
 
+#include "base/control_bytes.h"
 #include "door/door.h"
 #include "door/door32.h"
 #include "door/drop_file.h"
-#include "door/serial/serial_port.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/hangup.h"
 #include "platform/program_exit.h"
-#include "state/control_bytes.h"
+#include "platform/serial_port.h"
 
 namespace mossgate {
 

@@ -3,9 +3,9 @@
 
 #include "door/ansi_screen.h"
 #include "door/door.h"
-#include "door/serial/serial_port.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/serial_port.h"
 
 namespace mossgate {
 

@@ -4,11 +4,11 @@
 #include <cerrno>
 #include <string>
 
+#include "base/control_bytes.h"
 #include "empire/empire.h"
 #include "empire/empire_common.h"
 #include "platform/files.h"
 #include "platform/program_exit.h"
-#include "state/control_bytes.h"
 
 namespace mossgate {
 

@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "base/saturate.h"
 #include "empire/empire.h"
 #include "empire/empire_common.h"
 #include "flow/main_menu.h"
 #include "flow/menu.h"
-#include "state/saturate.h"
 
 namespace mossgate {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "base/saturate.h"
 #include "empire/empire.h"
-#include "state/saturate.h"
 
 namespace mossgate {
 

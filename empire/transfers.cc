@@ -2,9 +2,9 @@
 // sector it stands on, the caller's own or the partner's.
 #include <string>
 
+#include "base/saturate.h"
 #include "empire/empire.h"
 #include "empire/empire_common.h"
-#include "state/saturate.h"
 
 namespace mossgate {
 

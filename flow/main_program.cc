@@ -3,7 +3,6 @@
 #include <cerrno>
 
 #include "conquest/conquest.h"
-#include "door/serial/serial_port.h"
 #include "empire/empire.h"
 #include "flow/login.h"
 #include "flow/main_menu.h"
@@ -12,6 +11,7 @@
 #include "platform/game_lock.h"
 #include "platform/program_exit.h"
 #include "platform/random.h"
+#include "platform/serial_port.h"
 #include "state/bulletin.h"
 #include "state/last_played.h"
 #include "state/maintenance.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "door/serial/serial_port.h"
+#include "platform/serial_port.h"
 
 namespace mossgate {
 

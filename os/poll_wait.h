@@ -1,8 +1,8 @@
 // The wait for input over the console's and the serial line's descriptors.
 #pragma once
 
-#include "door/serial/serial_port.h"
 #include "platform/console.h"
+#include "platform/serial_port.h"
 
 namespace mossgate {
 

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <string>
 
-#include "door/serial/line_device.h"
-#include "door/serial/telnet_filter.h"
 #include "os/descriptor_wait.h"
+#include "os/telnet_filter.h"
+#include "platform/line_device.h"
 
 namespace mossgate {
 

@@ -13,8 +13,8 @@
 #include <functional>
 #include <string>
 
-#include "door/serial/line_device.h"
 #include "os/descriptor_wait.h"
+#include "platform/line_device.h"
 
 namespace mossgate {
 

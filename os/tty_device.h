@@ -24,7 +24,7 @@
 #include <string>
 #include <utility>
 
-#include "door/serial/line_device.h"
+#include "platform/line_device.h"
 
 namespace mossgate {
 

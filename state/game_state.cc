@@ -2,11 +2,11 @@
 
 #include <cerrno>
 
+#include "base/control_bytes.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/program_exit.h"
 #include "platform/random.h"
-#include "state/control_bytes.h"
 
 namespace mossgate {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "base/saturate.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/program_exit.h"
 #include "state/message_file.h"
-#include "state/saturate.h"
 
 namespace mossgate {
 

@@ -1,6 +1,6 @@
 #include "state/rankings.h"
 
-#include "state/saturate.h"
+#include "base/saturate.h"
 
 namespace mossgate {
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "door/serial/line_device.h"
+#include "platform/line_device.h"
 
 namespace mossgate::testing {
 

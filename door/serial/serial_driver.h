@@ -15,8 +15,8 @@
 #include <memory>
 #include <string>
 
-#include "door/serial/line_device.h"
-#include "door/serial/serial_port.h"
+#include "platform/line_device.h"
+#include "platform/serial_port.h"
 
 namespace mossgate {
 

@@ -1,4 +1,4 @@
-#include "door/serial/telnet_filter.h"
+#include "os/telnet_filter.h"
 
 #include <gtest/gtest.h>
 

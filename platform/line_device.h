@@ -33,9 +33,8 @@ class LineDevice {
   virtual std::string Name() const { return std::string(); }
 
   // Blocks until the line may have input, the transmitter may take a byte
-  // or timeout_ms passes. The default looks at Fd() for input in slices of
-  // a few milliseconds, so a device without a wait of its own never spins.
-  virtual void WaitEvent(int timeout_ms);
+  // or timeout_ms passes; never spins.
+  virtual void WaitEvent(int timeout_ms) = 0;
   // The driver holds output that the device could not take yet (want), or
   // no longer does. A device that can should then make Fd() readable as
   // soon as it can take a byte, so that the wait for a key, which only
