@@ -1,3 +1,3 @@
-#include "os/linux_platform.h"
+#include "app/linux_platform.h"
 
 int main(int argc, char** argv) { return mossgate::RunOnLinux(argc, argv); }

@@ -1,4 +1,4 @@
-#include "os/linux_platform.h"
+#include "app/linux_platform.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "app/linux_serial.h"
 #include "door/drop_file.h"
 #include "flow/command_line.h"
 #include "flow/main_program.h"
 #include "flow/sysop.h"
 #include "os/flock_lock.h"
-#include "os/linux_serial.h"
 #include "os/memory_console.h"
 #include "os/plain_console.h"
 #include "os/poll_wait.h"

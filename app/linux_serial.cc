@@ -1,4 +1,4 @@
-#include "os/linux_serial.h"
+#include "app/linux_serial.h"
 
 #include <time.h>
 
