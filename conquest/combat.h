@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "flow/session.h"
+#include "session/session.h"
 
 namespace mossgate {
 

@@ -2,7 +2,7 @@
 // and the sector reports. The entry points the menus call.
 #pragma once
 
-#include "flow/session.h"
+#include "session/session.h"
 
 namespace mossgate {
 

@@ -2,7 +2,7 @@
 // which sector the fleet is in, and whom a sector's Owner names.
 #pragma once
 
-#include "flow/session.h"
+#include "session/session.h"
 
 namespace mossgate {
 

@@ -5,8 +5,7 @@
 #include "base/saturate.h"
 #include "empire/empire.h"
 #include "empire/empire_common.h"
-#include "flow/main_menu.h"
-#include "flow/menu.h"
+#include "session/menu.h"
 
 namespace mossgate {
 
@@ -183,7 +182,7 @@ void AllyMenu(Session& s) {
     d.DoorNewLines(2);
     d.DoorColor(3, 0);
     d.DoorWrite("Ally Menu:");
-    WritePromptTail(s);
+    WritePromptTail(d);
     std::string answer = d.DoorReadLine();
     switch (answer.empty() ? '\0' : UpperCase(answer.substr(0, 1))[0]) {
       case 'A': AskAlly(s); break;

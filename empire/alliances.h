@@ -3,7 +3,7 @@
 // is untouched), Q a partnership, Q's field then naming the player.
 #pragma once
 
-#include "flow/session.h"
+#include "session/session.h"
 
 namespace mossgate {
 

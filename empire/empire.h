@@ -3,7 +3,7 @@
 // the start-up call.
 #pragma once
 
-#include "flow/session.h"
+#include "session/session.h"
 
 namespace mossgate {
 

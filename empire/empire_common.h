@@ -3,7 +3,7 @@
 // of players.
 #pragma once
 
-#include "flow/session.h"
+#include "session/session.h"
 
 namespace mossgate {
 

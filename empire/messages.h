@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "flow/session.h"
+#include "session/session.h"
 #include "state/message_file.h"
 
 namespace mossgate {

@@ -4,7 +4,7 @@
 // caller's own fighters and credits, also on the partner's sectors.
 #pragma once
 
-#include "flow/session.h"
+#include "session/session.h"
 
 namespace mossgate {
 

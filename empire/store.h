@@ -2,7 +2,7 @@
 // the run's FighterPrice, or into a cloaking device.
 #pragma once
 
-#include "flow/session.h"
+#include "session/session.h"
 
 namespace mossgate {
 

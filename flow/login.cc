@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "scores/rankings.h"
 #include "state/message_file.h"
-#include "state/rankings.h"
 
 namespace mossgate {
 
@@ -34,7 +34,7 @@ void TurnAwayMapFull(Session& s) {
   d.DoorWriteLn("about starting up a new game or wait until this game is finished.");
   d.DoorNewLines(2);
   d.DoorWriteLn("Here are the current Rankings: ");
-  ShowRankings(s);
+  ShowRankings(d, s.game);
   d.DoorNewLines(2);
   d.DoorExit();
 }

@@ -1,7 +1,7 @@
 // Finding the caller's player slot, or enrolling a new player.
 #pragma once
 
-#include "flow/session.h"
+#include "session/session.h"
 
 namespace mossgate {
 

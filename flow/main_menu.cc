@@ -2,8 +2,8 @@
 
 #include "conquest/conquest.h"
 #include "empire/empire.h"
-#include "flow/menu.h"
-#include "state/rankings.h"
+#include "scores/rankings.h"
+#include "session/menu.h"
 
 namespace mossgate {
 
@@ -27,7 +27,7 @@ void DispatchCommand(Session& s) {
     case 'N': NextSectors(s); break;
     case 'O': OccupySector(s); break;
     case 'Q': ConfirmQuit(s); break;
-    case 'R': ShowRankings(s); break;
+    case 'R': ShowRankings(d, s.game); break;
     case 'S': ShowStatus(s); break;
     case 'T': TakeFighters(s); break;
     case 'V': ViewMap(s); break;
@@ -81,18 +81,7 @@ void ShowMainMenu(Session& s) {
   d.DoorWriteNum(s.me().FleetX);
   d.DoorWrite(",");
   d.DoorWriteNum(s.me().FleetY);
-  WritePromptTail(s);
-}
-
-void WritePromptTail(Session& s) {
-  Door& d = s.door;
-  d.DoorColor(14, 0);
-  d.DoorWrite("  Time: ");
-  d.DoorColor(12, 0);
-  d.DoorWriteNum(d.MinutesLeft);
-  d.DoorColor(11, 0);
-  d.DoorWrite("  Which: ");
-  d.DoorColor(15, 0);
+  WritePromptTail(d);
 }
 
 void ConfirmQuit(Session& s) {

@@ -1,7 +1,7 @@
-// The main menu, its key table and the prompt tail all menus share.
+// The main menu and its key table.
 #pragma once
 
-#include "flow/session.h"
+#include "session/session.h"
 
 namespace mossgate {
 
@@ -9,8 +9,6 @@ void ShowMainMenu(Session& s);
 // Reads one command and runs the action of its first character.
 void DispatchCommand(Session& s);
 void ConfirmQuit(Session& s);
-// "  Time: " and the minutes left, "  Which: ", then white for the answer.
-void WritePromptTail(Session& s);
 void ShowHelp(Session& s);
 void ShowWinners(Session& s);
 

@@ -78,14 +78,6 @@ TEST_F(MainMenu, AnsiMenuColoursEveryPiece) {
   EXPECT_EQ(Visible(sent.substr(0, expected.size())), Visible(expected));
 }
 
-TEST_F(MainMenu, PromptTailColours) {
-  rig.OpenRemote(true);
-  rig.door().MinutesLeft = 37;
-  WritePromptTail(rig.s());
-  EXPECT_EQ(Visible(rig.TakeSent()),
-            Visible(E + "[1;33m  Time: " + E + "[31m37" + E + "[36m  Which: " + E + "[37m"));
-}
-
 TEST_F(MainMenu, ExpertModeLeavesOnlyTheReportAndThePrompt) {
   rig.OpenRemote(false);
   rig.door().MinutesLeft = 37;

@@ -3,6 +3,8 @@
 #include <cerrno>
 
 #include "conquest/conquest.h"
+#include "days/maintenance.h"
+#include "days/winner.h"
 #include "empire/empire.h"
 #include "flow/login.h"
 #include "flow/main_menu.h"
@@ -12,9 +14,8 @@
 #include "platform/program_exit.h"
 #include "platform/random.h"
 #include "platform/serial_port.h"
-#include "state/bulletin.h"
+#include "scores/bulletin.h"
 #include "state/last_played.h"
-#include "state/maintenance.h"
 
 namespace mossgate {
 
@@ -52,8 +53,8 @@ void DailyCheck(Session& s) {
   int today = s.platform.clock.Today().day;
   if (today != s.game.LastDay) {
     s.door.DoorWrite("Running Daily Maintenance Program");
-    DailyMaintenance(s);
-    WinnerCheck(s);
+    DailyMaintenance(s.game_files, s.game, s.door, s.TurnsPerDay);
+    WinnerCheck(s.game_files, s.game, s.door);
     s.door.DoorNewLines(1);
   }
   LoadGame(s.game_files, s.game);
@@ -98,14 +99,14 @@ void RunSession(Session& s) {
     }
   };
   d.write_bulletins = [&s](const std::string& ansi, const std::string& plain) {
-    WriteBulletins(s, ansi, plain);
+    WriteBulletins(s.platform.files, s.door, s.game, ansi, plain);
   };
   d.release_game = [&s] { ReleaseGame(s); };
 
   LoadGame(s.game_files, s.game);
   s.LoginName.clear();
   d.MinutesLeft = 0;
-  ReadTurnsFile(s);
+  s.TurnsPerDay = ReadTurnsFile(s.platform.files, d);
   s.platform.random.Seed(s.platform.clock.Ticks());
   SessionSetup(s);
   d.DoorStart(kDoorName, kConfigFile);

@@ -2,8 +2,8 @@
 // the exit. Returns the exit status for the BBS.
 #pragma once
 
-#include "flow/session.h"
 #include "platform/version.h"
+#include "session/session.h"
 
 namespace mossgate {
 

@@ -176,5 +176,39 @@ TEST(MainProgram, FatalWriteErrorEndsWithTheErrorNumber) {
   EXPECT_FALSE(rig.files.Exists("MOSSGATE.DAT"));
 }
 
+// The winner of the day's conquest is declared by the first session of the
+// next day, and the session goes on in the new game.
+TEST(DailyCheck, DeclaresAWinnerOnlyOnTheFirstCallOfTheNextDay) {
+  Rig rig;
+  rig.OpenRemote(/*ansi=*/false);
+  rig.EmptyGame();
+  rig.clock.today = {4, 7, 1996};
+  rig.s().game.LastDay = 4;
+  rig.AddPlayer(5, "ANN LEE", "NOVA", 1, 1);
+  for (int x = 1; x <= MapWidth; ++x) {
+    for (int y = 1; y <= MapHeight; ++y) rig.s().game.sector(x, y).Owner = 5;
+  }
+  rig.AddPlayer(3, "CY MOE", "ORBIT", 2, 2).Alive = 0;
+  rig.s().game.player(3).FleetX = -5;
+  rig.s().game.sector(2, 2).Owner = 5;
+  rig.s().Save();
+  rig.TakeSent();
+  // The day of the conquest: no maintenance, no winner.
+  DailyCheck(rig.s());
+  EXPECT_EQ(rig.TakeSent(), "");
+  EXPECT_EQ(rig.s().game.player(5).UserName, "ANN LEE");
+
+  rig.clock.today = {5, 7, 1996};
+  DailyCheck(rig.s());
+  EXPECT_EQ(Visible(rig.TakeSent()),
+            Visible("Running Daily Maintenance Program..We have a Winner!\r\n\r\n\r\n"
+                    "That Players Name is: NOVA\r\n\r\n\r\n"
+                    "The Game will now be Reset.\r\n\r\n"));
+  EXPECT_EQ(rig.files.Get("MOSSGATE.HST"), "07/05/96  ANN LEE" + std::string(23, ' ') + "NOVA\r\n");
+  EXPECT_EQ(rig.s().game.LastDay, 5);
+  EXPECT_TRUE(rig.s().game.player(5).UserName.empty());
+  EXPECT_EQ(rig.s().game.sector(1, 1).Owner, 0);
+}
+
 }  // namespace
 }  // namespace mossgate

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <map>
 
+#include "days/maintenance.h"
+#include "days/winner.h"
 #include "door/door.h"
 #include "empire/messages.h"
 #include "empire/store.h"
@@ -13,16 +15,14 @@
 #include "platform/files.h"
 #include "platform/game_lock.h"
 #include "platform/program_exit.h"
+#include "scores/rankings.h"
 #include "state/game_state.h"
 #include "state/last_played.h"
-#include "state/maintenance.h"
-#include "state/rankings.h"
 
 namespace mossgate {
 
 namespace {
 
-inline const char* const kHistoryFile = "MOSSGATE.HST";
 inline const char* const kErrorLog = "MOSSGATE.ERR";
 // The files of one game: what a reset replaces and a backup keeps.
 const char* const kGameParts[] = {kGameFile, kCloakFile, kMessageFile, kLastPlayedFile};

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "flow/session.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/hangup.h"
 #include "platform/random.h"
 #include "platform/serial_port.h"
+#include "session/session.h"
 
 namespace mossgate::testing {
 

@@ -1,4 +1,4 @@
-#include "state/bulletin.h"
+#include "scores/bulletin.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ class Bulletin : public ::testing::Test {
     return p;
   }
 
-  void Write() { WriteBulletins(rig.s(), "HISCORE.ANS", "HISCORE.TXT"); }
+  void Write() { WriteBulletins(rig.files, rig.door(), rig.s().game, "HISCORE.ANS", "HISCORE.TXT"); }
 
   void ExpectFiles(const std::string& plain_rows, const std::string& ansi_rows) {
     EXPECT_EQ(Visible(rig.files.Get("HISCORE.TXT")), Visible(kPlainHeader + plain_rows));
@@ -144,12 +144,12 @@ TEST_F(Bulletin, PositionsFromTenOnStartWithASingleBlank) {
 }
 
 TEST_F(Bulletin, EmptyPathWritesNoFileAndLogsNothing) {
-  WriteBulletins(rig.s(), "", "HISCORE.TXT");
+  WriteBulletins(rig.files, rig.door(), rig.s().game, "", "HISCORE.TXT");
   EXPECT_EQ(rig.files.Get("HISCORE.TXT"), kPlainHeader);
-  WriteBulletins(rig.s(), "HISCORE.ANS", "");
+  WriteBulletins(rig.files, rig.door(), rig.s().game, "HISCORE.ANS", "");
   EXPECT_EQ(rig.files.Get("HISCORE.ANS"), kAnsiHeader);
   rig.files.files.clear();
-  WriteBulletins(rig.s(), "", "");
+  WriteBulletins(rig.files, rig.door(), rig.s().game, "", "");
   EXPECT_TRUE(rig.files.files.empty());
 }
 
@@ -174,7 +174,7 @@ TEST_F(Bulletin, PathThatCannotBeWrittenIsLoggedAndTheRestSkipped) {
 
 TEST_F(Bulletin, TheExitGoesOnAfterAFailedBulletin) {
   rig.door().write_bulletins = [&](const std::string& ansi, const std::string& plain) {
-    WriteBulletins(rig.s(), ansi, plain);
+    WriteBulletins(rig.files, rig.door(), rig.s().game, ansi, plain);
   };
   rig.door().PlainBulletinPath = "NO/SUCH/DIR/HISCORE.TXT";
   rig.door().AnsiBulletinPath = "HISCORE.ANS";

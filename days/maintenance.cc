@@ -1,4 +1,4 @@
-#include "state/maintenance.h"
+#include "days/maintenance.h"
 
 #include <array>
 #include <cerrno>
@@ -37,22 +37,20 @@ int LengthOfMonthBefore(int month) {
 
 }  // namespace
 
-void ReadTurnsFile(Session& s) {
+int16_t ReadTurnsFile(Files& files, Door& d) {
   std::string data;
-  if (s.platform.files.Read(kTurnsFile, data) != 0) {
-    s.TurnsPerDay = 200;
-    s.door.DoorLogError(10, kTurnsFile, false);
-    return;
+  if (files.Read(kTurnsFile, data) != 0) {
+    d.DoorLogError(10, kTurnsFile, false);
+    return 200;
   }
   std::vector<std::string> lines = SplitTextLines(data);
   std::string first = lines.empty() ? std::string() : lines.front();
   uint32_t bits = static_cast<uint32_t>(ParseNumber(first)) & 0xFFFF;
-  s.TurnsPerDay = static_cast<int16_t>(static_cast<uint16_t>(bits));
-  if (s.TurnsPerDay == 0) s.TurnsPerDay = 200;
+  int16_t turns = static_cast<int16_t>(static_cast<uint16_t>(bits));
+  return turns == 0 ? 200 : turns;
 }
 
-void DeletePlayer(Session& s, GameRecord& record, int i) {
-  Door& d = s.door;
+void DeletePlayer(Door& d, GameState& g, GameRecord& record, int i) {
   d.DoorNewLines(1);
   d.DoorColor(15, 0);
   d.DoorWrite("Deleting Player ");
@@ -64,7 +62,7 @@ void DeletePlayer(Session& s, GameRecord& record, int i) {
   record.SetFleetX(i, 0);
   record.SetFleetY(i, 0);
   record.SetAlly(i, NoAlly);
-  s.game.player(i).CloakDays = 0;
+  g.player(i).CloakDays = 0;
 }
 
 int32_t EmpireSize(const GameRecord& record, int p) {
@@ -111,12 +109,12 @@ void ProduceDay(GameRecord& record) {
   }
 }
 
-void DailyMaintenance(Session& s) {
-  Date today = s.platform.clock.Today();
+void DailyMaintenance(GameFiles& env, GameState& g, Door& d, int16_t turns_per_day) {
+  Date today = env.clock.Today();
   int day = today.day;
   GameRecord record;
   int error = 0;
-  if (!ReadGameRecord(s.platform.files, record, error)) FatalIoError(error != 0 ? error : ENOENT);
+  if (!ReadGameRecord(env.files, record, error)) FatalIoError(error != 0 ? error : ENOENT);
 
   int last_day = record.LastDay();
   int unwrapped = last_day > day ? day + LengthOfMonthBefore(today.month) : day;
@@ -124,7 +122,7 @@ void DailyMaintenance(Session& s) {
 
   int passed = std::abs(elapsed);
   for (int p = 1; p <= MaxPlayers; ++p) {
-    Player& pl = s.game.player(p);
+    Player& pl = g.player(p);
     if (pl.CloakDays == 0) continue;
     int left = pl.CloakDays > passed ? pl.CloakDays - passed : 0;
     pl.CloakDays = static_cast<uint8_t>(left > 6 ? 6 : left);
@@ -132,23 +130,23 @@ void DailyMaintenance(Session& s) {
 
   std::set<int> deleted;
   for (int n = 0; n < elapsed; ++n) {
-    s.door.DoorWrite(".");
+    d.DoorWrite(".");
     for (int i = 1; i <= MaxPlayers; ++i) {
-      record.SetTurnsLeft(i, s.TurnsPerDay);
+      record.SetTurnsLeft(i, turns_per_day);
       if (record.Alive(i) == 0 && record.FleetY(i) == unwrapped) {
-        DeletePlayer(s, record, i);
+        DeletePlayer(d, g, record, i);
         deleted.insert(i);
       }
     }
     ProduceDay(record);
-    s.door.DoorWrite(".");
+    d.DoorWrite(".");
   }
 
   record.SetLastDay(static_cast<uint16_t>(day));
-  WriteGameRecord(s.platform.files, record);
-  WriteCloakFile(s.platform.files, s.game);
+  WriteGameRecord(env.files, record);
+  WriteCloakFile(env.files, g);
   // Only once the slots are cleared on disk.
-  DropMailOfSlots(s.platform.files, deleted);
+  DropMailOfSlots(env.files, deleted);
 }
 
 }  // namespace mossgate

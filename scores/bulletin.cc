@@ -1,9 +1,9 @@
-#include "state/bulletin.h"
+#include "scores/bulletin.h"
 
 #include <string>
 
 #include "platform/files.h"
-#include "state/rankings.h"
+#include "scores/rankings.h"
 
 namespace mossgate {
 
@@ -44,12 +44,13 @@ std::string AnsiHeader() {
 
 }  // namespace
 
-void WriteBulletins(Session& s, const std::string& ansi_path, const std::string& plain_path) {
+void WriteBulletins(Files& files, Door& d, const GameState& g, const std::string& ansi_path,
+                    const std::string& plain_path) {
   std::string plain = PlainHeader();
   std::string ansi = AnsiHeader();
-  Scores scores = ComputeScores(s.game);
+  Scores scores = ComputeScores(g);
   for (const RankedRow& row : RankingOrder(scores)) {
-    const Player& p = s.game.player(row.player);
+    const Player& p = g.player(row.player);
     int32_t score = scores.Score[static_cast<size_t>(row.player)];
     std::string score_text = score == -1 ? "Dead" : std::to_string(score);
     std::string sectors = std::to_string(scores.SectorCount[static_cast<size_t>(row.player)]);
@@ -66,11 +67,10 @@ void WriteBulletins(Session& s, const std::string& ansi_path, const std::string&
 
   // The plain file first, then the ANSI one; after a failure nothing more is
   // written. An empty path in the configuration asks for no file.
-  Files& files = s.platform.files;
   bool failed = false;
   if (!plain_path.empty()) failed = files.Write(plain_path, plain) != 0;
   if (!failed && !ansi_path.empty()) failed = files.Write(ansi_path, ansi) != 0;
-  if (failed) s.door.AppendErrorLog("ERROR: 20  INVOLVING: CREATING HIGH SCORES BULLETIN");
+  if (failed) d.AppendErrorLog("ERROR: 20  INVOLVING: CREATING HIGH SCORES BULLETIN");
 }
 
 }  // namespace mossgate

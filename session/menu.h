@@ -1,6 +1,7 @@
-// The shape all three menus share: a centred light-cyan title, then items
-// written as "[" key rest, bracket and text in yellow, the key in its own
-// colour, with a cursor move or a line end after each.
+// What every menu shows: a centred light-cyan title, then items written as
+// "[" key rest, bracket and text in yellow, the key in its own colour, with
+// a cursor move or a line end after each; and the time tail of every menu
+// prompt.
 #pragma once
 
 #include <span>
@@ -20,5 +21,8 @@ struct MenuItem {
 };
 
 void WriteMenu(Door& d, const char* title, std::span<const MenuItem> items);
+
+// "  Time: " and the minutes left, "  Which: ", then white for the answer.
+void WritePromptTail(Door& d);
 
 }  // namespace mossgate

@@ -1,4 +1,4 @@
-#include "flow/session.h"
+#include "session/session.h"
 
 #include "platform/random.h"
 

@@ -1,4 +1,4 @@
-#include "state/rankings.h"
+#include "scores/rankings.h"
 
 #include "base/saturate.h"
 
@@ -43,11 +43,10 @@ std::vector<RankedRow> RankingOrder(const Scores& scores) {
   return rows;
 }
 
-void ShowRankings(Session& s) {
-  Door& d = s.door;
+void ShowRankings(Door& d, const GameState& g) {
   d.DoorNewLines(2);
   d.DoorWrite("Ranking Players.");
-  Scores sc = ComputeScores(s.game);
+  Scores sc = ComputeScores(g);
   d.DoorWrite(".");
 
   d.DoorNewLines(3);
@@ -74,7 +73,7 @@ void ShowRankings(Session& s) {
     d.DoorWriteNum(r);
     d.DoorWrite(".  ");
     d.DoorColor(10, 0);
-    const std::string& alias = s.game.player(row.player).Alias;
+    const std::string& alias = g.player(row.player).Alias;
     d.DoorWrite(alias);
     int pad = kNameMax - static_cast<int>(alias.size());
     if (d.AnsiGraphics != 0) {

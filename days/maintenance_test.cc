@@ -1,4 +1,4 @@
-#include "state/maintenance.h"
+#include "days/maintenance.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,8 @@ class Maintenance : public ::testing::Test {
     rig.s().Save();
     rig.clock.today = {day, month, 1996};
     rig.TakeSent();
-    status = rig.Run([&] { DailyMaintenance(rig.s()); });
+    status =
+        rig.Run([&] { DailyMaintenance(rig.s().game_files, rig.s().game, rig.door(), rig.s().TurnsPerDay); });
     return rig.TakeSent();
   }
 
@@ -221,7 +222,9 @@ TEST_F(Maintenance, GameFileFailuresEndTheProgramWithTheErrorNumber) {
     rig.files.fault = [&](const std::string& op, const std::string& name) {
       return op == failing && name == kGameFile ? EACCES : 0;
     };
-    EXPECT_EQ(rig.Run([&] { DailyMaintenance(rig.s()); }), EACCES);
+    EXPECT_EQ(
+        rig.Run([&] { DailyMaintenance(rig.s().game_files, rig.s().game, rig.door(), rig.s().TurnsPerDay); }),
+        EACCES);
     rig.files.fault = nullptr;
     EXPECT_EQ(rig.files.Get(kGameFile), before);
   }
@@ -233,7 +236,9 @@ TEST_F(Maintenance, LostCarrierLeavesTheStoredDaySoTheNextCallRunsItAgain) {
   rig.s().Save();
   rig.clock.today = {13, 6, 1996};
   rig.serial.drop_carrier_after = rig.serial.sent.size() + 1;
-  EXPECT_EQ(rig.Run([&] { DailyMaintenance(rig.s()); }), 0);
+  EXPECT_EQ(
+      rig.Run([&] { DailyMaintenance(rig.s().game_files, rig.s().game, rig.door(), rig.s().TurnsPerDay); }),
+      0);
   EXPECT_EQ(Stored().LastDay(), 10);
   EXPECT_EQ(Stored().TurnsLeft(1), 100);
   EXPECT_EQ(rig.files.Get(kCloakFile).at(1), 2);
@@ -339,10 +344,8 @@ TEST(ReadTurnsFile, FirstLineGivesTheTurnsWithTwoHundredAsFallback) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content ? Visible(c.content) : "missing");
     Rig rig;
-    rig.s().TurnsPerDay = 1;
     if (c.content) rig.files.files[kTurnsFile] = c.content;
-    ReadTurnsFile(rig.s());
-    EXPECT_EQ(rig.s().TurnsPerDay, c.turns);
+    EXPECT_EQ(ReadTurnsFile(rig.files, rig.door()), c.turns);
     EXPECT_EQ(rig.files.Get("MOSSGATE.ERR"), c.log);
   }
 }
@@ -353,8 +356,9 @@ TEST(ReadTurnsFile, UnreadableFileIsLoggedAndTheProgramGoesOn) {
   rig.files.fault = [](const std::string& op, const std::string& name) {
     return op == "read" && name == kTurnsFile ? EACCES : 0;
   };
-  EXPECT_EQ(rig.Run([&] { ReadTurnsFile(rig.s()); }), std::nullopt);
-  EXPECT_EQ(rig.s().TurnsPerDay, 200);
+  int16_t turns = 0;
+  EXPECT_EQ(rig.Run([&] { turns = ReadTurnsFile(rig.files, rig.door()); }), std::nullopt);
+  EXPECT_EQ(turns, 200);
   EXPECT_EQ(rig.files.Get("MOSSGATE.ERR"), "ERROR:10   Invoving: MOSSGATE.TRN\r\n");
 }
 

@@ -1,4 +1,4 @@
-#include "state/rankings.h"
+#include "scores/rankings.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ class Rankings : public ::testing::Test {
   }
   std::string Show(int keys) {
     rig.serial.Type(std::string(static_cast<size_t>(keys), 'x'));
-    rig.Run([&] { ShowRankings(rig.s()); });
+    rig.Run([&] { ShowRankings(rig.door(), rig.s().game); });
     EXPECT_TRUE(rig.serial.incoming.empty()) << "a pause too few";
     return rig.TakeSent();
   }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "flow/session.h"
+#include "door/door.h"
 #include "state/game_state.h"
 
 namespace mossgate {
@@ -30,7 +30,7 @@ Scores ComputeScores(const GameState& g);
 // Rank N - r + 1 in slot order. Positions nobody holds are skipped.
 std::vector<RankedRow> RankingOrder(const Scores& scores);
 
-// The main-menu command R.
-void ShowRankings(Session& s);
+// The main-menu command R: the rankings of g, paged, then a pause.
+void ShowRankings(Door& d, const GameState& g);
 
 }  // namespace mossgate

@@ -1,9 +1,9 @@
+#include "days/winner.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
-#include "flow/main_program.h"
-#include "state/maintenance.h"
 #include "testing/fakes.h"
 
 namespace mossgate {
@@ -46,7 +46,7 @@ TEST_F(Winner, OwnerOfTheWholeMapWinsAndTheGameStartsAfresh) {
   rig.files.files["MOSSGATE.MSG"] = "a message\r\n";
   rig.random.asked.clear();
 
-  EXPECT_EQ(rig.Run([&] { WinnerCheck(rig.s()); }), std::nullopt);
+  EXPECT_EQ(rig.Run([&] { WinnerCheck(rig.s().game_files, rig.s().game, rig.door()); }), std::nullopt);
   EXPECT_EQ(Visible(rig.TakeSent()), Visible("We have a Winner!\r\n\r\n\r\n"
                                              "That Players Name is: NOVA\r\n\r\n\r\n"
                                              "The Game will now be Reset.\r\n"));
@@ -66,7 +66,7 @@ TEST_F(Winner, OwnerOfTheWholeMapWinsAndTheGameStartsAfresh) {
 TEST_F(Winner, AnnouncementColoursInAnsi) {
   rig.OpenRemote(/*ansi=*/true);
   Conquer(5, "ANN LEE", "NOVA");
-  rig.Run([&] { WinnerCheck(rig.s()); });
+  rig.Run([&] { WinnerCheck(rig.s().game_files, rig.s().game, rig.door()); });
   EXPECT_EQ(Visible(rig.TakeSent()), Visible("\x1b[34mWe have a Winner!\r\n\r\n\r\n"
                                              "That Players Name is: \x1b[1;37mNOVA\r\n\r\n\r\n"
                                              "The Game will now be Reset.\r\n"));
@@ -86,7 +86,7 @@ TEST_F(Winner, NoWinnerWhileAnyRivalLivesOrAnySectorIsMissing) {
     auto before = rig.files.files;
     rig.random.asked.clear();
     rig.TakeSent();
-    EXPECT_EQ(rig.Run([&] { WinnerCheck(rig.s()); }), std::nullopt);
+    EXPECT_EQ(rig.Run([&] { WinnerCheck(rig.s().game_files, rig.s().game, rig.door()); }), std::nullopt);
     EXPECT_EQ(rig.TakeSent(), "");
     EXPECT_EQ(rig.files.files, before);
     EXPECT_TRUE(rig.random.asked.empty());
@@ -112,7 +112,7 @@ TEST_F(Winner, HistoryLineHasTheDateTheNamePaddedToThirtyAndTheAlias) {
     Conquer(5, c.name, c.alias);
     rig.clock.today = c.date;
     // The first win creates the history; no message file is no matter.
-    EXPECT_EQ(rig.Run([&] { WinnerCheck(rig.s()); }), std::nullopt);
+    EXPECT_EQ(rig.Run([&] { WinnerCheck(rig.s().game_files, rig.s().game, rig.door()); }), std::nullopt);
     EXPECT_EQ(Visible(rig.files.Get("MOSSGATE.HST")), Visible(c.line));
     EXPECT_EQ(rig.files.Get(kGameFile).size(), 23129u);
   }
@@ -123,30 +123,8 @@ TEST_F(Winner, HistoryThatCannotBeWrittenEndsTheProgram) {
   rig.files.fault = [](const std::string& op, const std::string& name) {
     return op == "append" && name == "MOSSGATE.HST" ? ENOSPC : 0;
   };
-  EXPECT_EQ(rig.Run([&] { WinnerCheck(rig.s()); }), ENOSPC);
+  EXPECT_EQ(rig.Run([&] { WinnerCheck(rig.s().game_files, rig.s().game, rig.door()); }), ENOSPC);
   EXPECT_FALSE(rig.files.Exists(kGameFile));
-}
-
-TEST_F(Winner, DeclaredOnlyByTheFirstCallOfTheNextDay) {
-  Conquer(5, "ANN LEE", "NOVA");
-  rig.s().Save();
-  rig.TakeSent();
-  // The day of the conquest: no maintenance, no winner.
-  DailyCheck(rig.s());
-  EXPECT_EQ(rig.TakeSent(), "");
-  EXPECT_EQ(rig.s().game.player(5).UserName, "ANN LEE");
-
-  rig.clock.today = {5, 7, 1996};
-  DailyCheck(rig.s());
-  EXPECT_EQ(Visible(rig.TakeSent()),
-            Visible("Running Daily Maintenance Program..We have a Winner!\r\n\r\n\r\n"
-                    "That Players Name is: NOVA\r\n\r\n\r\n"
-                    "The Game will now be Reset.\r\n\r\n"));
-  EXPECT_EQ(rig.files.Get("MOSSGATE.HST"), "07/05/96  ANN LEE" + std::string(23, ' ') + "NOVA\r\n");
-  // The session goes on in the new game.
-  EXPECT_EQ(rig.s().game.LastDay, 5);
-  EXPECT_TRUE(rig.s().game.player(5).UserName.empty());
-  EXPECT_EQ(rig.s().game.sector(1, 1).Owner, 0);
 }
 
 }  // namespace

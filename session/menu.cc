@@ -1,4 +1,4 @@
-#include "flow/menu.h"
+#include "session/menu.h"
 
 namespace mossgate {
 
@@ -22,6 +22,16 @@ void WriteMenu(Door& d, const char* title, std::span<const MenuItem> items) {
       if (item.gap > 0) d.DoorCursorRight(item.gap);
     }
   }
+}
+
+void WritePromptTail(Door& d) {
+  d.DoorColor(14, 0);
+  d.DoorWrite("  Time: ");
+  d.DoorColor(12, 0);
+  d.DoorWriteNum(d.MinutesLeft);
+  d.DoorColor(11, 0);
+  d.DoorWrite("  Which: ");
+  d.DoorColor(15, 0);
 }
 
 }  // namespace mossgate

@@ -1,5 +1,4 @@
-// The passing of days: the turns file, the daily maintenance and the winner
-// check that follows it.
+// The passing of days: the turns file and the daily maintenance.
 //
 // The maintenance works on the game as stored: it reads the record of
 // MOSSGATE.DAT, brings it up to date and replaces the file as a whole, so a
@@ -9,24 +8,26 @@
 
 #include <cstdint>
 
-#include "flow/session.h"
+#include "door/door.h"
 #include "state/game_state.h"
 
 namespace mossgate {
 
 inline const char* const kTurnsFile = "MOSSGATE.TRN";
 
-// Sets s.TurnsPerDay from MOSSGATE.TRN: 200 for 0 or no number; 200 and a
-// log line when the file cannot be read.
-void ReadTurnsFile(Session& s);
+// The turns a day from MOSSGATE.TRN: 200 for 0 or no number; 200 and a log
+// line when the file cannot be read.
+int16_t ReadTurnsFile(Files& files, Door& d);
 
 // Runs every day since the stored LastDay (across at most one month end),
-// then writes the record and the cloak file. An unreadable or unwritable
-// game file ends the program with the error number.
-void DailyMaintenance(Session& s);
+// each giving every player turns_per_day, then writes the record and the
+// cloak file of g. An unreadable or unwritable game file ends the program
+// with the error number.
+void DailyMaintenance(GameFiles& env, GameState& g, Door& d, int16_t turns_per_day);
 
-// Empties slot i of the record, with a notice to the caller.
-void DeletePlayer(Session& s, GameRecord& record, int i);
+// Empties slot i of the record, with a notice to the caller; the slot's
+// cloak days in g go too.
+void DeletePlayer(Door& d, GameState& g, GameRecord& record, int i);
 
 // The sectors of p plus those of every player whose Ally is p.
 int32_t EmpireSize(const GameRecord& record, int p);
@@ -34,9 +35,5 @@ int32_t EmpireSize(const GameRecord& record, int p);
 // One day of production for every sector of the record; stocks and
 // defences saturate instead of wrapping.
 void ProduceDay(GameRecord& record);
-
-// Declares a player who owns the whole map, with every rival destroyed, the
-// winner: records the win in MOSSGATE.HST and starts a fresh game.
-void WinnerCheck(Session& s);
 
 }  // namespace mossgate

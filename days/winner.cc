@@ -1,5 +1,5 @@
-// The end of a game: the player who owns every sector while every rival is
-// destroyed wins; the win goes into the history and a fresh game begins.
+#include "days/winner.h"
+
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -8,14 +8,11 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/program_exit.h"
-#include "state/maintenance.h"
 #include "state/message_file.h"
 
 namespace mossgate {
 
 namespace {
-
-inline const char* const kHistoryFile = "MOSSGATE.HST";
 
 std::string TwoDigits(int n) {
   char buf[16];
@@ -36,8 +33,7 @@ std::string HistoryLine(const Date& date, const Player& winner) {
 
 }  // namespace
 
-void WinnerCheck(Session& s) {
-  const GameState& g = s.game;
+int WinnerOf(const GameState& g) {
   std::array<int, MaxPlayers + 1> owned{};
   for (int x = 1; x <= MapWidth; ++x) {
     for (int y = 1; y <= MapHeight; ++y) ++owned[static_cast<size_t>(PlayerNumber(g.sector(x, y).Owner))];
@@ -46,23 +42,27 @@ void WinnerCheck(Session& s) {
   for (int p = 1; p <= MaxPlayers && winner == 0; ++p) {
     if (owned[static_cast<size_t>(p)] == MapWidth * MapHeight) winner = p;
   }
-  if (winner == 0) return;
+  if (winner == 0) return 0;
   for (int q = 1; q <= MaxPlayers; ++q) {
-    if (q != winner && g.player(q).Alive != 0) return;
+    if (q != winner && g.player(q).Alive != 0) return 0;
   }
+  return winner;
+}
 
-  Door& d = s.door;
-  Files& files = s.platform.files;
+void WinnerCheck(GameFiles& env, GameState& g, Door& d) {
+  int winner = WinnerOf(g);
+  if (winner == 0) return;
+  Files& files = env.files;
   d.DoorColor(9, 0);
   d.DoorWriteLn("We have a Winner!");
   d.DoorNewLines(2);
   // Append creates the history at the first win.
-  int err = files.Append(kHistoryFile, HistoryLine(s.platform.clock.Today(), g.player(winner)));
+  int err = files.Append(kHistoryFile, HistoryLine(env.clock.Today(), g.player(winner)));
   if (err != 0) FatalIoError(err);
   d.DoorWrite("That Players Name is: ");
   d.DoorColor(15, 0);
   d.DoorWriteLn(g.player(winner).Alias);
-  CreateGame(s.game_files, s.game);
+  CreateGame(env, g);
   if (files.Exists(kMessageFile)) {
     err = files.Remove(kMessageFile);
     if (err != 0 && err != ENOENT) FatalIoError(err);

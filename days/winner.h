@@ -1,0 +1,19 @@
+// The end of a game: the player who owns every sector while every rival is
+// destroyed wins; the win goes into the history and a fresh game begins.
+#pragma once
+
+#include "door/door.h"
+#include "state/game_state.h"
+
+namespace mossgate {
+
+inline const char* const kHistoryFile = "MOSSGATE.HST";
+
+// The player who has won g, or 0 while nobody has.
+int WinnerOf(const GameState& g);
+
+// Declares the winner, if there is one: records the win in MOSSGATE.HST,
+// starts a fresh game in g and on disk and removes the messages.
+void WinnerCheck(GameFiles& env, GameState& g, Door& d);
+
+}  // namespace mossgate
