@@ -2,7 +2,12 @@
 # Makes sure the tools and libraries that build and test MossGate are here.
 # As root it installs what is missing from Debian's packages; otherwise it
 # names the packages and the command that installs them, and fails.
+#
+#   scripts/ensure-deps.sh          what ./test needs
+#   scripts/ensure-deps.sh --fuzz   that, and clang's libFuzzer (scripts/fuzz)
 set -euo pipefail
+fuzz=false
+[ "${1:-}" = --fuzz ] && fuzz=true
 
 missing=()
 need() {  # need <debian-package> <test command...>
@@ -38,6 +43,13 @@ if command -v g++ >/dev/null 2>&1; then
   need libncurses-dev header ncursesw/curses.h
 fi
 need libncurses-dev pkg-config --exists ncursesw
+libfuzzer() {
+  printf 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }\n' |
+    clang++ -fsanitize=fuzzer,address,undefined -x c++ -o /dev/null -
+}
+if $fuzz && command -v clang++ >/dev/null 2>&1; then
+  need libclang-rt-dev libfuzzer
+fi
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
