@@ -7,20 +7,21 @@
 #include <set>
 #include <string>
 
+#include "base/control_bytes.h"
+#include "days/maintenance.h"
+#include "days/winner.h"
 #include "door/door.h"
 #include "door/drop_file.h"
-#include "door/serial/telnet_filter.h"
 #include "empire/empire.h"
 #include "empire/messages.h"
 #include "flow/main_program.h"
 #include "flow/sysop.h"
-#include "state/bulletin.h"
-#include "state/control_bytes.h"
+#include "os/telnet_filter.h"
+#include "scores/bulletin.h"
+#include "scores/rankings.h"
 #include "state/game_state.h"
 #include "state/last_played.h"
-#include "state/maintenance.h"
 #include "state/message_file.h"
-#include "state/rankings.h"
 #include "testing/fake_lock.h"
 #include "testing/fakes.h"
 
@@ -162,12 +163,12 @@ std::string StoredGame(std::string_view data) {
   // passing of days, and the login of a caller in the first slot.
   rig.OpenRemote();
   ComputeScores(g);
-  rig.Run([&] { ShowRankings(rig.s()); });
-  WriteBulletins(rig.s(), "HISCORE.ANS", "HISCORE.TXT");
+  rig.Run([&] { ShowRankings(rig.door(), g); });
+  WriteBulletins(rig.files, rig.door(), g, "HISCORE.ANS", "HISCORE.TXT");
   rig.clock.today.day = g.LastDay % 28 + 1;
   rig.Run([&] {
-    DailyMaintenance(rig.s());
-    WinnerCheck(rig.s());
+    DailyMaintenance(rig.s().game_files, g, rig.door(), 200);
+    WinnerCheck(rig.s().game_files, g, rig.door());
     LoadGame(rig.s().game_files, rig.s().game);
   });
   rig.serial.Type(kEnoughKeys);
@@ -236,8 +237,7 @@ std::string ScreenFile(std::string_view data) {
 std::string TurnsFile(std::string_view data) {
   Rig rig;
   rig.files.files[kTurnsFile] = std::string(data);
-  ReadTurnsFile(rig.s());
-  if (rig.s().TurnsPerDay == 0) return "no turns a day";
+  if (ReadTurnsFile(rig.files, rig.door()) == 0) return "no turns a day";
   return "";
 }
 
