@@ -26,6 +26,7 @@
 #include "os/skeleton_dir.h"
 #include "os/socket_device.h"
 #include "os/stdio_device.h"
+#include "os/sysop_shell.h"
 #include "os/terminal_console.h"
 #include "os/terminal_signals.h"
 #include "os/tty_device.h"
@@ -177,7 +178,7 @@ int RunDoor(const std::vector<std::string>& args) {
     PollWait wait(*console, *serial);
     FlockLock game_lock;
     Platform platform{{clock, *console, wait, files, *serial, args, GetEnv,
-                       [&told](const std::string& line) { told += line + "\n"; }},
+                       [&told](const std::string& line) { told += line + "\n"; }, RunSysopShell},
                       random,
                       &game_lock};
     status = RunProgram(platform);

@@ -287,7 +287,7 @@ TEST_F(CombatTest, AnEmptyLineAfterTheShellCommitsEverything) {
   rig.OpenLocal(false);
   rig.env["MOSSGATE_SYSOP_SHELL"] = "1";
   int shells = 0;
-  rig.door().run_interpreter = [&](const std::string&) { ++shells; };
+  rig.platform->run_shell = [&](const std::function<void()>&) { ++shells; };
   MoveFleetOf(2, 5, 12);
   player(2).Fighters = 300;
   me().Fighters = 3;

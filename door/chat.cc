@@ -1,11 +1,4 @@
 // Sysop chat and shell.
-#include "door/chat.h"
-
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 #include <string_view>
 
@@ -13,8 +6,6 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/serial_port.h"
-
-extern char** environ;
 
 namespace mossgate {
 
@@ -27,51 +18,7 @@ constexpr int kCallerColor = 14;
 constexpr int kShellLookMs = 50;
 const char kSysopShellSwitch[] = "MOSSGATE_SYSOP_SHELL";
 
-bool NameIsComSpec(const char* entry) {
-  static const char kName[] = "COMSPEC=";
-  for (size_t i = 0; kName[i] != '\0'; ++i) {
-    char c = entry[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != kName[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
-
-std::string ShellInterpreter(const char* const* env) {
-  const char* shell = nullptr;
-  for (const char* const* e = env; e != nullptr && *e != nullptr; ++e) {
-    if (NameIsComSpec(*e)) {
-      const char* value = *e + 8;
-      if (*value != '\0') return value;
-    } else if (shell == nullptr && std::string_view(*e).substr(0, 6) == "SHELL=") {
-      shell = *e + 6;
-    }
-  }
-  if (shell != nullptr && *shell != '\0') return shell;
-  return "/bin/sh";
-}
-
-void RunInterpreter(const std::string& path, const std::function<void()>& meanwhile) {
-  pid_t pid = fork();
-  if (pid < 0) return;
-  if (pid == 0) {
-    // The door ignores SIGPIPE; an interpreter starts with the usual
-    // dispositions.
-    signal(SIGPIPE, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  for (;;) {
-    pid_t r = waitpid(pid, nullptr, WNOHANG);
-    if (r == pid || (r < 0 && errno != EINTR)) return;
-    if (meanwhile) meanwhile();
-  }
-}
 
 void Door::DoorChat() {
   if (!LocalDisplay) return;
@@ -160,14 +107,11 @@ void Door::DoorShell() {
   DoorNewLines(2);
   DoorWrite("The Sysop has exited to Dos, Please wait...");
   platform_.console.Show(screen_);
-  std::string interpreter = ShellInterpreter(environ);
   platform_.console.Suspend();
-  if (run_interpreter) {
-    run_interpreter(interpreter);
-  } else {
+  if (platform_.run_shell) {
     // The line keeps moving meanwhile: what the caller types is queued and
     // the rest of the text above goes out.
-    RunInterpreter(interpreter, [this] {
+    platform_.run_shell([this] {
       if (!LocalMode && platform_.serial.CarrierPresent()) {
         platform_.serial.Delay(kShellLookMs);
       } else {

@@ -1,11 +1,6 @@
-#include "door/chat.h"
-
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -193,16 +188,19 @@ TEST_F(Chat, WordWrapAtColumn75) {
 TEST(Shell, AnnouncesRunsTheInterpreterOnANormalTerminalAndRedrawsTheStatusLine) {
   Rig rig;
   rig.OpenRemote(true);
-  std::vector<std::string> ran;
-  rig.door().run_interpreter = [&](const std::string& path) {
-    ran.push_back(path);
+  int ran = 0;
+  rig.platform->run_shell = [&](const std::function<void()>& meanwhile) {
+    ++ran;
     EXPECT_EQ(rig.console.suspends, 1) << "the terminal is handed back first";
     EXPECT_EQ(rig.console.resumes, 0);
     EXPECT_TRUE(testing::ScreenHas(rig.console.last_shown, "The Sysop has exited to Dos, Please wait..."));
+    // While it runs the line keeps moving, in the driver's paced delays.
+    int delayed = rig.serial.delay_ms;
+    meanwhile();
+    EXPECT_GT(rig.serial.delay_ms, delayed);
   };
   rig.door().DoorShell();
-  ASSERT_EQ(ran.size(), 1u);
-  EXPECT_EQ(ran[0], ShellInterpreter(environ));
+  EXPECT_EQ(ran, 1);
   EXPECT_EQ(rig.console.resumes, 1);
   EXPECT_EQ(Visible(rig.TakeSent()),
             Visible("\r\n\r\nThe Sysop has exited to Dos, Please wait...\r\nThank you for waiting.\r\n\r\n"));
@@ -221,7 +219,7 @@ TEST(Shell, OnlyTheLocalF5StartsItAndOnlyWhenTheSysopHasSwitchedItOn) {
     rig.OpenRemote(true);
     if (c.value) rig.env["MOSSGATE_SYSOP_SHELL"] = *c.value;
     int runs = 0;
-    rig.door().run_interpreter = [&](const std::string&) { ++runs; };
+    rig.platform->run_shell = [&](const std::function<void()>&) { ++runs; };
     // The caller's 0 then 63 never start it.
     rig.serial.incoming = {0, 63, 13};
     EXPECT_NE(rig.door().DoorGetLine(), "");
@@ -240,54 +238,6 @@ TEST(Shell, OnlyTheLocalF5StartsItAndOnlyWhenTheSysopHasSwitchedItOn) {
       EXPECT_EQ(sent, "x\r\n");
     }
   }
-}
-
-TEST(Shell, ComSpecInAnyCaseThenShellThenBinSh) {
-  struct Case {
-    std::vector<const char*> env;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {{"ComSpec=/opt/cmd"}, "/opt/cmd"},
-      {{"PATH=/bin", "COMSPEC=/opt/cmd"}, "/opt/cmd"},
-      {{"SHELL=/bin/bash", "comspec=/opt/cmd"}, "/opt/cmd"},
-      {{"SHELL=/bin/bash"}, "/bin/bash"},
-      {{"shell=/bin/bash", "COMSPECS=/opt/x", "COMSPE=/opt/y"}, "/bin/sh"},
-      {{"ComSpec=", "SHELL=/bin/zsh"}, "/bin/zsh"},
-      {{}, "/bin/sh"},
-  };
-  for (const Case& c : cases) {
-    std::vector<const char*> env = c.env;
-    env.push_back(nullptr);
-    EXPECT_EQ(ShellInterpreter(env.data()), c.expected) << (c.env.empty() ? "(empty)" : c.env[0]);
-  }
-}
-
-TEST(Shell, RunsTheProgramWithoutArgumentsAndWaitsForIt) {
-  char dir[] = "/tmp/mossgate-shell-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string script = std::string(dir) + "/cmd";
-  std::string marker = std::string(dir) + "/ran";
-  {
-    std::ofstream out(script);
-    out << "#!/bin/sh\nsleep 0.2\necho \"$#\" > " << marker << "\n";
-  }
-  chmod(script.c_str(), 0755);
-  int looks = 0;
-  RunInterpreter(script, [&] {
-    ++looks;
-    usleep(10000);
-  });
-  std::ifstream in(marker);
-  std::string args;
-  std::getline(in, args);
-  EXPECT_EQ(args, "0") << "no arguments";
-  EXPECT_GT(looks, 5) << "the line kept moving while it ran";
-
-  RunInterpreter(std::string(dir) + "/missing", nullptr);  // returns, nothing to report
-  unlink(marker.c_str());
-  unlink(script.c_str());
-  rmdir(dir);
 }
 
 }  // namespace

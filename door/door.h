@@ -48,6 +48,10 @@ struct DoorPlatform {
   // A line for the sysop's shell (standard error), for the stops a sysop
   // must be told of; unset, nothing is said.
   std::function<void(const std::string&)> tell_sysop;
+  // Runs the sysop's command interpreter on the door's own terminal and
+  // returns once it has ended, calling meanwhile between looks at it, so
+  // the line keeps moving; unset, F5 shows its texts and runs nothing.
+  std::function<void(const std::function<void()>& meanwhile)> run_shell;
 };
 
 class Door {
@@ -62,9 +66,6 @@ class Door {
   // Runs once the game and the bulletins are stored, before the goodbye
   // drains to the caller: a slow or stuck line keeps no one else out.
   std::function<void()> release_game;
-  // Runs the sysop's command interpreter, named by its path, and returns
-  // once it has ended. Unset, DoorShell starts it as a child process.
-  std::function<void(const std::string& interpreter)> run_interpreter;
 
   // Output.
   void DoorSendRaw(std::string_view text);

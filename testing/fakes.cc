@@ -83,7 +83,7 @@ int ScriptedRandom::Random(int n) {
 
 Rig::Rig() {
   platform = std::make_unique<Platform>(
-      Platform{{clock, console, wait, files, serial, {}, nullptr, nullptr}, random, nullptr});
+      Platform{{clock, console, wait, files, serial, {}, nullptr, nullptr, nullptr}, random, nullptr});
   platform->getenv = [this](const std::string& name) {
     auto it = env.find(name);
     return it == env.end() ? std::string() : it->second;
@@ -91,8 +91,6 @@ Rig::Rig() {
   session = std::make_unique<Session>(*platform);
   Session& ss = *session;
   ss.door.save_game = [&ss] { ss.Save(); };
-  // A test never starts a real shell; one that wants to see it sets its own.
-  ss.door.run_interpreter = [](const std::string&) {};
 }
 
 void Rig::OpenLocal(bool ansi) {

@@ -1,4 +1,4 @@
-// The sysop's shell: which interpreter runs, and running it.
+// The sysop's shell on Linux: which interpreter runs, and running it.
 #pragma once
 
 #include <functional>
@@ -15,5 +15,8 @@ std::string ShellInterpreter(const char* const* env);
 // and returns when it has ended, calling meanwhile() between looks at it.
 // A program that cannot be started ends at once; that is not reported.
 void RunInterpreter(const std::string& path, const std::function<void()>& meanwhile);
+
+// The door's shell hook: the interpreter this process's environment names.
+void RunSysopShell(const std::function<void()>& meanwhile);
 
 }  // namespace mossgate
