@@ -31,6 +31,7 @@ gmock_lib() { compgen -G "/usr/lib/*/libgmock.a" || compgen -G "/usr/lib/libgmoc
 need cmake have cmake
 need g++ have g++
 need clang have clang++
+need clang-format have clang-format
 need make have_any make ninja
 need pkg-config have pkg-config
 need faketime have faketime
