@@ -1,7 +1,5 @@
 #include "app/linux_serial.h"
 
-#include <time.h>
-
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,17 +11,7 @@
 
 namespace mossgate {
 
-namespace {
-
-int64_t MonotonicMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
-}
-
-}  // namespace
-
-std::unique_ptr<SerialPort> MakeLinuxSerialPort(Clock&,
+std::unique_ptr<SerialPort> MakeLinuxSerialPort(Clock& clock,
                                                 std::function<std::string(const std::string&)> getenv) {
   SerialDriver::Devices devices;
   devices.for_port = [getenv = std::move(getenv)](int port) -> std::unique_ptr<LineDevice> {
@@ -36,7 +24,7 @@ std::unique_ptr<SerialPort> MakeLinuxSerialPort(Clock&,
     if (IsSocketDescriptor(fd)) return std::make_unique<SocketDevice>(fd);
     return std::make_unique<StdioDevice>();
   };
-  return std::make_unique<SerialDriver>(std::move(devices), MonotonicMs);
+  return std::make_unique<SerialDriver>(std::move(devices), clock);
 }
 
 }  // namespace mossgate

@@ -24,15 +24,12 @@
 #include <thread>
 
 #include "door/serial/serial_driver.h"
+#include "os/posix_clock.h"
 #include "os/tty_device.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
-}
 
 double CpuSeconds() {
   rusage u{};
@@ -61,8 +58,9 @@ int main(int argc, char** argv) {
   }
   std::string slave = ptsname(master);
 
+  mossgate::PosixClock clock;
   mossgate::SerialDriver driver({[&](int) { return std::make_unique<mossgate::TtyDevice>(slave); }, nullptr},
-                                NowMs);
+                                clock);
   driver.SerialOpen(1);
   if (!driver.IsOpen()) {
     std::fprintf(stderr, "cannot open %s: %s\n", slave.c_str(), driver.OpenFailure().c_str());

@@ -1,19 +1,10 @@
 #include "os/poll_wait.h"
 
 #include <poll.h>
-#include <time.h>
+
+#include "os/posix_clock.h"
 
 namespace mossgate {
-
-namespace {
-
-int64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
-}
-
-}  // namespace
 
 void PollWait::WaitForInput(int timeout_ms) {
   if (timeout_ms < 0) timeout_ms = 0;
@@ -22,9 +13,10 @@ void PollWait::WaitForInput(int timeout_ms) {
   for (int fd : {console_.InputFd(), serial_.WaitFd()}) {
     if (fd >= 0 && (n == 0 || fds[0].fd != fd)) fds[n++] = pollfd{fd, POLLIN, 0};
   }
-  const int64_t deadline = NowMs() + timeout_ms;
+  PosixClock clock;
+  const int64_t deadline = clock.MonotonicMs() + timeout_ms;
   for (;;) {
-    int64_t left = deadline - NowMs();
+    int64_t left = deadline - clock.MonotonicMs();
     if (left < 0) left = 0;
     int ready = ::poll(n > 0 ? fds : nullptr, n, static_cast<int>(left));
     if (ready <= 0) return;  // timeout, or a signal to look at

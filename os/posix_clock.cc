@@ -36,6 +36,12 @@ uint32_t PosixClock::Ticks() {
   return seconds * 100 + static_cast<uint32_t>(now.nanoseconds / 10000000);
 }
 
+int64_t PosixClock::MonotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
+}
+
 void PosixClock::DelayMs(int ms) {
   if (ms <= 0) return;
   timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};

@@ -11,6 +11,8 @@ class PosixClock : public Clock {
   int Minute() override;
   // Hundredths of a second since local midnight.
   uint32_t Ticks() override;
+  // CLOCK_MONOTONIC.
+  int64_t MonotonicMs() override;
   // Sleeps the whole delay; a signal does not cut it short.
   void DelayMs(int ms) override;
 };

@@ -29,11 +29,13 @@ TEST(PosixClock, AgreesWithTheLocalCalendarAndTime) {
 TEST(PosixClock, TicksMoveInHundredthsAndDelayWaitsItsTime) {
   PosixClock clock;
   auto start = std::chrono::steady_clock::now();
+  int64_t monotonic = clock.MonotonicMs();
   uint32_t before = clock.Ticks();
   clock.DelayMs(120);
   uint32_t after = clock.Ticks();
   auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_GE(elapsed, std::chrono::milliseconds(120));
+  EXPECT_GE(clock.MonotonicMs() - monotonic, 120);
   if (after > before) {  // not across midnight
     EXPECT_GE(after - before, 11u);
     EXPECT_LE(after - before, 100u);

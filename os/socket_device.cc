@@ -3,11 +3,11 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cerrno>
 
+#include "os/posix_clock.h"
 #include "platform/hangup.h"
 
 namespace mossgate {
@@ -16,12 +16,6 @@ namespace {
 
 constexpr size_t kWriteChunk = 256;
 constexpr int kCloseFlushMs = 1000;
-
-int64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
-}
 
 }  // namespace
 
@@ -45,9 +39,10 @@ int SocketDevice::Open() {
 
 void SocketDevice::Close() {
   if (!open_) return;
-  const int64_t deadline = NowMs() + kCloseFlushMs;
+  PosixClock clock;
+  const int64_t deadline = clock.MonotonicMs() + kCloseFlushMs;
   while (!gone_ && !Flush() && !HangupRequested()) {
-    int64_t left = deadline - NowMs();
+    int64_t left = deadline - clock.MonotonicMs();
     if (left <= 0) break;
     pollfd p{fd_, POLLOUT, 0};
     if (poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR) break;

@@ -19,6 +19,9 @@ class Clock {
   virtual int Minute() = 0;
   // A finer part of the time of day, for seeding the random generator.
   virtual uint32_t Ticks() = 0;
+  // Milliseconds from some fixed moment, never going back when the time
+  // of day is set: for pacing and deadlines.
+  virtual int64_t MonotonicMs() = 0;
   virtual void DelayMs(int ms) = 0;
 };
 

@@ -34,18 +34,18 @@ int FakeLineDevice::WriteSome(const uint8_t* buf, size_t len) {
   if (!TransmitReady()) return 0;
   size_t n = ms_per_byte > 0 ? std::min<size_t>(len, 1) : len;
   accepted.append(reinterpret_cast<const char*>(buf), n);
-  if (ms_per_byte > 0) ready_at_ = now_ms + ms_per_byte;
+  if (ms_per_byte > 0) ready_at_ = clock.ms + ms_per_byte;
   return static_cast<int>(n);
 }
 
-bool FakeLineDevice::TransmitReady() { return ready && now_ms >= ready_at_; }
+bool FakeLineDevice::TransmitReady() { return ready && clock.ms >= ready_at_; }
 
 void FakeLineDevice::WaitEvent(int timeout_ms) {
   ++waits;
   int64_t step = std::max(timeout_ms, 1);
   // A slow transmitter wakes the wait when it can take the next byte.
-  if (ready && ready_at_ > now_ms) step = std::min(step, ready_at_ - now_ms);
-  now_ms += step;
+  if (ready && ready_at_ > clock.ms) step = std::min(step, ready_at_ - clock.ms);
+  clock.ms += step;
   if (on_wait) on_wait();
 }
 

@@ -1,9 +1,9 @@
 // A line device in memory for the serial driver's tests: the bytes the
 // caller sends, the bytes the device took, the modem lines, a transmitter
 // that is ready, busy or as slow as a real line, and the settings it held
-// before the driver opened it. Time is the device's own: a wait moves it on
-// and then runs a hook, so a test can make the caller act at a chosen
-// moment.
+// before the driver opened it. Time is the device's own clock, which the
+// driver is given too: a wait moves it on and then runs a hook, so a test
+// can make the caller act at a chosen moment.
 #pragma once
 
 #include <cstdint>
@@ -12,11 +12,14 @@
 #include <string>
 
 #include "platform/line_device.h"
+#include "testing/fakes.h"
 
 namespace mossgate::testing {
 
 class FakeLineDevice : public LineDevice {
  public:
+  FakeLineDevice() { clock.ms = 0; }
+
   // Script.
   std::deque<uint8_t> incoming;  // received and not yet read by the driver
   bool cts = true;
@@ -35,7 +38,7 @@ class FakeLineDevice : public LineDevice {
   bool wake_wanted = false;
   // The line's settings: what the BBS left, and what the device holds now.
   std::string settings = "2400 8N1 cooked";
-  int64_t now_ms = 0;
+  FakeClock clock;  // starts at 0
 
   int Open() override;
   void Close() override;

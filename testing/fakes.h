@@ -32,6 +32,7 @@ class FakeClock : public Clock {
   Date Today() override { return today; }
   int Minute() override { return static_cast<int>((ms / 60000) % 60); }
   uint32_t Ticks() override { return static_cast<uint32_t>(ms / 10); }
+  int64_t MonotonicMs() override { return ms; }
   void DelayMs(int d) override { ms += d; }
   void SetMinute(int minute) { ms = (ms / 3600000) * 3600000 + int64_t{minute} * 60000; }
   void AdvanceMinutes(int n) { ms += int64_t{n} * 60000; }

@@ -21,8 +21,7 @@ uint8_t SerialDriver::Queue::Take() {
   return b;
 }
 
-SerialDriver::SerialDriver(Devices devices, std::function<int64_t()> now_ms)
-    : devices_(std::move(devices)), now_ms_(std::move(now_ms)) {}
+SerialDriver::SerialDriver(Devices devices, Clock& clock) : devices_(std::move(devices)), clock_(clock) {}
 
 SerialDriver::~SerialDriver() {
   // A program that stops without SerialClose still leaves the device as it
@@ -168,10 +167,10 @@ uint8_t SerialDriver::SerialReadChar() {
 bool SerialDriver::CarrierPresent() { return device_ && !HangupRequested() && device_->CarrierDetect(); }
 
 void SerialDriver::Delay(int ms) {
-  const int64_t end = now_ms_() + ms;
+  const int64_t end = clock_.MonotonicMs() + ms;
   for (;;) {
     Service();
-    int64_t left = end - now_ms_();
+    int64_t left = end - clock_.MonotonicMs();
     if (left <= 0 || !CarrierPresent()) return;
     Block(static_cast<int>(std::min<int64_t>(left, kWaitSliceMs)));
   }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/line_device.h"
 #include "platform/serial_port.h"
 
@@ -43,8 +44,8 @@ class SerialDriver : public SerialPort {
     std::function<std::unique_ptr<LineDevice>(int fd)> for_inherited;
   };
 
-  // now_ms is a monotonic clock in milliseconds, for the pacing delays.
-  SerialDriver(Devices devices, std::function<int64_t()> now_ms);
+  // The clock, which must outlive the driver, times the pacing delays.
+  SerialDriver(Devices devices, Clock& clock);
   ~SerialDriver() override;
 
   void SerialOpen(int port) override;
@@ -98,7 +99,7 @@ class SerialDriver : public SerialPort {
   void Block(int timeout_ms);
 
   Devices devices_;
-  std::function<int64_t()> now_ms_;
+  Clock& clock_;
   std::unique_ptr<LineDevice> device_;
   Queue rx_, tx_;
   bool paused_ = false;

@@ -39,7 +39,7 @@ class Driver : public ::testing::Test {
                          return std::make_unique<BorrowedLineDevice>(dev);
                        },
                        nullptr},
-                      [this] { return dev.now_ms; }};
+                      dev.clock};
 };
 
 TEST(Queue, IndicesRunFrom1To600AndWrap) {
@@ -70,7 +70,7 @@ TEST_F(Driver, OnlyPorts1And2OpenALine) {
   EXPECT_EQ(driver.SerialReadChar(), 227) << "no line: the carrier is gone";
   driver.SerialSend('x');
   driver.Delay(30);
-  EXPECT_EQ(dev.now_ms, 0) << "nothing to pace";
+  EXPECT_EQ(dev.clock.ms, 0) << "nothing to pace";
   driver.SerialClose();
   EXPECT_EQ(dev.opens, 0);
 
@@ -152,7 +152,7 @@ TEST_F(Driver, XoffActsWhileThePacingDelayRuns) {
   dev.ready = true;
   // The caller's XOFF arrives 10 ms into a long paced text.
   dev.on_wait = [this] {
-    if (dev.now_ms == 10) dev.incoming.push_back(19);
+    if (dev.clock.ms == 10) dev.incoming.push_back(19);
   };
   for (int i = 0; i < 10; ++i) {
     driver.SerialSend(static_cast<uint8_t>('0' + i));
@@ -214,7 +214,7 @@ TEST_F(Driver, ClearToSendOffHoldsOutputAndTheThrottleStartsAbove510) {
   EXPECT_GT(dev.waits, 5);
   EXPECT_EQ(Pending(), 101) << "resumed at 100, then the new byte";
   EXPECT_EQ(dev.accepted, std::string(411, 'x'));
-  EXPECT_GE(dev.now_ms, 410 * 4) << "the wait followed the line";
+  EXPECT_GE(dev.clock.ms, 410 * 4) << "the wait followed the line";
 }
 
 TEST_F(Driver, TheThrottleEndsWhenTheLineGoes) {
@@ -277,16 +277,16 @@ TEST_F(Driver, APacingDelayKeepsTheLineMovingAndLastsItsTime) {
   EXPECT_EQ(dev.accepted, "0") << "the line takes one byte at a time";
   EXPECT_TRUE(dev.wake_wanted) << "the wait for a key is to go on sending";
   driver.Delay(30);
-  EXPECT_EQ(dev.now_ms, 30);
+  EXPECT_EQ(dev.clock.ms, 30);
   EXPECT_EQ(dev.accepted, "01234567");
   driver.Delay(100);
   EXPECT_EQ(dev.accepted, "0123456789");
-  EXPECT_EQ(dev.now_ms, 130);
+  EXPECT_EQ(dev.clock.ms, 130);
   EXPECT_FALSE(dev.wake_wanted);
 
   dev.dcd = false;
   driver.Delay(100);
-  EXPECT_EQ(dev.now_ms, 130) << "nothing to pace without a carrier";
+  EXPECT_EQ(dev.clock.ms, 130) << "nothing to pace without a carrier";
 }
 
 TEST_F(Driver, AByteTheDeviceRefusesIsSentLater) {
@@ -302,7 +302,7 @@ TEST_F(Driver, AByteTheDeviceRefusesIsSentLater) {
     }
   } refusing;
   SerialDriver d({[&](int) { return std::make_unique<BorrowedLineDevice>(refusing); }, nullptr},
-                 [&] { return refusing.now_ms; });
+                 refusing.clock);
   d.SerialOpen(1);
   d.SerialSend('a');
   d.SerialSend('b');
