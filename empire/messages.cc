@@ -1,5 +1,6 @@
 #include "empire/messages.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <string>
@@ -18,12 +19,12 @@ namespace {
 // line, so a record cut short never runs away.
 class LineReader {
  public:
-  explicit LineReader(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+  explicit LineReader(const std::vector<std::string>& lines) : lines_(lines) {}
   bool Eof() const { return next_ >= lines_.size(); }
   std::string Read() { return Eof() ? std::string() : lines_[next_++]; }
 
  private:
-  std::vector<std::string> lines_;
+  const std::vector<std::string>& lines_;
   size_t next_ = 0;
 };
 
@@ -53,6 +54,15 @@ void EnterMessage(Session& s) {
   if (PlayerNumber(r) == 0 || s.game.player(r).Alive == 0) {
     d.DoorNewLines(2);
     d.DoorWriteLn("Sorry, but that is not a choice.");
+    return;
+  }
+  // Before the editor, so that nothing is typed for nothing.
+  std::string stored;
+  if (int err = s.platform.files.Read(kMessageFile, stored); err != 0 && err != ENOENT) FatalIoError(err);
+  MailRoom room = RoomForMessage(SplitMessageLines(stored), r);
+  if (room != MailRoom::kRoom) {
+    d.DoorNewLines(2);
+    d.DoorWriteLn(room == MailRoom::kMailboxFull ? kMailboxFull : kMessageFileFull);
     return;
   }
   d.DoorNewLines(2);
@@ -96,14 +106,17 @@ bool ScanMessages(Session& s) {
   d.DoorNewLines(3);
   d.DoorColor(13, 0);
   d.DoorWrite("Scanning Messages");
-  std::string data;
-  if (s.platform.files.Read(kMessageFile, data) != 0) {
-    d.DoorNewLines(2);
-    d.DoorColor(9, 0);
-    d.DoorWriteLn("Sorry, no messages for you.");
-    return false;
+  if (!s.mail_scan) {
+    std::string data;
+    if (s.platform.files.Read(kMessageFile, data) != 0) {
+      d.DoorNewLines(2);
+      d.DoorColor(9, 0);
+      d.DoorWriteLn("Sorry, no messages for you.");
+      return false;
+    }
+    s.mail_scan = MailScan{SplitMessageLines(data)};
   }
-  LineReader file(SplitMessageLines(data));
+  LineReader file(s.mail_scan->lines);
   int k = 0;
   do {
     ++k;
@@ -134,21 +147,40 @@ bool ScanMessages(Session& s) {
     for (int j = 1; j < kMessageRecordLines; ++j) file.Read();
     d.DoorWrite(".");
   } while (!file.Eof());
+  FinishMailScan(s);
   return false;
 }
 
 void DeleteMessage(Session& s, int k) {
   if (k < 1) return;
   Files& files = s.platform.files;
-  std::string data;
-  if (int err = files.Read(kMessageFile, data); err != 0) FatalIoError(err);
-  std::vector<std::string> lines = SplitMessageLines(data);
-  size_t first = static_cast<size_t>(k - 1) * kMessageRecordLines;
-  std::vector<std::string> kept;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i < first || i >= first + kMessageRecordLines) kept.push_back(lines[i]);
+  std::vector<std::string> lines;
+  if (s.mail_scan) {
+    lines = std::move(s.mail_scan->lines);
+  } else {
+    std::string data;
+    if (int err = files.Read(kMessageFile, data); err != 0) FatalIoError(err);
+    lines = SplitMessageLines(data);
   }
-  ReplaceMessageFile(files, kept);
+  size_t first = static_cast<size_t>(k - 1) * kMessageRecordLines;
+  if (first < lines.size()) {
+    lines.erase(
+        lines.begin() + static_cast<std::ptrdiff_t>(first),
+        lines.begin() + static_cast<std::ptrdiff_t>(std::min(lines.size(), first + kMessageRecordLines)));
+  }
+  if (s.mail_scan) {
+    s.mail_scan->lines = std::move(lines);
+    s.mail_scan->changed = true;
+  } else {
+    ReplaceMessageFile(files, lines);
+  }
+}
+
+void FinishMailScan(Session& s) {
+  if (!s.mail_scan) return;
+  MailScan scan = std::move(*s.mail_scan);
+  s.mail_scan.reset();
+  if (scan.changed) ReplaceMessageFile(s.platform.files, scan.lines);
 }
 
 }  // namespace mossgate

@@ -18,9 +18,20 @@ inline const char* const kUnknownSender = "Unknown Sender";
 // The numbered two-column list of the other living players.
 void ListPlayers(Session& s);
 
+inline const char* const kMailboxFull =
+    "Sorry, that player`s mailbox is full; your message cannot be stored.";
+inline const char* const kMessageFileFull = "Sorry, the message file is full; your message cannot be stored.";
+
 // Removes the k-th record (from 1) of MOSSGATE.MSG and keeps every other
-// line. The new file replaces the old one in one step, so a crash leaves one
-// or the other. A failure ends the program with the error number.
+// line: from the scan's copy while the login's scan runs, else from the
+// file, which the new one replaces in one step. A failure ends the program
+// with the error number.
 void DeleteMessage(Session& s, int k);
+
+// Writes back what the login's scan deleted, once for all the messages it
+// showed; nothing when no scan runs. Called when the scan ends and when the
+// session does, so a caller who leaves during the scan sees no message
+// twice that was shown and passed.
+void FinishMailScan(Session& s);
 
 }  // namespace mossgate

@@ -113,6 +113,7 @@ TEST_F(Messages, EmptyFirstLineStoresTenFillersAndShowsNoText) {
   EXPECT_EQ(Visible(sent),
             Visible("\r\n\r\n\r\nScanning Messages\r\n\r\nMessage From ACE\r\n" + std::string(73, '-') +
                     "\r\n\r\nPress any key to continue...\r\n\r\nDeleting Message"));
+  EXPECT_FALSE(Scan(4, sent));
   EXPECT_EQ(File(), "");
 }
 
@@ -174,7 +175,7 @@ TEST_F(Messages, RecordsFor4And7And4) {
   ASSERT_TRUE(Scan(4, sent));
   EXPECT_EQ(Visible(sent),
             Visible(head + "\r\n\r\nMessage From BEE\r\n" + rule + "first for dog\r\n" + tail));
-  EXPECT_EQ(File(), other + third);
+  EXPECT_EQ(File(), first + other + third) << "written once, when the scan ends";
   ASSERT_TRUE(Scan(4, sent));
   EXPECT_EQ(Visible(sent),
             Visible(head + ".\r\n\r\nMessage From GNU\r\n" + rule + "third\r\nfor dog\r\n" + tail));
@@ -183,7 +184,76 @@ TEST_F(Messages, RecordsFor4And7And4) {
   EXPECT_EQ(File(), other);
   ASSERT_TRUE(Scan(7, sent));
   EXPECT_NE(sent.find(rule + "for gnu\r\n\r\n  spaced  \r\n\r\nPress"), std::string::npos) << Visible(sent);
+  EXPECT_FALSE(Scan(7, sent));
   EXPECT_EQ(File(), "");
+}
+
+// Every read once rewrote the whole file: a caller with a hundred messages
+// cost a hundred copies of everyone's mail.
+TEST_F(Messages, AScanReadsTheFileOnceAndWritesItOnce) {
+  std::string all;
+  for (int i = 0; i < 30; ++i) all += Record(i % 3 == 0 ? "7" : "1", "2", {"number " + std::to_string(i)});
+  rig.files.files[kMessageFile] = all;
+  rig.files.log.clear();
+  std::string sent;
+  int shown = 0;
+  while (Scan(1, sent)) ++shown;
+  EXPECT_EQ(shown, 20);
+  EXPECT_EQ(rig.files.log,
+            (std::vector<std::string>{"read MOSSGATE.MSG", "replace TEMP.$$$", "rename TEMP.$$$"}));
+  std::string left;
+  for (int i = 0; i < 30; i += 3) left += Record("7", "2", {"number " + std::to_string(i)});
+  EXPECT_EQ(File(), left);
+}
+
+// A caller who leaves during the scan: what was shown is gone, the rest
+// stays, once the session writes the scan back.
+TEST_F(Messages, ALeftScanIsWrittenBackAtTheEnd) {
+  const std::string a = Record("1", "2", {"a"});
+  const std::string b = Record("1", "4", {"b"});
+  rig.files.files[kMessageFile] = a + b;
+  std::string sent;
+  ASSERT_TRUE(Scan(1, sent));
+  EXPECT_EQ(File(), a + b);
+  FinishMailScan(rig.s());
+  EXPECT_EQ(File(), b);
+  rig.files.log.clear();
+  FinishMailScan(rig.s());
+  EXPECT_TRUE(rig.files.log.empty()) << "nothing more to write";
+}
+
+// One caller could store messages without end: about a hundred a second,
+// a hundred megabytes in one call.
+TEST_F(Messages, AFullMailboxOrFileTakesNoMessageAndSaysSoInOneLine) {
+  struct Case {
+    const char* what;
+    int for_gnu, for_others;
+    const char* told;
+  } cases[] = {
+      {"one place left", kMailboxSize - 1, 0, nullptr},
+      {"mailbox full", kMailboxSize, 0, kMailboxFull},
+      {"another's mailbox full", 0, kMailboxSize, nullptr},
+      {"file full", 10, kMessageFileSize - 10, kMessageFileFull},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string stored;
+    for (int i = 0; i < c.for_gnu; ++i) stored += Record("7", "2", {"x"});
+    for (int i = 0; i < c.for_others; ++i) stored += Record(std::to_string(i % 4 == 0 ? 4 : 2), "1", {"y"});
+    rig.files.files[kMessageFile] = stored;
+    if (c.told != nullptr) {
+      rig.serial.Type("7\r");
+      EXPECT_EQ(rig.Run([&] { EnterMessage(rig.s()); }), std::nullopt);
+      EXPECT_TRUE(rig.serial.incoming.empty());
+      std::string sent = rig.TakeSent();
+      EXPECT_EQ(Visible(sent.substr(sent.find("send message to: 7"))),
+                Visible(std::string("send message to: 7\r\n\r\n") + c.told + "\r\n"));
+      EXPECT_EQ(File().size(), stored.size());
+    } else {
+      Enter("7\rhello\r\rS\r");
+      EXPECT_EQ(File(), stored + Record("7", "1", {"hello", F}));
+    }
+  }
 }
 
 // No control byte one player types reaches another's terminal: the editor
@@ -315,6 +385,7 @@ TEST_F(Messages, DamagedFilesNeverCrashOrLoop) {
     EXPECT_EQ(Scan(1, sent), c.found);
     EXPECT_NE(sent.find(c.shown), std::string::npos) << Visible(sent);
     if (c.found) {
+      FinishMailScan(rig.s());
       EXPECT_EQ(Visible(File()), Visible(c.left));
     }
     // A later scan still ends.

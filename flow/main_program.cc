@@ -6,6 +6,7 @@
 #include "days/maintenance.h"
 #include "days/winner.h"
 #include "empire/empire.h"
+#include "empire/messages.h"
 #include "flow/login.h"
 #include "flow/main_menu.h"
 #include "platform/clock.h"
@@ -92,6 +93,7 @@ void RunSession(Session& s) {
   }
   d.save_game = [&s] {
     s.Save();
+    FinishMailScan(s);
     // For the sysop's list of players; the session goes on without it.
     if (s.CurrentPlayer != 0 &&
         RecordLastPlayed(s.platform.files, s.game, s.me().UserName, s.platform.clock.Today()) != 0) {

@@ -99,6 +99,29 @@ TEST(MainProgram, ReturningCallerGetsTimeMessagesProposalsThenTheMenu) {
   EXPECT_TRUE(testing::ScreenHas(rig.screen(), "->ANN LEE<-"));
 }
 
+// The scan writes the file back once; a caller who hangs up at the second
+// message's pause has the first one gone and the second kept.
+TEST(MainProgram, ACallerWhoLeavesDuringTheScanKeepsTheMessagesNotYetPassed) {
+  Rig rig;
+  rig.WriteConfig("DROP.DEF", "GAP");
+  rig.files.files["DROP.DEF"] = GapCom1("ANN LEE");
+  rig.EmptyGame();
+  rig.AddPlayer(1, "ANN LEE", "ANNIE", 5, 5);
+  rig.AddPlayer(2, "BOB", "BOBBY", 9, 9);
+  rig.s().Save();
+  const std::string second = MessageRecord(1, 2, "second");
+  const std::string for_bob = MessageRecord(2, 1, "stays");
+  rig.files.files["MOSSGATE.MSG"] = MessageRecord(1, 2, "first") + for_bob + second;
+  // The sysop question and the first message's pause.
+  rig.serial.Type("y\r ");
+  rig.wait.on_wait = [&] {
+    if (rig.serial.sent.find("second\r\n") != std::string::npos) rig.serial.carrier = false;
+  };
+  EXPECT_EQ(RunProgram(rig.s()), 0);
+  EXPECT_NE(rig.serial.sent.find("second\r\n"), std::string::npos) << Visible(rig.serial.sent);
+  EXPECT_EQ(Visible(rig.files.Get("MOSSGATE.MSG")), Visible(for_bob + second));
+}
+
 TEST(MainProgram, FirstFreshGameOfAnEmptyDirectoryIsAlwaysTheSameMap) {
   std::string first;
   for (int run = 0; run < 2; ++run) {

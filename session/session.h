@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "door/door.h"
 #include "state/game_state.h"
+#include "state/message_file.h"
 
 namespace mossgate {
 
@@ -41,6 +43,8 @@ struct Session {
   int32_t FighterPrice = 100;
   // The direction key of the last move, for the retreat out of a fight.
   int LastMoveKey = 0;
+  // Set while the login's scan shows the caller's messages.
+  std::optional<MailScan> mail_scan;
 
   Player& me() { return game.player(CurrentPlayer); }
   int Random(int n);

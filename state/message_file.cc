@@ -15,6 +15,18 @@ int16_t MessagePlayerNumber(std::string_view text) {
   return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(ParseNumber(text))));
 }
 
+MailRoom RoomForMessage(const std::vector<std::string>& lines, int recipient) {
+  int messages = 0;
+  int for_recipient = 0;
+  for (size_t first = 0; first < lines.size(); first += kMessageRecordLines) {
+    ++messages;
+    if (MessagePlayerNumber(lines[first]) == recipient) ++for_recipient;
+  }
+  if (for_recipient >= kMailboxSize) return MailRoom::kMailboxFull;
+  if (messages >= kMessageFileSize) return MailRoom::kFileFull;
+  return MailRoom::kRoom;
+}
+
 void ReplaceMessageFile(Files& files, const std::vector<std::string>& lines) {
   std::string data;
   for (const std::string& line : lines) data += line + "\r\n";

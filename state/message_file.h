@@ -18,6 +18,10 @@ inline const char* const kMessageFile = "MOSSGATE.MSG";
 inline const char* const kMessageTemp = "TEMP.$$$";
 constexpr int kMessageRecordLines = 12;
 constexpr int kMessageLines = 10;
+// What one caller can store for the others: unread messages for one player,
+// and messages in the whole file.
+constexpr int kMailboxSize = 100;
+constexpr int kMessageFileSize = 2000;
 // A line of the single character 254, the same as EmptyInput.
 inline const std::string FillerLine = std::string(1, static_cast<char>(254));
 
@@ -29,6 +33,17 @@ std::vector<std::string> SplitMessageLines(std::string_view data);
 // A number from the file or the keyboard as a player number is stored: its
 // low 16 bits, signed.
 int16_t MessagePlayerNumber(std::string_view text);
+
+enum class MailRoom { kRoom, kMailboxFull, kFileFull };
+// Whether the file of these lines takes one more message for recipient.
+MailRoom RoomForMessage(const std::vector<std::string>& lines, int recipient);
+
+// MOSSGATE.MSG while the login's scan shows the caller's messages: read
+// once, and written back once, when the scan ends or the session does.
+struct MailScan {
+  std::vector<std::string> lines;
+  bool changed = false;
+};
 
 // Writes lines, each with CR LF, as the new MOSSGATE.MSG. The copy is
 // complete on disk (TEMP.$$$) before it takes the file's name, so a crash
