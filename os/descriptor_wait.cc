@@ -2,11 +2,19 @@
 
 #include <poll.h>
 #include <sys/epoll.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 
 namespace mossgate {
+
+namespace {
+// A reader on the same machine takes what it was sent within some tens of
+// microseconds; one that is slower is looked at less and less often.
+constexpr int64_t kFirstBehindNs = 10'000;
+constexpr int64_t kLastBehindNs = 50'000'000;
+}  // namespace
 
 void DescriptorWait::Open(int in, int out) {
   Close();
@@ -22,12 +30,23 @@ void DescriptorWait::Open(int in, int out) {
     return;
   }
   epoll_ = ep;
+  int timer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  epoll_event tick{};
+  tick.events = EPOLLIN;
+  tick.data.fd = timer;
+  if (timer >= 0 && epoll_ctl(ep, EPOLL_CTL_ADD, timer, &tick) == 0) {
+    timer_ = timer;
+  } else if (timer >= 0) {
+    close(timer);
+  }
 }
 
 void DescriptorWait::Close() {
+  if (timer_ >= 0) close(timer_);
   if (epoll_ >= 0) close(epoll_);
-  epoll_ = -1;
-  watching_ = false;
+  epoll_ = timer_ = -1;
+  watching_ = timer_armed_ = false;
+  behind_ns_ = 0;
 }
 
 void DescriptorWait::WatchOutput(bool on) {
@@ -43,11 +62,33 @@ void DescriptorWait::WatchOutput(bool on) {
   if (epoll_ctl(epoll_, on ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, out_, &e) == 0) watching_ = on;
 }
 
+void DescriptorWait::ArmTimer(int64_t ns) {
+  if (timer_ < 0 || (ns <= 0 && !timer_armed_)) return;
+  itimerspec when{};
+  when.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+  when.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+  // Setting it anew also forgets an expiry nobody has read.
+  timerfd_settime(timer_, 0, &when, nullptr);
+  timer_armed_ = ns > 0;
+}
+
+void DescriptorWait::WakeForOutput(bool want, int held, int limit) {
+  if (want && held >= limit && timer_ >= 0) {
+    behind_ns_ = std::clamp(behind_ns_ * 2, kFirstBehindNs, kLastBehindNs);
+    WatchOutput(false);
+    ArmTimer(behind_ns_);
+    return;
+  }
+  behind_ns_ = 0;
+  ArmTimer(0);
+  WatchOutput(want);
+}
+
 void DescriptorWait::Wait(int timeout_ms) {
   timeout_ms = std::max(timeout_ms, 0);
   if (epoll_ >= 0) {
-    epoll_event events[2];
-    epoll_wait(epoll_, events, 2, timeout_ms);
+    epoll_event events[3];
+    epoll_wait(epoll_, events, 3, timeout_ms);
     return;
   }
   pollfd p{in_, POLLIN, 0};

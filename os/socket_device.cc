@@ -14,7 +14,6 @@ namespace mossgate {
 
 namespace {
 
-constexpr size_t kWriteChunk = 256;
 constexpr int kCloseFlushMs = 1000;
 
 }  // namespace
@@ -32,8 +31,11 @@ int SocketDevice::Open() {
   open_ = true;
   gone_ = false;
   filter_ = TelnetFilter();
+  gathered_.clear();
   unsent_.clear();
+  blocked_ = driver_wants_ = false;
   wait_.Open(fd_, fd_);
+  gauge_.Open(fd_);
   return 0;
 }
 
@@ -41,18 +43,21 @@ void SocketDevice::Close() {
   if (!open_) return;
   PosixClock clock;
   const int64_t deadline = clock.MonotonicMs() + kCloseFlushMs;
+  Push();
   while (!gone_ && !Flush() && !HangupRequested()) {
     int64_t left = deadline - clock.MonotonicMs();
     if (left <= 0) break;
     pollfd p{fd_, POLLOUT, 0};
     if (poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR) break;
   }
+  gathered_.clear();
   unsent_.clear();
   wait_.Close();
   open_ = false;
 }
 
 bool SocketDevice::Flush() {
+  blocked_ = false;
   while (!unsent_.empty()) {
     ssize_t n = send(fd_, unsent_.data(), unsent_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     if (n > 0) {
@@ -60,7 +65,10 @@ bool SocketDevice::Flush() {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      blocked_ = true;
+      return false;
+    }
     Gone();
     return false;
   }
@@ -81,24 +89,55 @@ int SocketDevice::ReadSome(uint8_t* buf, size_t len) {
   return static_cast<int>(keys.size());
 }
 
-int SocketDevice::WriteSome(const uint8_t* buf, size_t len) {
-  if (gone_ || !open_) return -1;
-  if (!Flush()) return gone_ ? -1 : 0;
-  size_t take = std::min(len, kWriteChunk);
+int SocketDevice::WriteSome(const uint8_t* buf, size_t len) { return WriteRuns({buf, len}, {}, false); }
+
+void SocketDevice::Push() {
   uint8_t pair[2];
-  for (size_t i = 0; i < take; ++i) {
-    size_t k = TelnetFilter::Output(buf[i], pair);
+  for (char c : gathered_) {
+    size_t k = TelnetFilter::Output(static_cast<uint8_t>(c), pair);
     unsent_.append(reinterpret_cast<const char*>(pair), k);
   }
+  gathered_.clear();
   Flush();
+}
+
+int SocketDevice::WriteRuns(ByteRun first, ByteRun second, bool more) {
+  if (gone_ || !open_) return -1;
+  // Until the socket has taken what it was given it takes nothing more.
+  if (!Flush()) return gone_ ? -1 : 0;
+  size_t taken = 0;
+  for (ByteRun run : {first, second}) {
+    size_t n = std::min(run.len, 2 * kGatherBytes - gathered_.size());
+    gathered_.append(reinterpret_cast<const char*>(run.data), n);
+    taken += n;
+  }
+  if (!more || gathered_.size() >= kGatherBytes) Push();
   if (gone_) return -1;
-  return static_cast<int>(take);
+  Watch();
+  return static_cast<int>(taken);
+}
+
+int SocketDevice::HeldOutput() {
+  int system = gauge_.Held();
+  return static_cast<int>(gathered_.size() + unsent_.size()) + (system > 0 ? system : 0);
 }
 
 bool SocketDevice::TransmitReady() {
   if (gone_ || !open_ || !Flush()) return false;
   pollfd p{fd_, POLLOUT, 0};
   return poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) && !(p.revents & (POLLERR | POLLHUP | POLLNVAL));
+}
+
+void SocketDevice::WakeWhenTransmitReady(bool want) {
+  driver_wants_ = want;
+  if (open_ && !gone_ && blocked_) Flush();
+  Watch();
+}
+
+void SocketDevice::Watch() {
+  if (!open_) return;
+  bool blocked = blocked_ && !gone_;
+  wait_.WakeForOutput(driver_wants_ || blocked, driver_wants_ && !blocked ? gauge_.Held() : -1, held_limit());
 }
 
 bool SocketDevice::CarrierDetect() {

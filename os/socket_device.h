@@ -4,6 +4,11 @@
 // CR LF or CR NUL arrives as one CR, and a 255 in the output is doubled.
 // The socket stays the host's: the door neither closes nor shuts it down,
 // so the host can carry on with the call afterwards.
+//
+// While the driver is in the middle of its output the device gathers what
+// it is handed into pieces of kGatherBytes, so a screen leaves in a few
+// segments even with TCP_NODELAY set, as hosts do. What it gathered is
+// still pending output: the caller's Ctrl-K throws it away.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +16,7 @@
 #include <string>
 
 #include "os/descriptor_wait.h"
+#include "os/output_gauge.h"
 #include "os/telnet_filter.h"
 #include "platform/line_device.h"
 
@@ -21,26 +27,42 @@ bool IsSocketDescriptor(int fd);
 
 class SocketDevice : public LineDevice {
  public:
+  static constexpr size_t kGatherBytes = 1024;
+
   explicit SocketDevice(int fd) : fd_(fd) {}
   ~SocketDevice() override { Close(); }
 
   // ENOTSOCK (or EBADF) when the descriptor is no socket.
   int Open() override;
-  // Sends what is left of the last write, waiting at most a second.
+  // Sends what it gathered and what is left of the last write, waiting at
+  // most a second.
   void Close() override;
   int ReadSome(uint8_t* buf, size_t len) override;
   int WriteSome(const uint8_t* buf, size_t len) override;
-  bool TransmitReady() override;
+  int WriteRuns(ByteRun first, ByteRun second, bool more) override;
+  // What the device has not sent yet and what the socket has not sent (TCP)
+  // or its reader not read (a local socket).
+  int HeldOutput() override;
+  // Forgets what the device gathered.
+  void DiscardOutput() override { gathered_.clear(); }
+  // The socket takes more: what the device held has gone to it.
+  bool TransmitReady();
   bool ClearToSend() override { return true; }
   bool CarrierDetect() override;
   int Fd() const override { return wait_.Fd(); }
   std::string Name() const override { return "socket " + std::to_string(fd_); }
   void WaitEvent(int timeout_ms) override { wait_.Wait(timeout_ms); }
-  void WakeWhenTransmitReady(bool want) override { wait_.WatchOutput(want); }
+  void WakeWhenTransmitReady(bool want) override;
 
  private:
-  // Sends as much of the escaped bytes still held as the socket takes.
+  // Sends as much of the escaped bytes still held as the socket takes;
+  // true when nothing is left.
   bool Flush();
+  // Escapes what the device gathered and sends it.
+  void Push();
+  // Asks the wait to wake while the driver wants to send or the socket
+  // would not take all the device holds.
+  void Watch();
   int Gone() {
     gone_ = true;
     return -1;
@@ -50,10 +72,16 @@ class SocketDevice : public LineDevice {
   bool open_ = false;
   bool gone_ = false;
   TelnetFilter filter_;
-  // Escaped output the socket has not taken yet; once accepted from the
-  // driver a byte is on its way, like a byte in a UART's buffer.
+  // What the driver handed over in the middle of its output, not escaped
+  // yet.
+  std::string gathered_;
+  // Escaped output the socket has not taken yet: a byte here is on its way,
+  // like a byte in a UART's buffer.
   std::string unsent_;
+  bool blocked_ = false;  // the socket would not take all of unsent_
+  bool driver_wants_ = false;
   DescriptorWait wait_;
+  OutputGauge gauge_;
 };
 
 }  // namespace mossgate

@@ -185,6 +185,32 @@ TEST_F(SocketDeviceTest, TheWaitWakesForKeysAndForHeldOutputThatCanMove) {
   EXPECT_FALSE(Readable(dev.Fd()));
 }
 
+TEST_F(SocketDeviceTest, InTheMiddleOfTheOutputBytesGatherIntoBiggerPiecesThatCtrlKStillDiscards) {
+  SocketDevice dev(door());
+  ASSERT_EQ(dev.Open(), 0);
+  const std::string a(300, 'a');
+  auto run = [](const std::string& s) {
+    return ByteRun{reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+  };
+  EXPECT_EQ(dev.WriteRuns(run(a), run("\xff"), true), 301);
+  EXPECT_FALSE(Readable(client(), 50)) << "held back while more follows";
+  EXPECT_EQ(dev.HeldOutput(), 301);
+  EXPECT_EQ(dev.WriteRuns({}, {}, false), 0);
+  EXPECT_EQ(ClientReceives(302), a + "\xff\xff") << "sent when nothing more follows";
+
+  // A piece of the gathering size goes at once.
+  const std::string b(SocketDevice::kGatherBytes, 'b');
+  EXPECT_EQ(dev.WriteRuns(run(b), {}, true), static_cast<int>(b.size()));
+  EXPECT_EQ(ClientReceives(b.size()), b);
+
+  EXPECT_EQ(dev.WriteRuns(run("discarded"), {}, true), 9);
+  dev.DiscardOutput();
+  EXPECT_EQ(dev.HeldOutput(), 0);
+  EXPECT_EQ(dev.WriteRuns(run("kept"), {}, false), 4);
+  EXPECT_EQ(ClientReceives(4), "kept");
+  EXPECT_FALSE(Readable(client(), 50));
+}
+
 TEST(SocketDevice, OnlyASocketOpens) {
   int p[2];
   ASSERT_EQ(pipe(p), 0);

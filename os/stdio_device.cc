@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,8 +17,9 @@ namespace mossgate {
 
 namespace {
 
-// A terminal takes a few hundred bytes whenever it reports room, so a
-// write of this size does not block.
+// A descriptor that may block takes this much whenever it reports room
+// (a terminal takes a few hundred bytes, a pipe a page), so a write of
+// this size does not block.
 constexpr size_t kWriteChunk = 256;
 
 bool IsSocket(int fd) {
@@ -29,6 +31,16 @@ bool SameTerminal(int a, int b) {
   struct stat sa {
   }, sb{};
   return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev;
+}
+
+// The pipe or terminal fd stands for, opened anew for the door alone and
+// without blocking; -1 for anything else (a file would start again at its
+// beginning) and where it cannot be opened.
+int OpenOwn(int fd, int mode) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) return -1;
+  std::string path = "/proc/self/fd/" + std::to_string(fd);
+  return open(path.c_str(), mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
 }  // namespace
@@ -58,11 +70,15 @@ int StdioDevice::Open() {
   if (fcntl(in_, F_GETFL) < 0 || fcntl(out_, F_GETFL) < 0) return errno;
   in_socket_ = IsSocket(in_);
   out_socket_ = IsSocket(out_);
+  out_terminal_ = isatty(out_);
   gone_ = false;
   // A fatal signal puts the caller's terminal back as well.
   if (MakeRaw(in_, saved_in_)) SaveTerminalState(in_);
-  if (!(saved_in_.fd >= 0 && isatty(out_) && SameTerminal(in_, out_))) MakeRaw(out_, saved_out_);
+  if (!(saved_in_.fd >= 0 && out_terminal_ && SameTerminal(in_, out_))) MakeRaw(out_, saved_out_);
+  if (!in_socket_) own_in_ = OpenOwn(in_, O_RDONLY);
+  if (!out_socket_) own_out_ = OpenOwn(out_, O_WRONLY);
   wait_.Open(in_, out_);
+  gauge_.Open(out_);
   open_ = true;
   return 0;
 }
@@ -71,6 +87,10 @@ void StdioDevice::Close() {
   if (!open_) return;
   open_ = false;
   wait_.Close();
+  for (int* own : {&own_in_, &own_out_}) {
+    if (*own >= 0) close(*own);
+    *own = -1;
+  }
   if (saved_in_.fd >= 0) ForgetTerminalState();
   for (SavedMode* s : {&saved_out_, &saved_in_}) {
     if (s->fd >= 0) tcsetattr(s->fd, TCSANOW, &s->mode);
@@ -78,41 +98,62 @@ void StdioDevice::Close() {
   }
 }
 
+int StdioDevice::LookFirst(int fd, short events) {
+  pollfd p{fd, events, 0};
+  int r = poll(&p, 1, 0);
+  if (r < 0) return errno == EINTR ? 0 : Gone();
+  if (r == 0) return 0;
+  return (p.revents & events) ? 1 : Gone();  // hang-up or error without data
+}
+
 int StdioDevice::ReadSome(uint8_t* buf, size_t len) {
   if (gone_ || !open_) return -1;
   if (len == 0) return 0;
-  pollfd p{in_, POLLIN, 0};
-  int r = poll(&p, 1, 0);
-  if (r < 0) return errno == EINTR ? 0 : Gone();
-  if (r == 0) return 0;
-  if (p.revents & POLLIN) {
-    ssize_t n = in_socket_ ? recv(in_, buf, len, MSG_DONTWAIT) : read(in_, buf, len);
-    if (n > 0) return static_cast<int>(n);
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
-    return Gone();  // end of file, or an error such as EIO from a closed terminal
+  ssize_t n;
+  if (in_socket_) {
+    n = recv(in_, buf, len, MSG_DONTWAIT);
+  } else if (own_in_ >= 0) {
+    n = read(own_in_, buf, len);
+  } else {
+    int r = LookFirst(in_, POLLIN);
+    if (r <= 0) return r;
+    n = read(in_, buf, len);
   }
-  return Gone();  // hang-up or error without data
+  if (n > 0) return static_cast<int>(n);
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
+  return Gone();  // end of file, or an error such as EIO from a closed terminal
 }
 
-int StdioDevice::WriteSome(const uint8_t* buf, size_t len) {
+int StdioDevice::WriteSome(const uint8_t* buf, size_t len) { return WriteRuns({buf, len}, {}, false); }
+
+int StdioDevice::WriteRuns(ByteRun first, ByteRun second, bool) {
   if (gone_ || !open_) return -1;
-  if (len == 0) return 0;
-  pollfd p{out_, POLLOUT, 0};
-  int r = poll(&p, 1, 0);
-  if (r < 0) return errno == EINTR ? 0 : Gone();
-  if (r == 0) return 0;
-  if (!(p.revents & POLLOUT)) return Gone();
-  size_t n = std::min(len, kWriteChunk);
-  ssize_t w = out_socket_ ? send(out_, buf, n, MSG_DONTWAIT | MSG_NOSIGNAL) : write(out_, buf, n);
+  iovec iov[2] = {{const_cast<uint8_t*>(first.data), first.len},
+                  {const_cast<uint8_t*>(second.data), second.len}};
+  int pieces = second.len > 0 ? 2 : 1;
+  if (first.len + second.len == 0) return 0;
+  ssize_t w;
+  if (out_socket_) {
+    msghdr m{};
+    m.msg_iov = iov;
+    m.msg_iovlen = static_cast<size_t>(pieces);
+    w = sendmsg(out_, &m, MSG_DONTWAIT | MSG_NOSIGNAL);
+  } else if (own_out_ >= 0) {
+    w = writev(own_out_, iov, pieces);
+  } else {
+    int r = LookFirst(out_, POLLOUT);
+    if (r <= 0) return r;
+    iov[0].iov_len = std::min(first.len, kWriteChunk);
+    iov[1].iov_len = std::min(second.len, kWriteChunk - iov[0].iov_len);
+    w = writev(out_, iov, iov[1].iov_len > 0 ? 2 : 1);
+  }
   if (w >= 0) return static_cast<int>(w);
   if (errno == EAGAIN || errno == EINTR) return 0;
   return Gone();
 }
 
-bool StdioDevice::TransmitReady() {
-  if (gone_ || !open_) return false;
-  pollfd p{out_, POLLOUT, 0};
-  return poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) && !(p.revents & (POLLERR | POLLHUP | POLLNVAL));
+void StdioDevice::DiscardOutput() {
+  if (open_ && out_terminal_) tcflush(out_, TCOFLUSH);
 }
 
 bool StdioDevice::CarrierDetect() {

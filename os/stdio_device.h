@@ -4,6 +4,11 @@
 // flow control by the kernel, so every byte reaches the driver, which keeps
 // its own XOFF and Ctrl-K rules. The carrier lasts until end of file, an
 // I/O error, a hang-up on the descriptor, or SIGHUP.
+//
+// The host's descriptors may block, and their flags are the host's too, so
+// a pipe or a terminal is opened once more for the door alone, without
+// blocking; a socket is used with MSG_DONTWAIT. Where neither works the
+// device looks with poll before each read and write.
 #pragma once
 
 #include <termios.h>
@@ -14,6 +19,7 @@
 #include <string>
 
 #include "os/descriptor_wait.h"
+#include "os/output_gauge.h"
 #include "platform/line_device.h"
 
 namespace mossgate {
@@ -31,13 +37,17 @@ class StdioDevice : public LineDevice {
   void Close() override;
   int ReadSome(uint8_t* buf, size_t len) override;
   int WriteSome(const uint8_t* buf, size_t len) override;
-  bool TransmitReady() override;
+  int WriteRuns(ByteRun first, ByteRun second, bool more) override;
+  int HeldOutput() override { return gauge_.Held(); }
+  void DiscardOutput() override;
   bool ClearToSend() override { return true; }
   bool CarrierDetect() override;
   int Fd() const override { return wait_.Fd(); }
   std::string Name() const override { return "standard input and output"; }
   void WaitEvent(int timeout_ms) override { wait_.Wait(timeout_ms); }
-  void WakeWhenTransmitReady(bool want) override { wait_.WatchOutput(want); }
+  void WakeWhenTransmitReady(bool want) override {
+    wait_.WakeForOutput(want, want ? gauge_.Held() : -1, held_limit());
+  }
 
  private:
   struct SavedMode {
@@ -51,12 +61,20 @@ class StdioDevice : public LineDevice {
     return -1;
   }
 
+  // 1 when fd can take or give bytes now, 0 when not, -1 when the line is
+  // gone: for a descriptor that may block.
+  int LookFirst(int fd, short events);
+
   int in_, out_;
+  // The door's own descriptors that never block, or -1.
+  int own_in_ = -1, own_out_ = -1;
   bool in_socket_ = false, out_socket_ = false;
+  bool out_terminal_ = false;
   bool open_ = false;
   bool gone_ = false;
   SavedMode saved_in_, saved_out_;
   DescriptorWait wait_;
+  OutputGauge gauge_;
 };
 
 }  // namespace mossgate

@@ -174,6 +174,52 @@ TEST(StdioDevice, AHangupSignalEndsTheCarrier) {
   for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
 }
 
+TEST(StdioDevice, AFullPipeTakesNoMoreWithoutBlockingAndTheHostsDescriptorsStayAsTheyWere) {
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  const int in_flags = fcntl(in[0], F_GETFL), out_flags = fcntl(out[1], F_GETFL);
+  ASSERT_FALSE(out_flags & O_NONBLOCK) << "the host's pipe blocks";
+  StdioDevice dev(in[0], out[1]);
+  ASSERT_EQ(dev.Open(), 0);
+  const std::string block(600, 'x');
+  const ByteRun run{reinterpret_cast<const uint8_t*>(block.data()), block.size()};
+  size_t written = 0;
+  for (int n; (n = dev.WriteRuns(run, run, false)) > 0;) written += static_cast<size_t>(n);
+  EXPECT_GT(written, 0u);
+  EXPECT_EQ(dev.HeldOutput(), static_cast<int>(written)) << "all of it unread";
+  uint8_t key[4];
+  EXPECT_EQ(dev.ReadSome(key, sizeof key), 0) << "no key, and no waiting for one";
+  EXPECT_EQ(fcntl(in[0], F_GETFL), in_flags);
+  EXPECT_EQ(fcntl(out[1], F_GETFL), out_flags);
+  dev.Close();
+  for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+}
+
+TEST_F(PtyTest, CtrlKThrowsAwayWhatTheTerminalHoldsForTheCaller) {
+  StdioDevice dev(slave_, slave_);
+  ASSERT_EQ(dev.Open(), 0);
+  // The caller reads nothing for now: fill the terminal.
+  const std::string block(4096, 'x');
+  size_t written = 0;
+  for (int full = 0; full < 5;) {
+    int n = dev.WriteSome(reinterpret_cast<const uint8_t*>(block.data()), block.size());
+    ASSERT_GE(n, 0);
+    written += static_cast<size_t>(n);
+    if (n > 0) {
+      full = 0;
+    } else {
+      ++full;
+      usleep(20000);
+    }
+  }
+  dev.DiscardOutput();
+  size_t got = Drain(master_, 200).size();
+  EXPECT_LT(got, written / 2) << "most of it was never delivered";
+  WriteAll(dev, "next");
+  EXPECT_EQ(Drain(master_, 1000), "next");
+}
+
 TEST(StdioDevice, ClosedDescriptorsCannotOpen) {
   int p[2];
   ASSERT_EQ(pipe(p), 0);

@@ -5,6 +5,7 @@
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <sys/timerfd.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -100,6 +101,7 @@ int TtyDevice::Open() {
   }
   int lines = TIOCM_DTR | TIOCM_RTS;
   modem_lines_ = ioctl(fd, TIOCMBIS, &lines) == 0;
+  gauge_.Open(fd);
   fd_ = fd;
   epoll_ = ep;
   timer_ = timer;
@@ -153,13 +155,21 @@ int TtyDevice::ReadSome(uint8_t* buf, size_t len) {
   return Gone();  // a hung-up terminal reads 0 or EIO, an unplugged adapter EIO
 }
 
-int TtyDevice::WriteSome(const uint8_t* buf, size_t len) {
+int TtyDevice::WriteSome(const uint8_t* buf, size_t len) { return WriteRuns({buf, len}, {}, false); }
+
+int TtyDevice::WriteRuns(ByteRun first, ByteRun second, bool) {
   if (fd_ < 0 || gone_) return -1;
-  if (len == 0) return 0;
-  ssize_t n = write(fd_, buf, len);
+  if (first.len + second.len == 0) return 0;
+  iovec iov[2] = {{const_cast<uint8_t*>(first.data), first.len},
+                  {const_cast<uint8_t*>(second.data), second.len}};
+  ssize_t n = writev(fd_, iov, second.len > 0 ? 2 : 1);
   if (n >= 0) return static_cast<int>(n);
   if (errno == EAGAIN || errno == EINTR) return 0;
   return Gone();
+}
+
+int TtyDevice::BytesPerSecond() const {
+  return modem_lines_ && char_ns_ > 0 ? static_cast<int>(1'000'000'000 / char_ns_) : 0;
 }
 
 bool TtyDevice::TransmitReady() {
@@ -167,9 +177,7 @@ bool TtyDevice::TransmitReady() {
   pollfd p{fd_, POLLOUT, 0};
   if (poll(&p, 1, 0) != 1 || !(p.revents & POLLOUT) || (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
     return false;
-  int queued = 0;
-  if (ioctl(fd_, TIOCOUTQ, &queued) != 0) return true;
-  return queued < kOutputQueueLimit;
+  return gauge_.Held() < held_limit();
 }
 
 void TtyDevice::DiscardOutput() {
@@ -224,11 +232,12 @@ void TtyDevice::WakeWhenTransmitReady(bool want) {
   int64_t ns = 0;
   if (want && !gone_) {
     pollfd p{fd_, POLLOUT, 0};
-    int queued = 0;
+    int queued = gauge_.Held();
     if (poll(&p, 1, 0) >= 0 && !(p.revents & POLLOUT)) {
       watch_output = true;  // the kernel's buffer is full
-    } else if (ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued >= kOutputQueueLimit) {
-      ns = std::max<int64_t>(char_ns_, 1000) * (queued - kOutputQueueLimit + 1);
+    } else if (queued >= held_limit()) {
+      // Until the port has sent enough to be within the limit again.
+      ns = std::max<int64_t>(char_ns_, 1000) * (queued - held_limit() + 1);
     } else if (!ClearToSend()) {
       ns = kCtsLookNs;
     } else {

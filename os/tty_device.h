@@ -10,10 +10,10 @@
 // On a device without modem lines (a pseudo-terminal) clear-to-send is
 // always on and the carrier lasts until the other side hangs up.
 //
-// The transmitter counts as ready only while the kernel holds fewer than
-// kOutputQueueLimit bytes, so the caller's XOFF or Ctrl-K acts within a few
-// characters at any speed. A pseudo-terminal reports no such queue: what
-// the door has written there is the other side's to read.
+// A port with modem lines tells how much output the kernel still holds, so
+// the driver keeps that within its limit and the caller's XOFF or Ctrl-K
+// acts soon at any speed. A pseudo-terminal reports no such queue: what the
+// door has written there is the other side's to read.
 #pragma once
 
 #include <termios.h>
@@ -24,6 +24,7 @@
 #include <string>
 #include <utility>
 
+#include "os/output_gauge.h"
 #include "platform/line_device.h"
 
 namespace mossgate {
@@ -34,8 +35,6 @@ std::string TtyPathForPort(int port, const std::function<std::string(const std::
 
 class TtyDevice : public LineDevice {
  public:
-  static constexpr int kOutputQueueLimit = 4;
-
   explicit TtyDevice(std::string path) : path_(std::move(path)) {}
   ~TtyDevice() override { Close(); }
   TtyDevice(const TtyDevice&) = delete;
@@ -45,7 +44,12 @@ class TtyDevice : public LineDevice {
   void Close() override;
   int ReadSome(uint8_t* buf, size_t len) override;
   int WriteSome(const uint8_t* buf, size_t len) override;
-  bool TransmitReady() override;
+  int WriteRuns(ByteRun first, ByteRun second, bool more) override;
+  int HeldOutput() override { return gone_ ? -1 : gauge_.Held(); }
+  // A port with modem lines sends at its speed; a pseudo-terminal has none.
+  int BytesPerSecond() const override;
+  // The transmitter takes a byte now, within the driver's limit.
+  bool TransmitReady();
   void DiscardOutput() override;
   bool ClearToSend() override;
   bool CarrierDetect() override;
@@ -80,6 +84,7 @@ class TtyDevice : public LineDevice {
   bool watching_output_ = false;  // fd_ is in epoll_ for output as well
   bool timer_armed_ = false;
   int64_t char_ns_ = 0;  // one character at the line's speed
+  OutputGauge gauge_;
 };
 
 }  // namespace mossgate

@@ -128,6 +128,17 @@ TEST(TtyDevice, APseudoTerminalCarriesBytesUntilTheOtherSideHangsUp) {
   dev.Close();
 }
 
+TEST(TtyDevice, BothPiecesOfAWrappedQueueGoOutInOrder) {
+  Pty pty;
+  TtyDevice dev(pty.slave);
+  ASSERT_EQ(dev.Open(), 0);
+  const uint8_t end[] = {'e', 'n', 'd'}, start[] = {'s', 't'};
+  EXPECT_EQ(dev.WriteRuns({end, 3}, {start, 2}, false), 5);
+  EXPECT_EQ(pty.Read(), "endst");
+  EXPECT_EQ(dev.HeldOutput(), -1) << "a pseudo-terminal cannot tell what it holds";
+  dev.Close();
+}
+
 TEST(TtyDevice, TheWaitForAKeyWakesWhenAFullTerminalTakesOutputAgain) {
   Pty pty;
   TtyDevice dev(pty.slave);

@@ -1,6 +1,7 @@
 // The device under the serial driver: a Linux terminal device, the door's
 // standard input and output, or a socket. It only moves bytes and reports
-// the modem lines; every queueing and flow-control rule stays in the driver.
+// the modem lines and what it holds; every queueing and flow-control rule
+// stays in the driver.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,12 @@
 #include <string>
 
 namespace mossgate {
+
+// A piece of bytes in the driver's transmit queue.
+struct ByteRun {
+  const uint8_t* data = nullptr;
+  size_t len = 0;
+};
 
 class LineDevice {
  public:
@@ -20,10 +27,21 @@ class LineDevice {
   virtual int ReadSome(uint8_t* buf, size_t len) = 0;
   // Non-blocking. Bytes accepted (possibly 0), -1 when the line is gone.
   virtual int WriteSome(const uint8_t* buf, size_t len) = 0;
-  // True when the transmitter can take a byte without growing the kernel's
-  // queue beyond a few characters.
-  virtual bool TransmitReady() = 0;
-  // Throws away output that the kernel holds but has not sent yet.
+  // Non-blocking: the bytes of first and then of second (the two pieces of
+  // a wrapped queue), in one write where the line allows. more says that
+  // the sender is in the middle of its output, so a device that gathers
+  // bytes into bigger pieces may hold these back until a call without it;
+  // a call without it and with nothing to hand over sends what is held.
+  // Bytes accepted, -1 when the line is gone.
+  virtual int WriteRuns(ByteRun first, ByteRun second, bool more);
+  // Output the device and the system hold for the line that has not gone
+  // out yet, in bytes; -1 where the line cannot tell.
+  virtual int HeldOutput() { return -1; }
+  // What the line itself carries a second, where it has a speed of its own
+  // (a serial port); 0 otherwise.
+  virtual int BytesPerSecond() const { return 0; }
+  // Throws away output that the device or the kernel holds but has not
+  // sent yet.
   virtual void DiscardOutput() {}
   virtual bool ClearToSend() = 0;
   virtual bool CarrierDetect() = 0;
@@ -37,9 +55,18 @@ class LineDevice {
   virtual void WaitEvent(int timeout_ms) = 0;
   // The driver holds output that the device could not take yet (want), or
   // no longer does. A device that can should then make Fd() readable as
-  // soon as it can take a byte, so that the wait for a key, which only
-  // watches Fd(), goes on moving the output.
+  // soon as it can take a byte while holding less than held_limit(), so
+  // that the wait for a key, which only watches Fd(), goes on moving the
+  // output. A device that holds bytes of its own asks for that wake-up
+  // itself until they are sent.
   virtual void WakeWhenTransmitReady(bool want) { (void)want; }
+
+  // The most output the driver lets the device and the system hold.
+  void LimitHeldOutput(int bytes) { held_limit_ = bytes; }
+  int held_limit() const { return held_limit_; }
+
+ private:
+  int held_limit_ = 1 << 30;
 };
 
 }  // namespace mossgate

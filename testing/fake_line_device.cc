@@ -22,6 +22,8 @@ void FakeLineDevice::Close() {
 }
 
 int FakeLineDevice::ReadSome(uint8_t* buf, size_t len) {
+  reads.push_back(len);
+  if (gone_after == 0) return -1;
   size_t n = 0;
   while (n < len && !incoming.empty()) {
     buf[n++] = incoming.front();
@@ -31,12 +33,29 @@ int FakeLineDevice::ReadSome(uint8_t* buf, size_t len) {
 }
 
 int FakeLineDevice::WriteSome(const uint8_t* buf, size_t len) {
+  if (gone_after == 0) return -1;
   if (!TransmitReady()) return 0;
   size_t n = ms_per_byte > 0 ? std::min<size_t>(len, 1) : len;
+  if (take_at_most > 0) n = std::min(n, take_at_most);
+  if (gone_after > 0 && n >= static_cast<size_t>(gone_after)) {
+    accepted.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(gone_after));
+    gone_after = 0;
+    return -1;
+  }
+  if (gone_after > 0) gone_after -= static_cast<int>(n);
   accepted.append(reinterpret_cast<const char*>(buf), n);
+  if (keeps_output) held += static_cast<int>(n);
   if (ms_per_byte > 0) ready_at_ = clock.ms + ms_per_byte;
   return static_cast<int>(n);
 }
+
+int FakeLineDevice::WriteRuns(ByteRun first, ByteRun second, bool more) {
+  writes.push_back({std::string(reinterpret_cast<const char*>(first.data), first.len),
+                    std::string(reinterpret_cast<const char*>(second.data), second.len), more});
+  return LineDevice::WriteRuns(first, second, more);
+}
+
+int FakeLineDevice::HeldOutput() { return held; }
 
 bool FakeLineDevice::TransmitReady() { return ready && clock.ms >= ready_at_; }
 

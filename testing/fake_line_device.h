@@ -1,15 +1,18 @@
 // A line device in memory for the serial driver's tests: the bytes the
-// caller sends, the bytes the device took, the modem lines, a transmitter
-// that is ready, busy or as slow as a real line, and the settings it held
+// caller sends, the bytes the device took and in which calls, the modem
+// lines, a transmitter that is ready, busy, as slow as a real line or
+// holding what it took until the caller reads it, and the settings it held
 // before the driver opened it. Time is the device's own clock, which the
 // driver is given too: a wait moves it on and then runs a hook, so a test
 // can make the caller act at a chosen moment.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/line_device.h"
 #include "testing/fakes.h"
@@ -24,14 +27,30 @@ class FakeLineDevice : public LineDevice {
   std::deque<uint8_t> incoming;  // received and not yet read by the driver
   bool cts = true;
   bool dcd = true;
-  bool ready = true;    // the transmitter takes bytes
-  int ms_per_byte = 0;  // when above 0, ready again only this long after each byte
-  int open_error = 0;   // what Open returns
+  bool ready = true;        // the transmitter takes bytes
+  int ms_per_byte = 0;      // when above 0, ready again only this long after each byte
+  int open_error = 0;       // what Open returns
+  size_t take_at_most = 0;  // when above 0, the most one write takes
+  // Output the line holds and has not delivered; with keeps_output what
+  // the device takes is added here until the test delivers it.
+  int held = 0;
+  bool keeps_output = false;
+  int bytes_per_second = 0;  // a speed of its own, as a serial port has
+  // When 0 or more, the line goes after this many more bytes are taken:
+  // the write that reaches it, and every call after, finds it gone.
+  int gone_after = -1;
   std::function<void()> on_wait;
 
   // Record.
   std::string accepted;  // bytes the driver handed to the device, in order
-  int discards = 0;      // DiscardOutput calls
+  struct Write {
+    std::string first, second;  // the pieces offered
+    bool more = false;
+  };
+  std::vector<Write> writes;  // every WriteRuns call
+  std::vector<size_t> reads;  // the length asked for by every ReadSome
+  int discards = 0;           // DiscardOutput calls
+  int cts_looks = 0, carrier_looks = 0;
   int opens = 0, closes = 0, waits = 0;
   bool open = false;
   bool dtr_rts = false;  // raised by Open; a close leaves them on
@@ -44,10 +63,22 @@ class FakeLineDevice : public LineDevice {
   void Close() override;
   int ReadSome(uint8_t* buf, size_t len) override;
   int WriteSome(const uint8_t* buf, size_t len) override;
-  bool TransmitReady() override;
-  void DiscardOutput() override { ++discards; }
-  bool ClearToSend() override { return cts; }
-  bool CarrierDetect() override { return dcd; }
+  int WriteRuns(ByteRun first, ByteRun second, bool more) override;
+  int HeldOutput() override;
+  int BytesPerSecond() const override { return bytes_per_second; }
+  bool TransmitReady();
+  void DiscardOutput() override {
+    ++discards;
+    held = 0;
+  }
+  bool ClearToSend() override {
+    ++cts_looks;
+    return cts;
+  }
+  bool CarrierDetect() override {
+    ++carrier_looks;
+    return dcd && gone_after != 0;
+  }
   int Fd() const override { return -1; }
   void WaitEvent(int timeout_ms) override;
   void WakeWhenTransmitReady(bool want) override { wake_wanted = want; }
@@ -55,6 +86,8 @@ class FakeLineDevice : public LineDevice {
   void Type(const std::string& bytes) {
     for (char c : bytes) incoming.push_back(static_cast<uint8_t>(c));
   }
+  // The caller reads n of the bytes the line holds.
+  void Deliver(int n) { held -= std::min(n, held); }
 
  private:
   std::string saved_;
@@ -70,7 +103,11 @@ class BorrowedLineDevice : public LineDevice {
   void Close() override { d_.Close(); }
   int ReadSome(uint8_t* buf, size_t len) override { return d_.ReadSome(buf, len); }
   int WriteSome(const uint8_t* buf, size_t len) override { return d_.WriteSome(buf, len); }
-  bool TransmitReady() override { return d_.TransmitReady(); }
+  int WriteRuns(ByteRun first, ByteRun second, bool more) override {
+    return d_.WriteRuns(first, second, more);
+  }
+  int HeldOutput() override { return d_.HeldOutput(); }
+  int BytesPerSecond() const override { return d_.BytesPerSecond(); }
   void DiscardOutput() override { d_.DiscardOutput(); }
   bool ClearToSend() override { return d_.ClearToSend(); }
   bool CarrierDetect() override { return d_.CarrierDetect(); }

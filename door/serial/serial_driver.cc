@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <utility>
 
 #include "platform/hangup.h"
@@ -21,12 +22,26 @@ uint8_t SerialDriver::Queue::Take() {
   return b;
 }
 
+std::pair<ByteRun, ByteRun> SerialDriver::Queue::Oldest(int n) const {
+  n = std::clamp(n, 0, count);
+  int first = std::min(n, kQueueSize + 1 - tail);
+  return {ByteRun{&data[tail], static_cast<size_t>(first)},
+          ByteRun{&data[1], static_cast<size_t>(n - first)}};
+}
+
+void SerialDriver::Queue::Drop(int n) {
+  tail = (tail - 1 + n) % kQueueSize + 1;
+  count -= n;
+}
+
 SerialDriver::SerialDriver(Devices devices, Clock& clock) : devices_(std::move(devices)), clock_(clock) {}
 
 SerialDriver::~SerialDriver() {
   // A program that stops without SerialClose still leaves the device as it
-  // found it; the device's own close does that without draining.
-  if (device_) device_->Close();
+  // found it; what the line takes at once goes out first, without a wait.
+  if (!device_) return;
+  Service();
+  device_->Close();
 }
 
 void SerialDriver::SerialOpen(int port) {
@@ -59,15 +74,23 @@ void SerialDriver::Attach(std::unique_ptr<LineDevice> device) {
     return;
   }
   device_ = std::move(device);
+  int speed = device_->BytesPerSecond();
+  held_limit_ = speed > 0 ? std::clamp(speed / 10, kMinHeld, kHeldLimit) : kHeldLimit;
+  device_->LimitHeldOutput(held_limit_);
   rx_.Clear();
+  carrier_ = device_->CarrierDetect();
+  held_ = device_->HeldOutput();
+  line_busy_ = held_ != 0;
+  eager_left_ = kEagerWrites;
 }
 
 void SerialDriver::SerialClose() {
   if (!device_) return;
   // The output still queued goes out while there is someone to get it.
+  Service();
   while (tx_.count > 0 && CarrierPresent()) {
+    Block(kWaitSliceMs);
     Service();
-    if (tx_.count > 0) Block(kWaitSliceMs);
   }
   device_->WakeWhenTransmitReady(false);
   device_->Close();
@@ -75,13 +98,11 @@ void SerialDriver::SerialClose() {
   watching_ = false;
 }
 
-bool SerialDriver::ReceiveStep() {
-  uint8_t b = 0;
-  if (device_->ReadSome(&b, 1) != 1) return false;
+void SerialDriver::Receive(uint8_t b) {
   if (paused_) {
-    // Any byte resumes output, XON or not, and is not passed on.
+    // Any byte resumes output, XON or not, and is not passed on; the
+    // transmit step of this pass restarts the output.
     paused_ = false;
-    Poll();
   } else if (b == kXoff) {
     paused_ = true;
   } else if (b == kCtrlK) {
@@ -91,40 +112,71 @@ bool SerialDriver::ReceiveStep() {
   } else if (b != kNoCarrier && rx_.count < kQueueSize) {
     rx_.Put(b);
   }
-  return true;
 }
 
-bool SerialDriver::TransmitStep() {
-  if (busy_) return false;
-  busy_ = true;
-  bool sent = false;
-  if (device_->TransmitReady() && tx_.count > 0 && !paused_ && device_->ClearToSend()) {
-    uint8_t b = tx_.data[tx_.tail];
-    int n = device_->WriteSome(&b, 1);
-    // A byte the device did not take stays first in the queue; a line that
-    // is gone takes it with it.
-    if (n != 0) tx_.Take();
-    sent = n == 1;
+void SerialDriver::ReceiveStep() {
+  uint8_t batch[kReadBatch];
+  for (;;) {
+    int n = device_->ReadSome(batch, sizeof batch);
+    for (int i = 0; i < n; ++i) Receive(batch[i]);
+    if (n < kReadBatch) return;
   }
+}
+
+int SerialDriver::TransmitStep(bool more) {
+  if (busy_) return 0;
+  busy_ = true;
+  // Held by the caller or the modem, a device keeps what it gathered too.
+  bool allowed = !paused_ && device_->ClearToSend();
+  int sent = 0;
+  while (allowed) {
+    ByteRun first, second;
+    if (tx_.count > 0) {
+      int room = tx_.count;
+      if (held_ >= 0 && held_ > held_limit_ - room) {
+        // What the line held at the last look may have gone out since.
+        held_ = device_->HeldOutput();
+        if (held_ >= 0) room = std::min(room, held_limit_ - held_);
+      }
+      std::tie(first, second) = tx_.Oldest(room);
+    }
+    size_t offered = first.len + second.len;
+    // With nothing to hand over this still lets a device send what it
+    // gathered, when the door is about to wait.
+    if (offered == 0 && (more || sent > 0)) break;
+    int n = device_->WriteRuns(first, second, more);
+    if (n < 0) {
+      // The line is gone and takes the rest of the queue with it.
+      tx_.Clear();
+      carrier_ = false;
+      break;
+    }
+    n = std::min(n, tx_.count);
+    tx_.Drop(n);
+    if (n > 0) {
+      sent += n;
+      held_ = device_->HeldOutput();
+    }
+    // A device that took less than it was offered has no room for more.
+    if (offered == 0 || static_cast<size_t>(n) < offered) break;
+  }
+  if (sent == 0 && line_busy_) held_ = device_->HeldOutput();
+  // Held back, output gathers just the same.
+  line_busy_ = held_ != 0 || !allowed;
   busy_ = false;
   return sent;
 }
 
-void SerialDriver::Poll() {
-  if (tx_.count == 0) return;
+int SerialDriver::Service(bool more) {
+  if (!device_) return 0;
   ReceiveStep();
-  TransmitStep();
-}
-
-void SerialDriver::Service() {
-  if (!device_) return;
-  while (ReceiveStep()) {
-  }
-  while (tx_.count > 0 && TransmitStep()) {
-  }
+  carrier_ = device_->CarrierDetect();
+  int sent = TransmitStep(more);
   bool want = tx_.count > 0 && !paused_;
   if (want || watching_) device_->WakeWhenTransmitReady(want);
   watching_ = want;
+  if (!more) eager_left_ = kEagerWrites;
+  return sent;
 }
 
 void SerialDriver::Block(int timeout_ms) {
@@ -133,10 +185,10 @@ void SerialDriver::Block(int timeout_ms) {
 
 void SerialDriver::SerialSend(uint8_t ch) {
   if (!device_) return;
-  Service();
   if (tx_.count > kThrottleStart) {
     // A caller who holds XOFF or a modem holding clear-to-send off keeps
     // the sender here; a line that is gone ends the wait.
+    Service();
     while (tx_.count > kThrottleResume && CarrierPresent()) {
       Block(kWaitSliceMs);
       Service();
@@ -144,10 +196,18 @@ void SerialDriver::SerialSend(uint8_t ch) {
   }
   // Without a carrier a full queue has nowhere to go: the byte is lost.
   if (tx_.count < kQueueSize) tx_.Put(ch);
-  Service();
+  // Otherwise the byte gathers into a run.
+  if (tx_.count >= kRunBytes) {
+    Service(true);
+  } else if (!line_busy_ && eager_left_ > 0 && Service(true) > 0) {
+    --eager_left_;
+  }
 }
 
 bool SerialDriver::SerialCharWaiting() {
+  // With a byte there the door goes on at once, and the output gathers on;
+  // otherwise it is about to wait, and everything goes out.
+  if (rx_.count > 0) return true;
   Service();
   return rx_.count > 0;
 }
@@ -156,7 +216,7 @@ uint8_t SerialDriver::SerialReadChar() {
   while (!SerialCharWaiting()) {
     if (!CarrierPresent()) {
       paused_ = false;
-      if (device_) Poll();
+      Service();
       return kNoCarrier;
     }
     Block(kWaitSliceMs);
@@ -164,7 +224,7 @@ uint8_t SerialDriver::SerialReadChar() {
   return rx_.Take();
 }
 
-bool SerialDriver::CarrierPresent() { return device_ && !HangupRequested() && device_->CarrierDetect(); }
+bool SerialDriver::CarrierPresent() { return device_ && !HangupRequested() && carrier_; }
 
 void SerialDriver::Delay(int ms) {
   const int64_t end = clock_.MonotonicMs() + ms;

@@ -4,16 +4,23 @@
 //
 // There is no interrupt handler. What it would have done, taking every
 // byte the device has received and feeding the transmitter while it can
-// take one, runs from every call into the driver: sending, the test for a
-// waiting byte, the pacing delays and the driver's own waits. Between those
-// calls the door blocks in its wait for a key on WaitFd(), which the device
-// makes readable when input arrives or when held output can move on.
+// take more, runs as a pass from the calls into the driver: the test for a
+// waiting byte, the pacing delays, the driver's own waits, and sending. A
+// pass reads what the device has received in batches and hands the device
+// as much of the queue as it can take in one write, so a screen leaves in
+// a few runs rather than a byte at a time: after the first few writes since
+// the door last waited, or while the line still holds earlier output, sent
+// bytes gather in the queue until kRunBytes of them wait or the door waits.
+// Between those calls the door blocks in its wait for a key on WaitFd(),
+// which the device makes readable when input arrives or when held output
+// can move on.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/line_device.h"
@@ -36,6 +43,21 @@ class SerialDriver : public SerialPort {
   // Longest single block of the driver's waits, so the carrier and a
   // hang-up request are looked at again.
   static constexpr int kWaitSliceMs = 50;
+  // Gathered bytes that make a run worth handing over.
+  static constexpr int kRunBytes = kThrottleStart;
+  // Writes that go at once, a byte or two each, while the line holds
+  // nothing since the door last waited: an echo or a short prompt. A caller
+  // who takes every byte the moment it is written would otherwise get a
+  // whole screen a byte at a time.
+  static constexpr int kEagerWrites = 4;
+  // Received bytes taken from the device in one read.
+  static constexpr int kReadBatch = 256;
+  // The most output the device and the system may hold beyond the queue,
+  // where the line can tell, so that the caller's XOFF and Ctrl-K act
+  // within about a screen; on a line with a speed of its own no more than
+  // it carries in a tenth of a second, and never less than kMinHeld.
+  static constexpr int kHeldLimit = 1024;
+  static constexpr int kMinHeld = 16;
 
   struct Devices {
     // The device for port 1 or 2; null when there is none.
@@ -54,7 +76,8 @@ class SerialDriver : public SerialPort {
   void SerialSend(uint8_t ch) override;
   bool SerialCharWaiting() override;
   uint8_t SerialReadChar() override;
-  // False while no line is open and once a hang-up has been requested.
+  // False while no line is open and once a hang-up has been requested;
+  // otherwise the carrier as the last pass found it.
   bool CarrierPresent() override;
   bool IsOpen() const override { return device_ != nullptr; }
   // Keeps the line moving for ms milliseconds; at once without a carrier,
@@ -78,6 +101,11 @@ class SerialDriver : public SerialPort {
     void Put(uint8_t b);
     // REQUIRES: count > 0.
     uint8_t Take();
+    // Up to n of the oldest bytes as they lie in the array: from the tail,
+    // and from index 1 on when they wrap.
+    std::pair<ByteRun, ByteRun> Oldest(int n) const;
+    // Forgets the n oldest bytes. REQUIRES: n <= count.
+    void Drop(int n);
   };
   const Queue& receive_queue() const { return rx_; }
   const Queue& transmit_queue() const { return tx_; }
@@ -86,16 +114,17 @@ class SerialDriver : public SerialPort {
  private:
   void Attach(std::unique_ptr<LineDevice> device);
   // What the interrupt handler would have done by now: every byte the
-  // device holds through the receive step, then the transmit step for as
-  // long as it sends.
-  void Service();
-  // The program side's poll: with output pending, one receive step and one
-  // transmit step.
-  void Poll();
-  // False when the device had no byte.
-  bool ReceiveStep();
-  // True when a byte went to the device.
-  bool TransmitStep();
+  // device holds through the receive step, the carrier, then one transmit
+  // step. more: the door is in the middle of its output (see WriteRuns).
+  // Returns the bytes handed over.
+  int Service(bool more = false);
+  // Reads in batches until the device has no more, and applies the XOFF,
+  // resume, Ctrl-K, 227 and queue-room rules to each byte in order.
+  void ReceiveStep();
+  void Receive(uint8_t b);
+  // Hands the device as much of the queue as it can take now; the bytes it
+  // took.
+  int TransmitStep(bool more);
   void Block(int timeout_ms);
 
   Devices devices_;
@@ -104,6 +133,11 @@ class SerialDriver : public SerialPort {
   Queue rx_, tx_;
   bool paused_ = false;
   bool busy_ = false;
+  bool carrier_ = false;    // as the last pass found it
+  bool line_busy_ = false;  // the device still held output after the last pass
+  int eager_left_ = kEagerWrites;
+  int held_ = 0;  // what it held then; -1 where it cannot tell
+  int held_limit_ = kHeldLimit;
   bool watching_ = false;  // the device was asked to wake the wait for output
   int open_error_ = 0;
   std::string open_failure_;

@@ -310,5 +310,214 @@ TEST_F(Driver, AByteTheDeviceRefusesIsSentLater) {
   EXPECT_EQ(refusing.accepted, "abc");
 }
 
+// Bytes that show their order: a long run of the alphabet from start on.
+std::string Text(size_t n, int start = 0) {
+  std::string t;
+  for (size_t i = 0; i < n; ++i) t.push_back(static_cast<char>('A' + (start + static_cast<int>(i)) % 26));
+  return t;
+}
+
+TEST_F(Driver, WhileTheLineHoldsOutputBytesGatherIntoARunThatGoesInOneWrite) {
+  dev.held = 5;  // earlier output still on its way
+  driver.SerialOpen(1);
+  const std::string screen = Text(SerialDriver::kRunBytes + 40);
+  Send(screen.substr(0, SerialDriver::kRunBytes - 1));
+  EXPECT_TRUE(dev.writes.empty()) << "gathering";
+  Send(screen.substr(SerialDriver::kRunBytes - 1));
+  ASSERT_EQ(dev.writes.size(), 1u);
+  EXPECT_EQ(dev.writes[0].first, screen.substr(0, SerialDriver::kRunBytes));
+  EXPECT_EQ(dev.writes[0].second, "");
+  EXPECT_TRUE(dev.writes[0].more) << "the door is still writing";
+  // The door waits for a key: what gathered since goes out, and the
+  // device is told that nothing more follows.
+  EXPECT_FALSE(driver.SerialCharWaiting());
+  ASSERT_EQ(dev.writes.size(), 2u);
+  EXPECT_EQ(dev.writes[1].first, screen.substr(SerialDriver::kRunBytes));
+  EXPECT_FALSE(dev.writes[1].more);
+  EXPECT_EQ(dev.accepted, screen);
+  EXPECT_EQ(Pending(), 0);
+
+  // Once the line has taken everything the next byte goes at once.
+  dev.held = 0;
+  EXPECT_FALSE(driver.SerialCharWaiting());
+  Send("k");
+  EXPECT_EQ(dev.accepted, screen + "k");
+}
+
+TEST_F(Driver, ACallerWhoTakesEveryByteAtOnceStillGetsTheScreenInRuns) {
+  driver.SerialOpen(1);
+  const std::string screen = Text(100);
+  Send(screen);
+  EXPECT_EQ(dev.accepted, screen.substr(0, SerialDriver::kEagerWrites)) << "the first bytes went at once";
+  EXPECT_FALSE(driver.SerialCharWaiting());
+  ASSERT_EQ(dev.writes.size(), static_cast<size_t>(SerialDriver::kEagerWrites) + 1);
+  EXPECT_EQ(dev.writes.back().first, screen.substr(SerialDriver::kEagerWrites));
+  // After a wait the next bytes go at once again.
+  Send("ok");
+  EXPECT_EQ(dev.accepted, screen + "ok");
+}
+
+TEST_F(Driver, WhatTheDeviceDidNotTakeStaysFirstInTheQueue) {
+  dev.held = 5;
+  driver.SerialOpen(1);
+  dev.take_at_most = 100;
+  const std::string screen = Text(SerialDriver::kRunBytes);
+  Send(screen);
+  EXPECT_EQ(dev.accepted, screen.substr(0, 100));
+  EXPECT_EQ(Pending(), SerialDriver::kRunBytes - 100);
+  EXPECT_TRUE(dev.wake_wanted) << "the wait for a key is to go on sending";
+  Send("!");
+  dev.take_at_most = 0;
+  driver.SerialCharWaiting();
+  EXPECT_EQ(dev.writes.back().first, screen.substr(100) + "!");
+  EXPECT_EQ(dev.accepted, screen + "!");
+  EXPECT_FALSE(dev.wake_wanted);
+}
+
+TEST_F(Driver, AWrappedQueueGoesToTheDeviceInOneCallOfTwoPieces) {
+  dev.held = 5;
+  driver.SerialOpen(1);
+  dev.take_at_most = 500;
+  const std::string text = Text(SerialDriver::kRunBytes + 100);
+  Send(text.substr(0, SerialDriver::kRunBytes));
+  ASSERT_EQ(dev.accepted.size(), 500u);
+  Send(text.substr(SerialDriver::kRunBytes));
+  // 10 bytes left at the end of the array, 100 more from its start.
+  ASSERT_EQ(driver.transmit_queue().tail, 501);
+  ASSERT_EQ(driver.transmit_queue().head, 11);
+  dev.take_at_most = 0;
+  size_t calls = dev.writes.size();
+  driver.SerialCharWaiting();
+  ASSERT_EQ(dev.writes.size(), calls + 1);
+  EXPECT_EQ(dev.writes.back().first, text.substr(500, 100));
+  EXPECT_EQ(dev.writes.back().second, text.substr(600));
+  EXPECT_EQ(dev.accepted, text);
+}
+
+TEST_F(Driver, TheLineHoldsNoMoreThanTheLimitBeyondTheQueue) {
+  dev.held = SerialDriver::kHeldLimit - 100;
+  dev.keeps_output = true;  // the caller reads nothing for now
+  driver.SerialOpen(1);
+  const std::string screen = Text(300);
+  Send(screen);
+  EXPECT_FALSE(driver.SerialCharWaiting());
+  EXPECT_EQ(dev.accepted, screen.substr(0, 100)) << "only what fits under the limit";
+  EXPECT_EQ(dev.held, SerialDriver::kHeldLimit);
+  EXPECT_TRUE(dev.wake_wanted);
+  EXPECT_FALSE(driver.SerialCharWaiting());
+  EXPECT_EQ(dev.accepted.size(), 100u) << "nothing while the line is full";
+  dev.Deliver(SerialDriver::kHeldLimit);
+  EXPECT_FALSE(driver.SerialCharWaiting());
+  EXPECT_EQ(dev.accepted, screen);
+  EXPECT_FALSE(dev.wake_wanted);
+}
+
+TEST_F(Driver, ASerialPortHoldsNoMoreThanItSendsInATenthOfASecond) {
+  struct Case {
+    int bytes_per_second;
+    size_t held;
+  };
+  for (Case c : {Case{11520, SerialDriver::kHeldLimit}, Case{960, 96}, Case{120, SerialDriver::kMinHeld}}) {
+    SCOPED_TRACE(c.bytes_per_second);
+    dev = FakeLineDevice{};
+    dev.bytes_per_second = c.bytes_per_second;
+    dev.keeps_output = true;
+    driver.SerialOpen(1);
+    Send(Text(c.held + 100));
+    driver.SerialCharWaiting();
+    EXPECT_EQ(dev.accepted.size(), c.held);
+    EXPECT_EQ(Pending(), 100);
+    dev.dcd = false;  // the caller never reads it
+    driver.SerialClose();
+  }
+}
+
+TEST_F(Driver, ReceivedBytesAreReadInBatchesAndTakenInOrder) {
+  struct Case {
+    const char* name;
+    std::string arriving;  // what the caller sends while a run waits
+    std::string keys;      // what the program gets
+    bool paused_after;
+  };
+  const std::string mid(1, SerialDriver::kXoff);
+  for (const Case& c : {Case{"XOFF after two keys", "ab" + mid, "ab", true},
+                        Case{"XOFF and a resume in one batch", "a" + mid + "xb", "ab", false},
+                        Case{"a second XOFF after the resume", mid + "x" + mid, "", true}}) {
+    SCOPED_TRACE(c.name);
+    dev = FakeLineDevice{};
+    dev.held = 5;
+    driver.SerialOpen(1);
+    Send("screen");
+    dev.Type(c.arriving);
+    EXPECT_EQ(Received(), c.keys);
+    EXPECT_EQ(driver.paused(), c.paused_after);
+    EXPECT_EQ(dev.accepted, c.paused_after ? "" : "screen") << "nothing goes out after an XOFF";
+    dev.Type("q");
+    EXPECT_EQ(Received(), c.paused_after ? "" : "q") << "a resuming byte is not passed on";
+    EXPECT_EQ(dev.accepted, "screen");
+    driver.SerialClose();
+  }
+
+  driver.SerialOpen(1);
+  dev.reads.clear();
+  dev.Type(Text(300));
+  EXPECT_TRUE(driver.SerialCharWaiting());
+  EXPECT_EQ(dev.reads, (std::vector<size_t>{SerialDriver::kReadBatch, SerialDriver::kReadBatch}));
+  EXPECT_EQ(Received(), Text(300));
+}
+
+TEST_F(Driver, CtrlKDiscardsWhatIsQueuedAndWhatTheDeviceHolds) {
+  driver.SerialOpen(1);
+  dev.keeps_output = true;
+  Send("first");
+  driver.SerialCharWaiting();
+  ASSERT_EQ(dev.held, 5);
+  Send(Text(300));
+  EXPECT_EQ(Pending(), 300) << "gathered behind what the line holds";
+  dev.incoming.push_back(SerialDriver::kCtrlK);
+  EXPECT_FALSE(driver.SerialCharWaiting());
+  EXPECT_EQ(Pending(), 0);
+  EXPECT_EQ(dev.discards, 1);
+  EXPECT_EQ(dev.held, 0);
+  EXPECT_EQ(dev.accepted, "first");
+  Send("next");
+  driver.SerialCharWaiting();
+  EXPECT_EQ(dev.accepted, "firstnext");
+}
+
+TEST_F(Driver, ACarrierLostInMidRunDropsTheRestAndNothingWaits) {
+  dev.held = 5;
+  driver.SerialOpen(1);
+  dev.gone_after = 100;
+  const std::string screen = Text(SerialDriver::kRunBytes);
+  Send(screen);
+  EXPECT_EQ(dev.accepted, screen.substr(0, 100));
+  EXPECT_EQ(Pending(), 0);
+  EXPECT_FALSE(driver.CarrierPresent());
+  Send(Text(2000));
+  EXPECT_EQ(dev.waits, 0);
+  EXPECT_EQ(driver.SerialReadChar(), SerialDriver::kNoCarrier);
+  driver.SerialClose();
+  EXPECT_EQ(dev.waits, 0);
+  EXPECT_EQ(dev.accepted, screen.substr(0, 100));
+}
+
+TEST_F(Driver, CarrierAndClearToSendAreLookedAtOncePerPass) {
+  dev.held = 5;
+  driver.SerialOpen(1);
+  dev.carrier_looks = dev.cts_looks = 0;
+  for (int i = 0; i < SerialDriver::kRunBytes; ++i) {
+    driver.SerialSend('x');
+    ASSERT_TRUE(driver.CarrierPresent());
+  }
+  EXPECT_EQ(dev.carrier_looks, 1);
+  EXPECT_EQ(dev.cts_looks, 1);
+  EXPECT_EQ(dev.writes.size(), 1u);
+  dev.dcd = false;
+  EXPECT_TRUE(driver.CarrierPresent()) << "as the last pass found it";
+  driver.SerialCharWaiting();
+  EXPECT_FALSE(driver.CarrierPresent());
+}
+
 }  // namespace
 }  // namespace mossgate

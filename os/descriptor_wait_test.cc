@@ -1,0 +1,50 @@
+#include "os/descriptor_wait.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace mossgate {
+namespace {
+
+using Ms = std::chrono::milliseconds;
+
+// How long until fd is readable, or none within limit_ms.
+Ms ReadableAfter(int fd, int limit_ms) {
+  auto start = std::chrono::steady_clock::now();
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, limit_ms) != 1) return Ms(limit_ms + 1);
+  return std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now() - start);
+}
+
+TEST(DescriptorWait, WakesForOutputThatCanMoveAndLaterAndLaterForAReaderThatStaysBehind) {
+  int keys[2], screens[2];
+  ASSERT_EQ(pipe(keys), 0);
+  ASSERT_EQ(pipe(screens), 0);
+  DescriptorWait wait;
+  wait.Open(keys[0], screens[1]);
+  ASSERT_GE(wait.Fd(), 0);
+  EXPECT_GT(ReadableAfter(wait.Fd(), 50), Ms(50)) << "nothing to wake for";
+
+  wait.WakeForOutput(true, 0, 1024);
+  EXPECT_LT(ReadableAfter(wait.Fd(), 1000), Ms(50)) << "the pipe takes more now";
+
+  // The system holds as much as is allowed: nothing tells when the reader
+  // takes some, so the wait looks again after a while.
+  wait.WakeForOutput(true, 1024, 1024);
+  pollfd at_once{wait.Fd(), POLLIN, 0};
+  EXPECT_EQ(poll(&at_once, 1, 0), 0);
+  EXPECT_LT(ReadableAfter(wait.Fd(), 1000), Ms(50));
+  for (int i = 0; i < 12; ++i) wait.WakeForOutput(true, 2000, 1024);
+  EXPECT_GE(ReadableAfter(wait.Fd(), 1000), Ms(10)) << "looked at less often";
+
+  wait.WakeForOutput(false, -1, 1024);
+  EXPECT_GT(ReadableAfter(wait.Fd(), 100), Ms(100));
+  wait.Close();
+  for (int fd : {keys[0], keys[1], screens[0], screens[1]}) close(fd);
+}
+
+}  // namespace
+}  // namespace mossgate

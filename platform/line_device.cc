@@ -1,0 +1,12 @@
+#include "platform/line_device.h"
+
+namespace mossgate {
+
+int LineDevice::WriteRuns(ByteRun first, ByteRun second, bool) {
+  int n = first.len > 0 ? WriteSome(first.data, first.len) : 0;
+  if (n < 0 || static_cast<size_t>(n) < first.len || second.len == 0) return n;
+  int m = WriteSome(second.data, second.len);
+  return m < 0 ? -1 : n + m;
+}
+
+}  // namespace mossgate
