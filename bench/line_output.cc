@@ -1,0 +1,511 @@
+// What the door's output costs on each kind of caller's line, beside a
+// plain copy of the same bytes over the same kind of line.
+//
+//   line_output [--binary PATH] [--screens N] [--runs R]
+//
+// For each line kind (a pseudo-terminal the door opens as its serial
+// device, pipes on the door's standard input and output, a socketpair and a
+// TCP connection over loopback with TCP_NODELAY, both handed over as a
+// DOOR32.SYS telnet socket) it starts the real door in a fresh game
+// directory, enrols a caller, and types keys ahead through N screens
+// (default 2000): map views, the sectors around the fleet, the rankings and
+// the empire's status, each back to the main menu, reading everything on
+// the caller's side. Then 100 map views alone, then a key and a backspace
+// 200 times at the menu prompt, timing each echo, and the caller quits.
+//
+// Per line it prints the door's throughput and `cat` of the very bytes the
+// caller received over a new line of the same kind (the median of five),
+// and their ratio; the most the door could carry from its own processor
+// time; the door's write/send and poll calls per screen (from
+// the counting wrapper libsyscall_counter.so, loaded with LD_PRELOAD); its
+// processor time per screen; its writes and, on TCP, the segments that
+// carried data per map view; the time from a key's arrival to its echo
+// (from writing the key to reading the echo, median and 99th percentile);
+// and the door's peak memory before it quits (VmHWM). Every figure is the
+// median of R runs (default 3).
+#include <fcntl.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench/counter/syscall_counter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using mossgate::bench::SyscallCounts;
+
+double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "line_output: %s\n", what.c_str());
+  std::exit(1);
+}
+
+// One line as the door and the caller see it.
+struct Line {
+  int caller = -1;       // the caller's side: output arrives here, keys go here
+  int caller_keys = -1;  // where keys go when apart from caller (pipes)
+  int door_in = -1, door_out = -1;
+  int door_socket = -1;  // handed over as descriptor 3
+  std::string device;    // the serial device the door opens, if any
+
+  void Close() {
+    for (int* fd : {&caller, &caller_keys, &door_in, &door_out, &door_socket}) {
+      if (*fd >= 0) close(*fd);
+      *fd = -1;
+    }
+  }
+  int KeysFd() const { return caller_keys >= 0 ? caller_keys : caller; }
+  // The descriptor a plain copy writes to.
+  int CopyTarget() const { return door_socket >= 0 ? door_socket : door_out; }
+};
+
+void MakeRaw(int fd) {
+  termios t{};
+  if (tcgetattr(fd, &t) != 0) return;
+  cfmakeraw(&t);
+  tcsetattr(fd, TCSANOW, &t);
+}
+
+Line PseudoTerminal() {
+  Line l;
+  l.caller = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (l.caller < 0 || grantpt(l.caller) != 0 || unlockpt(l.caller) != 0) Fail("no pseudo-terminal");
+  l.device = ptsname(l.caller);
+  // For the plain copy; the door opens the device by name.
+  l.door_out = open(l.device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  MakeRaw(l.door_out);
+  return l;
+}
+
+Line Pipes() {
+  int keys[2], screens[2];
+  if (pipe2(keys, O_CLOEXEC) != 0 || pipe2(screens, O_CLOEXEC) != 0) Fail("no pipes");
+  Line l;
+  l.door_in = keys[0];
+  l.caller_keys = keys[1];
+  l.door_out = screens[1];
+  l.caller = screens[0];
+  return l;
+}
+
+Line SocketPair() {
+  int sv[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) Fail("no socketpair");
+  Line l;
+  l.door_socket = sv[0];
+  l.caller = sv[1];
+  return l;
+}
+
+Line Tcp() {
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      listen(listener, 1) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+    Fail("no TCP listener");
+  Line l;
+  l.caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (connect(l.caller, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) Fail("no TCP connection");
+  l.door_socket = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  close(listener);
+  int one = 1;
+  // As hosts set it for their callers.
+  setsockopt(l.door_socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  setsockopt(l.caller, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  return l;
+}
+
+struct Kind {
+  const char* name;
+  Line (*make)();
+};
+
+const Kind kKinds[] = {
+    {"pseudo-terminal", PseudoTerminal},
+    {"stdio pipes", Pipes},
+    {"socketpair", SocketPair},
+    {"TCP loopback", Tcp},
+};
+
+// The caller's side of a running door: everything it received, and the
+// main menu prompts among it.
+class Caller {
+ public:
+  explicit Caller(const Line& line) : line_(line) {}
+
+  // Reads what is there within ms; false at the end of the line.
+  bool Read(int ms) {
+    pollfd p{line_.caller, POLLIN, 0};
+    if (poll(&p, 1, ms) <= 0) return true;
+    char buf[65536];
+    ssize_t n = read(line_.caller, buf, sizeof buf);
+    if (n <= 0) return false;
+    size_t from = got.size() >= kPrompt.size() ? got.size() - kPrompt.size() + 1 : 0;
+    got.append(buf, static_cast<size_t>(n));
+    for (size_t at = got.find(kPrompt, from); at != std::string::npos; at = got.find(kPrompt, at + 1))
+      ++prompts;
+    return true;
+  }
+  void Expect(const std::string& text, int ms = 10000) {
+    auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (got.find(text, seen_) == std::string::npos) {
+      if (Clock::now() > end || !Read(50)) Fail("no \"" + text + "\" from the door");
+    }
+    seen_ = got.find(text, seen_) + text.size();
+  }
+  void Send(const std::string& keys) {
+    if (write(line_.KeysFd(), keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+      Fail("keys lost");
+  }
+  // Reads until prompts reaches n, with keys typed ahead.
+  void Screens(long n, const std::vector<std::string>& cycle, int ahead) {
+    long typed = prompts;
+    size_t next = 0;
+    auto end = Clock::now() + std::chrono::seconds(600);
+    while (prompts < n) {
+      std::string keys;
+      while (typed < n && typed - prompts < ahead) {
+        keys += cycle[next];
+        next = (next + 1) % cycle.size();
+        ++typed;
+      }
+      if (!keys.empty()) Send(keys);
+      if (Clock::now() > end || !Read(1000)) Fail("the screens stopped");
+    }
+    seen_ = got.size();
+  }
+
+  std::string got;
+  long prompts = 0;
+
+ private:
+  inline static const std::string kPrompt = "Which: ";
+  const Line& line_;
+  size_t seen_ = 0;
+};
+
+// The door's peak memory in KB, from the kernel's count since its exec.
+long PeakMemoryKb(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string key;
+  long kb = 0;
+  while (in >> key) {
+    if (key == "VmHWM:" && in >> kb) return kb;
+  }
+  return 0;
+}
+
+// The door's processor time in seconds, from the scheduler's count.
+double CpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  unsigned long long ns = 0;
+  in >> ns;
+  return static_cast<double>(ns) / 1e9;
+}
+
+unsigned DataSegments(int fd) {
+  tcp_info info{};
+  socklen_t len = sizeof info;
+  if (fd < 0 || getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0) return 0;
+  return info.tcpi_data_segs_out;
+}
+
+struct Counts {
+  uint64_t writes = 0, polls = 0;
+  static Counts Of(const SyscallCounts* c) {
+    return c ? Counts{c->writes.load(), c->polls.load()} : Counts{};
+  }
+};
+
+struct Result {
+  double door_mbs = 0, copy_mbs = 0;
+  double writes_per_screen = 0, polls_per_screen = 0, bytes_per_screen = 0, cpu_ms_per_screen = 0;
+  double writes_per_map = 0, segments_per_map = -1;
+  double echo_median_us = 0, echo_p99_us = 0;
+  long max_rss_kb = 0;
+};
+
+std::string DropFiles(const fs::path& dir, const Line& line) {
+  std::ofstream(dir / "MOSSGATE.TRN") << "200\r\n";
+  std::ofstream(dir / "MOSSGATE.ANS") << "Welcome, commander.\r\n";
+  std::ofstream(dir / "MOSSGATE.ASC") << "Welcome, commander.\r\n";
+  if (line.door_socket >= 0) {
+    std::ofstream(dir / "MOSSGATE.CFG")
+        << "Bench BBS\r\nSysop\r\nDOOR32.SYS\r\nHS.TXT\r\nHS.ANS\r\nDOOR32\r\n";
+    std::ofstream(dir / "DOOR32.SYS") << "2\n3\n38400\nBench 1.0\n1\nAnn Lee\nAnn\n20\n60\n1\n1\n";
+    return "";
+  }
+  std::ofstream(dir / "MOSSGATE.CFG") << "Bench BBS\r\nSysop\r\nDOOR.SYS\r\nHS.TXT\r\nHS.ANS\r\nGAP\r\n";
+  std::string sys;
+  for (int n = 1; n <= 21; ++n) {
+    std::string l = "x";
+    if (n == 1) l = "COM1:";
+    if (n == 2) l = "38400";
+    if (n == 10) l = "Ann Lee";
+    if (n == 19) l = "60";
+    if (n == 20) l = "GR";
+    if (n == 21) l = "24";
+    sys += l + "\r\n";
+  }
+  std::ofstream(dir / "DOOR.SYS") << sys;
+  return line.device.empty() ? "stdio" : line.device;
+}
+
+pid_t Start(const std::string& binary, const fs::path& dir, const Line& line, const std::string& com1,
+            const std::string& counter, const std::string& count_file) {
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  int null = open("/dev/null", O_RDWR);
+  dup2(line.door_in >= 0 ? line.door_in : null, 0);
+  dup2(line.door_out >= 0 && line.device.empty() ? line.door_out : null, 1);
+  dup2(null, 2);
+  if (line.door_socket >= 0) {
+    dup2(line.door_socket, 3);
+    fcntl(3, F_SETFD, 0);  // the door inherits it
+  }
+  if (chdir(dir.c_str()) != 0) _exit(126);
+  setenv("MOSSGATE_CONSOLE", "none", 1);
+  if (!com1.empty()) setenv("MOSSGATE_COM1", com1.c_str(), 1);
+  if (!counter.empty()) {
+    setenv("LD_PRELOAD", counter.c_str(), 1);
+    setenv(mossgate::bench::kCountFileVariable, count_file.c_str(), 1);
+  }
+  execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+  _exit(127);
+}
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+}
+
+// `cat` of the bytes over a new line of the kind: MB/s from its start to
+// the last byte on the caller's side.
+double PlainCopy(const Kind& kind, const fs::path& file, size_t size) {
+  std::vector<double> rates;
+  for (int run = 0; run < 5; ++run) {
+    Line line = kind.make();
+    auto start = Clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(line.CopyTarget(), 1);
+      execlp("cat", "cat", file.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    std::vector<char> buf(65536);
+    size_t got = 0;
+    while (got < size) {
+      pollfd p{line.caller, POLLIN, 0};
+      if (poll(&p, 1, 10000) <= 0) Fail("the plain copy stopped");
+      ssize_t n = read(line.caller, buf.data(), buf.size());
+      if (n <= 0) Fail("the plain copy's line ended");
+      got += static_cast<size_t>(n);
+    }
+    double took = Since(start);
+    waitpid(pid, nullptr, 0);
+    line.Close();
+    rates.push_back(static_cast<double>(size) / took / 1e6);
+  }
+  return Percentile(rates, 0.5);
+}
+
+Result Measure(const Kind& kind, const std::string& binary, const std::string& counter, long screens) {
+  fs::path dir = fs::temp_directory_path() / ("mossgate-line-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::path count_file = dir / "counts";
+  { std::ofstream(count_file).put('\0'); }
+  fs::resize_file(count_file, sizeof(SyscallCounts));
+  int cfd = open(count_file.c_str(), O_RDWR);
+  void* mapped = mmap(nullptr, sizeof(SyscallCounts), PROT_READ | PROT_WRITE, MAP_SHARED, cfd, 0);
+  close(cfd);
+  const SyscallCounts* counts = mapped == MAP_FAILED ? nullptr : static_cast<SyscallCounts*>(mapped);
+  bool counted = !counter.empty() && fs::exists(counter);
+
+  Line line = kind.make();
+  std::string com1 = DropFiles(dir, line);
+  pid_t pid = Start(binary, dir, line, com1, counted ? counter : "", count_file);
+  if (pid < 0) Fail("cannot start the door");
+  // The door has them now; the caller's side keeps its own. (The slave of
+  // a pseudo-terminal stays open here, or the master would read as hung up
+  // until the door has opened it.)
+  for (int* fd : {&line.door_in, &line.door_out}) {
+    if (*fd >= 0 && line.device.empty()) close(*fd);
+    if (line.device.empty()) *fd = -1;
+  }
+
+  Caller caller(line);
+  caller.Expect("(Y/N) ");
+  caller.Send("y\r");
+  caller.Expect("Do you want to play MossGate? ");
+  caller.Send("y\r");
+  caller.Expect("Enter the Alias that you would like to use: ");
+  caller.Send("Ann\r");
+  caller.Expect("Which: ");
+  caller.Read(200);
+
+  Result r;
+  // The long run: four kinds of large screens, typed ahead.
+  const std::vector<std::string> mix = {"V\r ", "N\r ", "R\r ", "S\r"};
+  size_t from = caller.got.size();
+  long first = caller.prompts;
+  Counts c0 = Counts::Of(counts);
+  double cpu0 = CpuSeconds(pid);
+  auto t0 = Clock::now();
+  caller.Screens(first + screens, mix, 16);
+  double took = Since(t0);
+  double cpu = CpuSeconds(pid) - cpu0;
+  Counts c1 = Counts::Of(counts);
+  std::string bytes = caller.got.substr(from);
+  double n = static_cast<double>(screens);
+  r.door_mbs = static_cast<double>(bytes.size()) / took / 1e6;
+  r.bytes_per_screen = static_cast<double>(bytes.size()) / n;
+  r.cpu_ms_per_screen = cpu * 1000 / n;
+  r.writes_per_screen = counted ? static_cast<double>(c1.writes - c0.writes) / n : -1;
+  r.polls_per_screen = counted ? static_cast<double>(c1.polls - c0.polls) / n : -1;
+
+  // Map views alone.
+  const long maps = 100;
+  unsigned s0 = DataSegments(line.door_socket);
+  caller.Screens(caller.prompts + maps, {"V\r "}, 1);
+  Counts c2 = Counts::Of(counts);
+  r.writes_per_map = counted ? static_cast<double>(c2.writes - c1.writes) / maps : -1;
+  if (kind.make == Tcp) r.segments_per_map = static_cast<double>(DataSegments(line.door_socket) - s0) / maps;
+
+  // A key and its echo, then a backspace and its "\b \b".
+  std::vector<double> echo_us;
+  for (int i = 0; i < 200; ++i) {
+    for (const char* key : {"x", "\b"}) {
+      size_t had = caller.got.size();
+      auto sent = Clock::now();
+      caller.Send(key);
+      while (caller.got.size() == had) {
+        if (!caller.Read(5000) || Since(sent) > 5) Fail("no echo");
+      }
+      echo_us.push_back(Since(sent) * 1e6);
+      caller.Expect(key[0] == 'x' ? "x" : "\b \b");
+    }
+  }
+  r.echo_median_us = Percentile(echo_us, 0.5);
+  r.echo_p99_us = Percentile(echo_us, 0.99);
+
+  r.max_rss_kb = PeakMemoryKb(pid);
+  caller.Send("\rQ\rY\r");
+  int status = 0;
+  auto end = Clock::now() + std::chrono::seconds(20);
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (Clock::now() > end) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      Fail(std::string("the door did not quit on the ") + kind.name);
+    }
+    caller.Read(20);
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    Fail(std::string("the door failed on the ") + kind.name);
+  line.Close();
+
+  fs::path copy = dir / "screens";
+  std::ofstream(copy, std::ios::binary) << bytes;
+  r.copy_mbs = PlainCopy(kind, copy, bytes.size());
+  if (mapped != MAP_FAILED) munmap(mapped, sizeof(SyscallCounts));
+  fs::remove_all(dir);
+  return r;
+}
+
+std::string Figure(double v, const char* format) {
+  if (v < 0) return "-";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, format, v);
+  return buf;
+}
+
+double Median(std::vector<double> v) { return Percentile(std::move(v), 0.5); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fs::path here = fs::absolute(argv[0]).parent_path();
+  std::string binary = here / "mossgate";
+  std::string counter = here / "libsyscall_counter.so";
+  long screens = 2000;
+  int runs = 3;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--binary") == 0) binary = fs::absolute(argv[i + 1]);
+    if (std::strcmp(argv[i], "--screens") == 0) screens = std::max(1L, std::atol(argv[i + 1]));
+    if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
+  }
+  signal(SIGPIPE, SIG_IGN);
+  if (!fs::exists(counter)) counter.clear();
+
+  std::vector<std::vector<Result>> results(std::size(kKinds));
+  for (int run = 0; run < runs; ++run) {
+    for (size_t k = 0; k < std::size(kKinds); ++k)
+      results[k].push_back(Measure(kKinds[k], binary, counter, screens));
+  }
+
+  std::printf(
+      "%s: %ld screens a line (map, sectors, rankings, status), 100 map views, 200 echoes; "
+      "medians of %d runs\n\n",
+      binary.c_str(), screens, runs);
+  std::printf(
+      "| line | door MB/s | cat MB/s | ratio | CPU-bound MB/s | writes/screen | polls/screen | bytes/screen "
+      "| CPU us/screen | writes/map view | TCP segments/map view | echo median us | echo p99 us | peak RSS "
+      "KB |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+  for (size_t k = 0; k < std::size(kKinds); ++k) {
+    auto median = [&](double (*field)(const Result&)) {
+      std::vector<double> v;
+      for (const Result& r : results[k]) v.push_back(field(r));
+      return Median(v);
+    };
+    std::printf(
+        "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", kKinds[k].name,
+        Figure(median([](const Result& r) { return r.door_mbs; }), "%.1f").c_str(),
+        Figure(median([](const Result& r) { return r.copy_mbs; }), "%.0f").c_str(),
+        Figure(median([](const Result& r) { return r.door_mbs / r.copy_mbs; }), "%.3f").c_str(),
+        Figure(median([](const Result& r) { return r.bytes_per_screen / r.cpu_ms_per_screen / 1000; }),
+               "%.0f")
+            .c_str(),
+        Figure(median([](const Result& r) { return r.writes_per_screen; }), "%.1f").c_str(),
+        Figure(median([](const Result& r) { return r.polls_per_screen; }), "%.1f").c_str(),
+        Figure(median([](const Result& r) { return r.bytes_per_screen; }), "%.0f").c_str(),
+        Figure(median([](const Result& r) { return r.cpu_ms_per_screen * 1000; }), "%.0f").c_str(),
+        Figure(median([](const Result& r) { return r.writes_per_map; }), "%.1f").c_str(),
+        Figure(median([](const Result& r) { return r.segments_per_map; }), "%.1f").c_str(),
+        Figure(median([](const Result& r) { return r.echo_median_us; }), "%.0f").c_str(),
+        Figure(median([](const Result& r) { return r.echo_p99_us; }), "%.0f").c_str(),
+        Figure(median([](const Result& r) { return static_cast<double>(r.max_rss_kb); }), "%.0f").c_str());
+  }
+  std::printf(
+      "\nTargets: ratio at least 0.25; writes/screen at most bytes/screen / 256 + 1; at most 3 TCP segments "
+      "a "
+      "map view; echo median under 1000 us. CPU-bound MB/s is bytes/screen over CPU/screen: the most the "
+      "door "
+      "could carry on a line that cost nothing.\n");
+  return 0;
+}
