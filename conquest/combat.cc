@@ -5,7 +5,6 @@
 
 #include "base/saturate.h"
 #include "conquest/conquest.h"
-#include "conquest/fleet_sector.h"
 #include "conquest/movement.h"
 
 namespace mossgate {
@@ -145,7 +144,7 @@ void FightOtherShip(Session& s) {
     d.DoorWrite(p.Alias);
     d.DoorColor(15, 0);
     d.DoorWrite(" ? ");
-    if (First(d.DoorReadLine()) == 'Y') {
+    if (IsYes(d.DoorReadLine())) {
       opponent = i;
     } else {
       last_declined = i;
@@ -205,7 +204,7 @@ void DestroyOpponent(Session& s, int opponent) {
 void EnterDefendedSector(Session& s) {
   Door& d = s.door;
   Player& me = s.me();
-  Sector* here = SectorUnderFleet(s);
+  Sector* here = FleetSector(s.game, s.CurrentPlayer);
   if (here == nullptr) return;
   int holder = OwnerNumber(*here);
   d.DoorNewLines(2);

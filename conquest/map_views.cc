@@ -5,7 +5,6 @@
 #include <string>
 
 #include "conquest/conquest.h"
-#include "conquest/fleet_sector.h"
 
 namespace mossgate {
 

@@ -4,7 +4,6 @@
 
 #include "conquest/combat.h"
 #include "conquest/conquest.h"
-#include "conquest/fleet_sector.h"
 
 namespace mossgate {
 

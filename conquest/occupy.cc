@@ -2,7 +2,6 @@
 
 #include "conquest/combat.h"
 #include "conquest/conquest.h"
-#include "conquest/fleet_sector.h"
 
 namespace mossgate {
 
@@ -10,7 +9,7 @@ void OccupySector(Session& s) {
   Door& d = s.door;
   Player& me = s.me();
   d.DoorNewLines(2);
-  Sector* here = SectorUnderFleet(s);
+  Sector* here = FleetSector(s.game, s.CurrentPlayer);
   if (here == nullptr) return;
   int owner = OwnerNumber(*here);
   if (me.Fighters < 1) {
@@ -46,8 +45,7 @@ void OccupySector(Session& s) {
       d.DoorWriteLn(" Fighters");
     }
     d.DoorWrite("Do you want to Occupy this sector? ");
-    std::string yes = d.DoorReadLine();
-    if (!yes.empty() && yes[0] == 'Y') {
+    if (IsYes(d.DoorReadLine())) {
       std::string answer = AttackDialogue(s, here->SectorFighters, AttackVariant::kOccupySector);
       if ((answer.empty() || answer[0] != 'R') && me.Fighters == 0) WriteOutOfFighters(d);
       if (here->SectorFighters == 0) {

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "conquest/conquest.h"
-#include "conquest/fleet_sector.h"
 
 namespace mossgate {
 
@@ -30,7 +29,7 @@ void SectorReport(Session& s) {
   Door& d = s.door;
   GameState& g = s.game;
   const Player& me = s.me();
-  Sector* here = SectorUnderFleet(s);
+  Sector* here = FleetSector(s.game, s.CurrentPlayer);
   if (here == nullptr) return;
   int owner = OwnerNumber(*here);
   d.DoorNewLines(1);
@@ -79,8 +78,7 @@ bool BuyReport(Session& s) {
   if (y == 0) return false;
   d.DoorColor(14, 0);
   d.DoorWrite("This will cost you 10 Credits, are you sure that you still want to do it?");
-  std::string answer = d.DoorReadLine();
-  if (answer.empty() || answer[0] != 'Y') return true;
+  if (!IsYes(d.DoorReadLine())) return true;
   s.me().Credits -= kInfoPrice;
   const Sector& sector = s.game.sector(x, y);
   int owner = OwnerNumber(sector);

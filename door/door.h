@@ -28,6 +28,9 @@ inline const std::string EmptyInput = std::string(1, static_cast<char>(254));
 
 // A typed answer as a signed 32-bit number; 0 for anything that is not one.
 int32_t ParseNumber(std::string_view text);
+// A yes/no answer means yes when its first character is Y in either case;
+// anything else, an empty answer included, means no.
+bool IsYes(std::string_view answer);
 // "a" to "z" onto "A" to "Z"; every other byte unchanged.
 std::string UpperCase(std::string_view text);
 // Splits a text file into its lines: CR LF, LF and a lone CR end a line, and

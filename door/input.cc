@@ -50,6 +50,8 @@ std::string UpperCase(std::string_view text) {
   return s;
 }
 
+bool IsYes(std::string_view answer) { return !answer.empty() && Upper(answer[0]) == 'Y'; }
+
 int32_t ParseNumber(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;

@@ -9,6 +9,12 @@ namespace {
 using testing::Rig;
 using testing::Visible;
 
+TEST(IsYes, OnlyAFirstYInEitherCaseIsYes) {
+  for (const char* yes : {"Y", "y", "YES", "yo", "Y N"}) EXPECT_TRUE(IsYes(yes)) << yes;
+  // The empty line's marker and an answer cut short by the sysop are no.
+  for (const char* no : {"", "N", "n", " Y", "\xFE", "1"}) EXPECT_FALSE(IsYes(no)) << no;
+}
+
 TEST(ParseNumber, ConvertsOrGivesZero) {
   struct Case {
     const char* text;

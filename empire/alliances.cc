@@ -11,8 +11,6 @@ namespace mossgate {
 
 namespace {
 
-bool IsYes(const std::string& answer) { return !answer.empty() && (answer[0] == 'Y' || answer[0] == 'y'); }
-
 // A player whose field is a proposal to the caller.
 bool ProposesTo(const Player& p, int player) { return p.Ally < 0 && -p.Ally == player; }
 

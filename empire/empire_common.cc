@@ -4,22 +4,16 @@
 
 namespace mossgate {
 
-Sector* FleetSector(Session& s) {
-  const Player& p = s.me();
-  if (!OnMap(p.FleetX, p.FleetY)) return nullptr;
-  return &s.game.sector(p.FleetX, p.FleetY);
-}
-
 int Partner(const Player& p) { return PlayerNumber(p.Ally); }
 
 int ProposalTarget(const Player& p) { return p.Ally < 0 ? PlayerNumber(-p.Ally) : 0; }
 
 bool IsFree(const Player& p) { return Partner(p) == 0 && ProposalTarget(p) == 0; }
 
-bool OwnsOrAllied(Session& s, const Sector& sector) {
-  int owner = PlayerNumber(sector.Owner);
+bool OwnsOrAllied(const GameState& g, int player, const Sector& sector) {
+  int owner = OwnerNumber(sector);
   if (owner == 0) return false;
-  return owner == s.CurrentPlayer || owner == Partner(s.me());
+  return owner == player || owner == Partner(g.player(player));
 }
 
 void WritePlayerColumn(Session& s, int k, int player) {

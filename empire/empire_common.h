@@ -1,15 +1,10 @@
-// Small rules the empire commands share: the sector under the caller's
-// fleet, who may use it, what an Ally field names, and the two-column list
-// of players.
+// Small rules the empire commands share: who may use a sector, what an Ally
+// field names, and the two-column list of players.
 #pragma once
 
 #include "session/session.h"
 
 namespace mossgate {
-
-// The sector where the caller's fleet stands; null when the stored position
-// is off the map.
-Sector* FleetSector(Session& s);
 
 // The partner an Ally field names (1 to 99), else 0.
 int Partner(const Player& p);
@@ -18,9 +13,9 @@ int ProposalTarget(const Player& p);
 // No partner and no proposal; a field that names nobody counts as free.
 bool IsFree(const Player& p);
 
-// The sector is the caller's own or the partner's: the condition for landing
-// and for moving fighters in and out of it.
-bool OwnsOrAllied(Session& s, const Sector& sector);
+// The sector is the player's own or the partner's: the condition for
+// landing and for moving fighters in and out of it.
+bool OwnsOrAllied(const GameState& g, int player, const Sector& sector);
 
 // Writes the k-th entry (k from 1) of a two-column player list: the number,
 // ".  " and the alias; odd entries move on to the second column, even ones

@@ -89,8 +89,7 @@ void EnterMessage(Session& s) {
     std::string answer = d.DoorReadLine();
     if (answer.empty() || answer[0] != 'A') break;
     d.DoorWrite("\aAbort, are you sure? (Y/N) ");
-    answer = d.DoorReadLine();
-    if (!answer.empty() && answer[0] == 'Y') return;
+    if (IsYes(d.DoorReadLine())) return;
   }
 
   std::string record = std::to_string(r) + "\r\n" + std::to_string(s.CurrentPlayer) + "\r\n";

@@ -46,7 +46,7 @@ const RateResource kCreditRate = {&Player::Credits,
 
 void IncreaseRate(Session& s, const RateResource& r) {
   Door& d = s.door;
-  Sector* sector = FleetSector(s);
+  Sector* sector = FleetSector(s.game, s.CurrentPlayer);
   if (sector == nullptr) return;
   int32_t& amount = s.me().*r.amount;
   int32_t& rate = sector->*r.rate;
@@ -114,7 +114,7 @@ void IncreaseCreditRate(Session& s) { IncreaseRate(s, kCreditRate); }
 
 void TakeGoods(Session& s) {
   Door& d = s.door;
-  Sector* sector = FleetSector(s);
+  Sector* sector = FleetSector(s.game, s.CurrentPlayer);
   if (sector == nullptr) return;
   Player& p = s.me();
   d.DoorNewLines(2);
@@ -138,7 +138,7 @@ void TakeGoods(Session& s) {
 
 void KillProduction(Session& s) {
   Door& d = s.door;
-  Sector* sector = FleetSector(s);
+  Sector* sector = FleetSector(s.game, s.CurrentPlayer);
   if (sector == nullptr) return;
   d.DoorNewLines(3);
   d.DoorCursorRight(37);
@@ -149,8 +149,7 @@ void KillProduction(Session& s) {
   d.DoorColor(14, 0);
   d.DoorNewLines(1);
   d.DoorWrite("  Do you really want to destroy the production of this Sector? ");
-  std::string answer = d.DoorReadLine();
-  if (!answer.empty() && answer[0] == 'Y') {
+  if (IsYes(d.DoorReadLine())) {
     d.DoorWriteLn(" Production is now down to NIL!");
     sector->CreditRate = 0;
     sector->FighterRate = 0;
@@ -159,7 +158,7 @@ void KillProduction(Session& s) {
 
 void ShowProductivity(Session& s) {
   Door& d = s.door;
-  Sector* sector = FleetSector(s);
+  Sector* sector = FleetSector(s.game, s.CurrentPlayer);
   if (sector == nullptr) return;
   const Player& p = s.me();
   d.DoorNewLines(2);
@@ -188,8 +187,8 @@ void ShowProductivity(Session& s) {
 
 void SectorMenu(Session& s) {
   Door& d = s.door;
-  Sector* sector = FleetSector(s);
-  if (sector == nullptr || !OwnsOrAllied(s, *sector)) {
+  Sector* sector = FleetSector(s.game, s.CurrentPlayer);
+  if (sector == nullptr || !OwnsOrAllied(s.game, s.CurrentPlayer, *sector)) {
     d.DoorWriteLn("You cannot land on a Sector if you or your Ally doesn`t Controll it.");
     return;
   }

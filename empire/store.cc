@@ -87,7 +87,7 @@ void BuyCloak(Session& s) {
   d.DoorWriteLn("They last for one week, or until the map is all controlled.");
   d.DoorWrite("Do you wish to purchase one? ");
   d.DoorColor(11, 0);
-  if (UpperCase(d.DoorReadLineMax(1)) != "Y") return;
+  if (!IsYes(d.DoorReadLineMax(1))) return;
   if (CloakPrice > p.Credits) {
     d.DoorWriteLn("\a\aYou don't have enough credits!!");
     return;

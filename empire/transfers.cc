@@ -19,8 +19,8 @@ void MoveFighters(Session& s, Direction direction) {
   int figure = take ? 10 : 13;
 
   d.DoorNewLines(2);
-  Sector* sector = FleetSector(s);
-  if (sector == nullptr || !OwnsOrAllied(s, *sector)) {
+  Sector* sector = FleetSector(s.game, s.CurrentPlayer);
+  if (sector == nullptr || !OwnsOrAllied(s.game, s.CurrentPlayer, *sector)) {
     d.DoorWriteLn("I`m sorry, but you must first [O]ccupy the Sector first.");
     return;
   }

@@ -91,7 +91,7 @@ void ConfirmQuit(Session& s) {
   d.DoorWrite("Are you sure you want to quit? ");
   d.DoorColor(15, 0);
   std::string answer = d.DoorReadLine();
-  s.QuitFlag = !answer.empty() && answer[0] == 'Y';
+  s.QuitFlag = IsYes(answer);
 }
 
 void ShowHelp(Session& s) {

@@ -111,6 +111,12 @@ void GameRecord::FromState(const GameState& g) {
   for (size_t i = 0; i < g.Reserved.size(); ++i) bytes_[kReserved + i] = g.Reserved[i];
 }
 
+Sector* FleetSector(GameState& g, int n) {
+  const Player& p = g.player(n);
+  if (!OnMap(p.FleetX, p.FleetY)) return nullptr;
+  return &g.sector(p.FleetX, p.FleetY);
+}
+
 bool ReadGameRecord(Files& files, GameRecord& record, int& error) {
   std::string data;
   error = files.Read(kGameFile, data);

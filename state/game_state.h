@@ -78,6 +78,12 @@ struct GameState {
   bool operator==(const GameState&) const = default;
 };
 
+// The sector under the fleet of player n; null when the stored position is
+// off the map.
+Sector* FleetSector(GameState& g, int n);
+// The player a sector's Owner names, 1 to 99; 0 for nobody.
+inline int OwnerNumber(const Sector& sector) { return PlayerNumber(sector.Owner); }
+
 // The byte image of MOSSGATE.DAT, with typed access at the file's offsets.
 class GameRecord {
  public:

@@ -168,6 +168,28 @@ TEST(GameFiles, OutOfRangeValuesStayInsideTheTables) {
   EXPECT_EQ(PlayerNumber(-g.player(4).FleetX), 0);
 }
 
+TEST(GameFiles, AFleetOffTheMapStandsInNoSector) {
+  GameState g;
+  struct Case {
+    int x, y;
+    bool on_map;
+  } cases[] = {{1, 1, true},  {38, 16, true}, {0, 5, false},  {39, 5, false},
+               {5, 0, false}, {5, 17, false}, {-3, -3, false}};
+  for (const Case& c : cases) {
+    g.player(7).FleetX = static_cast<int8_t>(c.x);
+    g.player(7).FleetY = static_cast<int8_t>(c.y);
+    Sector* s = FleetSector(g, 7);
+    EXPECT_EQ(s != nullptr, c.on_map) << c.x << "," << c.y;
+    if (s != nullptr) {
+      EXPECT_EQ(s, &g.sector(c.x, c.y));
+    }
+  }
+  g.sector(1, 1).Owner = -4;  // a damaged owner names nobody
+  EXPECT_EQ(OwnerNumber(g.sector(1, 1)), 0);
+  g.sector(1, 1).Owner = 99;
+  EXPECT_EQ(OwnerNumber(g.sector(1, 1)), 99);
+}
+
 TEST(GameFiles, ShortOrUnreadableGameIsNeverOverwritten) {
   struct Case {
     const char* name;
