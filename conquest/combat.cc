@@ -1,9 +1,5 @@
 #include "conquest/combat.h"
 
-#include <cstdlib>
-#include <optional>
-
-#include "base/saturate.h"
 #include "conquest/conquest.h"
 #include "conquest/movement.h"
 
@@ -66,26 +62,6 @@ void WriteOutOfFighters(Door& d) {
   d.DoorWriteLn("I am sorry, but you are all out of fighters.");
 }
 
-int32_t HitSize(int32_t n) { return n > 100 ? n / 100 : 1; }
-
-void Engagement(Session& s, int32_t& attackers, int32_t& defenders) {
-  for (;;) {
-    if (defenders > 0 && attackers > 0) {
-      switch (s.Random(3)) {
-        case 0: attackers -= HitSize(defenders); break;
-        case 1: defenders -= HitSize(attackers); break;
-        default:
-          defenders -= HitSize(attackers);
-          attackers -= HitSize(defenders);
-          break;
-      }
-    }
-    if (attackers < 1) attackers = 0;
-    if (defenders < 1) defenders = 0;
-    if (attackers < 1 || defenders < 1) return;
-  }
-}
-
 std::string AttackDialogue(Session& s, int32_t& defenders, AttackVariant variant) {
   Door& d = s.door;
   Player& me = s.me();
@@ -99,26 +75,21 @@ std::string AttackDialogue(Session& s, int32_t& defenders, AttackVariant variant
     answer = d.DoorReadLine();
     if (First(answer) == 'A') {
       int32_t committed = AskCommitment(s, variant);
-      int32_t attackers = committed;
-      int32_t defenders_before = defenders;
       d.DoorNewLines(1);
       d.DoorWrite("Attack in progress");
-      Engagement(s, attackers, defenders);
-      // The committed fighters never leave the fleet; only the losses do,
-      // before anything more is written.
-      int32_t lost = committed - attackers;
-      me.Fighters -= lost;
+      // Only the losses leave the fleet, before anything more is written.
+      AttackLosses lost = Attack(s.platform.random, me.Fighters, committed, defenders);
       d.DoorNewLines(1);
       d.DoorColor(11, 0);
       d.DoorWrite("You lost ");
       d.DoorColor(14, 0);
-      d.DoorWriteNum(lost);
+      d.DoorWriteNum(lost.attackers);
       d.DoorColor(11, 0);
       d.DoorWriteLn(" Fighters");
       d.DoorColor(9, 0);
       d.DoorWrite("Your Opponent lost ");
       d.DoorColor(14, 0);
-      d.DoorWriteNum(SatSub(defenders_before, defenders));
+      d.DoorWriteNum(lost.defenders);
       d.DoorColor(9, 0);
       d.DoorWriteLn(" Fighters");
       d.DoorColor(14, 0);
@@ -165,30 +136,9 @@ void FightOtherShip(Session& s) {
 
 void DestroyOpponent(Session& s, int opponent) {
   Door& d = s.door;
-  GameState& g = s.game;
-  Player& me = s.me();
-  Player& loser = g.player(opponent);
   // Everything changes hands before the first line is written, so a session
   // that ends on the way saves the whole defeat.
-  int32_t loot = loser.Credits;
-  loser.Ally = NoAlly;
-  loser.FleetX = static_cast<int8_t>(-s.CurrentPlayer);
-  loser.FleetY = static_cast<int8_t>(g.LastDay);
-  me.Credits = SatAdd(me.Credits, loot);
-  loser.Credits = 0;
-  loser.Fighters = 0;
-  loser.Alive = 0;
-  loser.TurnsLeft = 100;
-  for (int i = 1; i <= MaxPlayers; ++i) {
-    Player& p = g.player(i);
-    if (std::abs(int{p.Ally}) == opponent) p.Ally = NoAlly;
-  }
-  for (int x = 1; x <= MapWidth; ++x) {
-    for (int y = 1; y <= MapHeight; ++y) {
-      Sector& sector = g.sector(x, y);
-      if (OwnerNumber(sector) == opponent) sector.Owner = static_cast<int8_t>(s.CurrentPlayer);
-    }
-  }
+  int32_t loot = HandOverEmpire(s.game, s.CurrentPlayer, opponent);
   d.DoorNewLines(1);
   d.DoorWriteLn("Congratuations, you just Destroyed your Opponent");
   d.DoorColor(15, 0);
@@ -219,13 +169,7 @@ void EnterDefendedSector(Session& s) {
   bool beaten = !retreat && me.Fighters == 0;
   // The outcome is in the game before it is told, as everywhere in a fight.
   if (retreat || beaten) {
-    std::optional<Step> came = StepOf(s.LastMoveKey);
-    int x = came ? me.FleetX - came->dx : me.FleetX;
-    int y = came ? me.FleetY - came->dy : me.FleetY;
-    if (OnMap(x, y)) {
-      me.FleetX = static_cast<int8_t>(x);
-      me.FleetY = static_cast<int8_t>(y);
-    }
+    StepBack(me, s.LastMoveKey);
     if (beaten) WriteOutOfFighters(d);
   } else {
     here->Owner = static_cast<int8_t>(s.CurrentPlayer);

@@ -17,50 +17,6 @@ using testing::Visible;
 const std::string E = "\x1b";
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 
-TEST(HitSize, OneUpToOneNinetyNineThenHundreds) {
-  struct Case {
-    int32_t n, hit;
-  } cases[] = {{-5, 1},  {0, 1},   {1, 1},   {100, 1},     {101, 1},
-               {199, 1}, {200, 2}, {299, 2}, {12345, 123}, {kMax, 21474836}};
-  for (const Case& c : cases) EXPECT_EQ(HitSize(c.n), c.hit) << c.n;
-}
-
-TEST(Engagement, ExchangesUntilOneSideIsGone) {
-  struct Case {
-    int32_t a, d;
-    std::deque<int> draws;
-    int32_t a_after, d_after;
-  } cases[] = {
-      // Both hit, the attackers first: the defenders' answer is sized by
-      // what is left of them, and a side at or below 0 still hits for 1.
-      {150, 1, {2}, 149, 0},
-      {500, 3, {2}, 499, 0},
-      {1, 1, {2}, 0, 0},
-      {1000,
-       250,
-       {2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
-       998,
-       0},
-      {5, 300, {0, 0}, 0, 300},
-      {250, 3, {1, 1}, 250, 0},
-      {2, 3, {0, 1, 1, 1}, 1, 0},
-      // Nothing to fight with, or nothing to fight: no exchange.
-      {0, 40, {}, 0, 40},
-      {40, 0, {}, 40, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.a) + " vs " + std::to_string(c.d));
-    Rig rig;
-    rig.random.script = c.draws;
-    int32_t a = c.a, d = c.d;
-    Engagement(rig.s(), a, d);
-    EXPECT_EQ(a, c.a_after);
-    EXPECT_EQ(d, c.d_after);
-    EXPECT_TRUE(rig.random.script.empty());
-    EXPECT_EQ(rig.random.asked, std::vector<int>(c.draws.size(), 3));
-  }
-}
-
 class CombatTest : public ::testing::Test {
  protected:
   void SetUp() override {

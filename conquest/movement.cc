@@ -25,6 +25,16 @@ std::optional<Step> StepOf(int key) {
   }
 }
 
+void StepBack(Player& fleet, int move_key) {
+  std::optional<Step> came = StepOf(move_key);
+  if (!came) return;
+  int x = fleet.FleetX - came->dx;
+  int y = fleet.FleetY - came->dy;
+  if (!OnMap(x, y)) return;
+  fleet.FleetX = static_cast<int8_t>(x);
+  fleet.FleetY = static_cast<int8_t>(y);
+}
+
 void MoveFleet(Session& s, int key) {
   Door& d = s.door;
   Player& me = s.me();

@@ -3,6 +3,8 @@
 
 #include <optional>
 
+#include "state/game_state.h"
+
 namespace mossgate {
 
 struct Step {
@@ -13,5 +15,9 @@ struct Step {
 // The step a move key stands for: N U 8 north, S D 2 south, E R 6 east,
 // W L 4 west (upper-case letters, digit characters). None for any other key.
 std::optional<Step> StepOf(int key);
+
+// Takes the fleet back the way move_key brought it, where that stays on the
+// map; a key of no step leaves it where it is.
+void StepBack(Player& fleet, int move_key);
 
 }  // namespace mossgate
