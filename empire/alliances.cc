@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "base/saturate.h"
 #include "empire/empire.h"
 #include "empire/empire_common.h"
+#include "empire/transfers.h"
 #include "session/menu.h"
 
 namespace mossgate {
@@ -41,6 +41,7 @@ void SendToAlly(Session& s, const Resource& r) {
     return;
   }
   int32_t& mine = s.me().*r.amount;
+  int32_t& theirs = s.game.player(partner).*r.amount;
   int32_t n;
   for (;;) {
     d.DoorColor(15, 0);
@@ -52,12 +53,8 @@ void SendToAlly(Session& s, const Resource& r) {
     d.DoorWrite(std::string("Enter number of") + r.name + " to send to your ally: ");
     d.DoorColor(14, 0);
     n = ParseNumber(d.DoorReadLine());
-    // 0 is always a way out, even for a holding below 0.
-    if (n == 0 || (n > 0 && n <= mine)) break;
+    if (SendToPartner(mine, theirs, n)) break;
   }
-  mine = SatSub(mine, n);
-  int32_t& theirs = s.game.player(partner).*r.amount;
-  theirs = SatAdd(theirs, n);
   d.DoorColor(r.sent_colour, 0);
   d.DoorWriteNum(n);
   d.DoorColor(15, 0);

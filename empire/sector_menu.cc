@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "base/saturate.h"
 #include "empire/empire.h"
 #include "empire/empire_common.h"
 #include "session/menu.h"
@@ -69,7 +68,7 @@ void IncreaseRate(Session& s, const RateResource& r) {
   d.DoorColor(r.dot_colour, 0);
   d.DoorWriteLn(".");
 
-  int32_t most = amount / RateCost;
+  int32_t most = MostRateIncrease(amount);
   if (r.text_colour != r.dot_colour) d.DoorColor(r.text_colour, 0);
   d.DoorWrite(" You can increase the production by ");
   d.DoorColor(10, 0);
@@ -78,12 +77,10 @@ void IncreaseRate(Session& s, const RateResource& r) {
   d.DoorColor(r.text_colour, 0);
   d.DoorWrite(" How much do you wish to Increase the Production by: ");
   int32_t n = ParseNumber(d.DoorReadLine());
-  if (n > most || n < 0) {
+  if (!InvestInProduction(amount, rate, n)) {
     d.DoorWriteLn(" You Dummy!  You Can`t do that!");
     return;
   }
-  amount = SatSub(amount, SatMul(n, RateCost));
-  rate = SatAdd(rate, n);
   if (r.text_colour != 15) d.DoorColor(15, 0);
   d.DoorWrite(r.done);
   d.DoorColor(10, 0);
@@ -116,9 +113,10 @@ void TakeGoods(Session& s) {
   Door& d = s.door;
   Sector* sector = FleetSector(s.game, s.CurrentPlayer);
   if (sector == nullptr) return;
-  Player& p = s.me();
   d.DoorNewLines(2);
   d.DoorColor(14, 0);
+  // Told first and taken after, so a session that ends in the middle
+  // leaves the goods where they were.
   d.DoorWrite(" You took ");
   d.DoorColor(13, 0);
   d.DoorWriteNum(sector->StockFighters);
@@ -129,10 +127,7 @@ void TakeGoods(Session& s) {
   d.DoorWriteNum(sector->StockCredits);
   d.DoorColor(14, 0);
   d.DoorWriteLn(" Credits.");
-  p.Credits = SatAdd(p.Credits, sector->StockCredits);
-  p.Fighters = SatAdd(p.Fighters, sector->StockFighters);
-  sector->StockCredits = 0;
-  sector->StockFighters = 0;
+  CollectGoods(s.me(), *sector);
   d.DoorNewLines(3);
 }
 
@@ -151,8 +146,7 @@ void KillProduction(Session& s) {
   d.DoorWrite("  Do you really want to destroy the production of this Sector? ");
   if (IsYes(d.DoorReadLine())) {
     d.DoorWriteLn(" Production is now down to NIL!");
-    sector->CreditRate = 0;
-    sector->FighterRate = 0;
+    StopProduction(*sector);
   }
 }
 

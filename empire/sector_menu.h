@@ -4,12 +4,10 @@
 // caller's own fighters and credits, also on the partner's sectors.
 #pragma once
 
+#include "empire/production.h"
 #include "session/session.h"
 
 namespace mossgate {
-
-// Fleet fighters or credits at this price buy one unit of daily production.
-constexpr int RateCost = 10;
 
 // REQUIRES for the commands below: the fleet stands on a sector the caller
 // may land on (SectorMenu checks it).

@@ -7,6 +7,24 @@
 
 namespace mossgate {
 
+int32_t DrawFighterPrice(RandomSource& random) { return 100 - random.Random(10); }
+
+int32_t FightersAffordable(const Player& p, int32_t price) { return p.Credits / price; }
+
+bool PayForFighters(Player& p, int32_t n, int32_t price) {
+  if (n < 0 || n > FightersAffordable(p, price)) return false;
+  p.Fighters = SatAdd(p.Fighters, n);
+  p.Credits = SatSub(p.Credits, SatMul(n, price));
+  return true;
+}
+
+bool PayForCloak(Player& p) {
+  if (CloakPrice > p.Credits) return false;
+  p.Credits = SatSub(p.Credits, CloakPrice);
+  p.CloakDays = CloakDuration;
+  return true;
+}
+
 void Store(Session& s) {
   Door& d = s.door;
   d.DoorNewLines(3);
@@ -51,7 +69,7 @@ void BuyFighters(Session& s) {
   d.DoorNewLines(2);
   d.DoorWrite("You can buy ");
   d.DoorColor(13, 0);
-  int32_t most = p.Credits / s.FighterPrice;
+  int32_t most = FightersAffordable(p, s.FighterPrice);
   d.DoorWriteNum(most);
   d.DoorColor(14, 0);
   d.DoorWriteLn(" Fighters");
@@ -59,11 +77,9 @@ void BuyFighters(Session& s) {
   d.DoorWrite("Enter number to buy: ");
   d.DoorColor(15, 0);
   int32_t n = ParseNumber(d.DoorReadLine());
-  if (n < 0 || n > most) {
+  if (!PayForFighters(p, n, s.FighterPrice)) {
     d.DoorWriteLn("Sorry, you cannot do that!");
   } else if (n > 0) {
-    p.Fighters = SatAdd(p.Fighters, n);
-    p.Credits = SatSub(p.Credits, SatMul(n, s.FighterPrice));
     d.DoorColor(14, 0);
     d.DoorWrite("You just bought ");
     d.DoorColor(11, 0);
@@ -88,12 +104,10 @@ void BuyCloak(Session& s) {
   d.DoorWrite("Do you wish to purchase one? ");
   d.DoorColor(11, 0);
   if (!IsYes(d.DoorReadLineMax(1))) return;
-  if (CloakPrice > p.Credits) {
+  if (!PayForCloak(p)) {
     d.DoorWriteLn("\a\aYou don't have enough credits!!");
     return;
   }
-  p.Credits = SatSub(p.Credits, CloakPrice);
-  p.CloakDays = CloakDuration;
   d.DoorNewLines(2);
   d.DoorWriteLn("You just bought a Cloaking Device!");
   d.DoorNewLines(2);

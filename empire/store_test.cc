@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "empire/empire.h"
 #include "testing/fakes.h"
 
@@ -12,6 +14,50 @@ using testing::Rig;
 using testing::Visible;
 
 const std::string E = "\x1b";
+
+TEST(StorePrices, AFighterCostsNinetyOneToAHundredForTheWholeRun) {
+  testing::ScriptedRandom random;
+  random.script = {0, 9};
+  EXPECT_EQ(DrawFighterPrice(random), 100);
+  EXPECT_EQ(DrawFighterPrice(random), 91);
+  EXPECT_EQ(random.asked, (std::vector<int>{10, 10}));
+}
+
+TEST(StorePrices, FightersAreBoughtWithinTheCreditsAtTheRunsPrice) {
+  struct Case {
+    int32_t credits, price, n;
+    bool bought;
+    int32_t fighters_after, credits_after;
+  } cases[] = {
+      {1000, 95, 10, true, 110, 50},    {1000, 95, 11, false, 100, 1000}, {1000, 95, 0, true, 100, 1000},
+      {1000, 95, -1, false, 100, 1000}, {94, 95, 1, false, 100, 94},      {-500, 91, 0, false, 100, -500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.n) + " at " + std::to_string(c.price));
+    Player p;
+    p.Fighters = 100;
+    p.Credits = c.credits;
+    EXPECT_EQ(FightersAffordable(p, c.price), c.credits / c.price);
+    EXPECT_EQ(PayForFighters(p, c.n, c.price), c.bought);
+    EXPECT_EQ(p.Fighters, c.fighters_after);
+    EXPECT_EQ(p.Credits, c.credits_after);
+  }
+}
+
+TEST(StorePrices, ACloakCostsAThousandAndLastsAWeekFromNow) {
+  Player p;
+  p.Credits = 999;
+  p.CloakDays = 2;
+  EXPECT_FALSE(PayForCloak(p));
+  EXPECT_EQ(p.Credits, 999);
+  EXPECT_EQ(p.CloakDays, 2);
+  p.Credits = 2500;
+  EXPECT_TRUE(PayForCloak(p));
+  EXPECT_EQ(p.Credits, 1500);
+  EXPECT_EQ(p.CloakDays, CloakDuration);
+  EXPECT_TRUE(PayForCloak(p));
+  EXPECT_EQ(p.CloakDays, CloakDuration) << "the days never add up";
+}
 
 class StoreTest : public ::testing::Test {
  protected:

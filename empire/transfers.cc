@@ -1,5 +1,8 @@
 // Main-menu T and D: fighters between the fleet and the defence of the
-// sector it stands on, the caller's own or the partner's.
+// sector it stands on, the caller's own or the partner's; and the rules of
+// every transfer.
+#include "empire/transfers.h"
+
 #include <string>
 
 #include "base/saturate.h"
@@ -7,6 +10,28 @@
 #include "empire/empire_common.h"
 
 namespace mossgate {
+
+bool PickUpFighters(Player& p, Sector& sector, int32_t n) {
+  if (n < 0 || n > sector.SectorFighters) return false;
+  p.Fighters = SatAdd(p.Fighters, n);
+  sector.SectorFighters = SatSub(sector.SectorFighters, n);
+  return true;
+}
+
+bool StationFighters(Player& p, Sector& sector, int32_t n) {
+  if (n < 0 || n > p.Fighters) return false;
+  p.Fighters = SatSub(p.Fighters, n);
+  sector.SectorFighters = SatAdd(sector.SectorFighters, n);
+  return true;
+}
+
+bool SendToPartner(int32_t& mine, int32_t& theirs, int32_t n) {
+  // 0 is always a way out, even for a holding below 0.
+  if (n != 0 && (n < 0 || n > mine)) return false;
+  mine = SatSub(mine, n);
+  theirs = SatAdd(theirs, n);
+  return true;
+}
 
 namespace {
 
@@ -41,20 +66,15 @@ void MoveFighters(Session& s, Direction direction) {
   d.DoorColor(15, 0);
   int32_t n = ParseNumber(d.DoorReadLine());
 
-  int32_t limit = take ? sector->SectorFighters : p.Fighters;
-  if (n < 0 || n > limit) {
+  if (!(take ? PickUpFighters(p, *sector, n) : StationFighters(p, *sector, n))) {
     d.DoorWriteLn("I`m sorry, but you cannot do that!");
     return;
   }
   if (take) {
-    p.Fighters = SatAdd(p.Fighters, n);
-    sector->SectorFighters = SatSub(sector->SectorFighters, n);
     d.DoorWriteNum(n);
     d.DoorColor(14, 0);
     d.DoorWriteLn(" Fighters Pick Up!");
   } else {
-    p.Fighters = SatSub(p.Fighters, n);
-    sector->SectorFighters = SatAdd(sector->SectorFighters, n);
     d.DoorColor(13, 0);
     d.DoorWriteNum(n);
     d.DoorColor(15, 0);

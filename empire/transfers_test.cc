@@ -1,3 +1,5 @@
+#include "empire/transfers.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -12,6 +14,52 @@ using testing::Rig;
 using testing::Visible;
 
 const std::string E = "\x1b";
+
+constexpr int32_t kMost = std::numeric_limits<int32_t>::max();
+
+TEST(TransferRules, FightersMoveOnlyWithinWhatTheSourceHolds) {
+  struct Case {
+    bool pick_up;
+    int32_t fleet, defence, n;
+    bool moved;
+    int32_t fleet_after, defence_after;
+  } cases[] = {
+      {true, 10, 30, 30, true, 40, 0},          {true, 10, 30, 31, false, 10, 30},
+      {true, 10, 30, -1, false, 10, 30},        {true, 10, 30, 0, true, 10, 30},
+      {false, 10, 30, 10, true, 0, 40},         {false, 10, 30, 11, false, 10, 30},
+      {false, 10, 30, -2, false, 10, 30},       {true, kMost - 1, 5, 5, true, kMost, 0},
+      {false, 5, kMost - 1, 5, true, 0, kMost},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pick_up ? "pick up " : "station ") + std::to_string(c.n));
+    Player p;
+    p.Fighters = c.fleet;
+    Sector s;
+    s.SectorFighters = c.defence;
+    EXPECT_EQ(c.pick_up ? PickUpFighters(p, s, c.n) : StationFighters(p, s, c.n), c.moved);
+    EXPECT_EQ(p.Fighters, c.fleet_after);
+    EXPECT_EQ(s.SectorFighters, c.defence_after);
+  }
+}
+
+TEST(TransferRules, ThePartnerGetsFromOneUpToAllAndZeroIsAlwaysAllowed) {
+  struct Case {
+    int32_t mine, theirs, n;
+    bool sent;
+    int32_t mine_after, theirs_after;
+  } cases[] = {
+      {50, 5, 50, true, 0, 55},      {50, 5, 51, false, 50, 5}, {50, 5, -1, false, 50, 5},
+      {50, 5, 0, true, 50, 5},       {-7, 5, 0, true, -7, 5},   {-7, 5, 1, false, -7, 5},
+      {9, kMost, 9, true, 0, kMost},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.n) + " of " + std::to_string(c.mine));
+    int32_t mine = c.mine, theirs = c.theirs;
+    EXPECT_EQ(SendToPartner(mine, theirs, c.n), c.sent);
+    EXPECT_EQ(mine, c.mine_after);
+    EXPECT_EQ(theirs, c.theirs_after);
+  }
+}
 
 class Transfers : public ::testing::Test {
  protected:

@@ -7,6 +7,7 @@
 #include "days/winner.h"
 #include "empire/empire.h"
 #include "empire/messages.h"
+#include "empire/store.h"
 #include "flow/login.h"
 #include "flow/main_menu.h"
 #include "platform/clock.h"
@@ -24,7 +25,7 @@ void SessionSetup(Session& s) {
   s.door.LastTimeMinute = s.platform.clock.Minute();
   s.QuitFlag = false;
   s.ExpertMode = false;
-  s.FighterPrice = 100 - s.Random(10);
+  s.FighterPrice = DrawFighterPrice(s.platform.random);
 }
 
 void ShowTitle(Session& s) {
