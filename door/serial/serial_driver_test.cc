@@ -31,6 +31,11 @@ class Driver : public ::testing::Test {
     return out;
   }
   int Pending() const { return driver.transmit_queue().count; }
+  // Opens a line that still holds earlier output, so sent bytes gather.
+  void OpenBehindEarlierOutput() {
+    dev.held = 5;
+    driver.SerialOpen(1);
+  }
 
   FakeLineDevice dev;
   std::vector<int> asked;  // ports the driver wanted a device for
@@ -318,8 +323,7 @@ std::string Text(size_t n, int start = 0) {
 }
 
 TEST_F(Driver, WhileTheLineHoldsOutputBytesGatherIntoARunThatGoesInOneWrite) {
-  dev.held = 5;  // earlier output still on its way
-  driver.SerialOpen(1);
+  OpenBehindEarlierOutput();
   const std::string screen = Text(SerialDriver::kRunBytes + 40);
   Send(screen.substr(0, SerialDriver::kRunBytes - 1));
   EXPECT_TRUE(dev.writes.empty()) << "gathering";
@@ -358,8 +362,7 @@ TEST_F(Driver, ACallerWhoTakesEveryByteAtOnceStillGetsTheScreenInRuns) {
 }
 
 TEST_F(Driver, WhatTheDeviceDidNotTakeStaysFirstInTheQueue) {
-  dev.held = 5;
-  driver.SerialOpen(1);
+  OpenBehindEarlierOutput();
   dev.take_at_most = 100;
   const std::string screen = Text(SerialDriver::kRunBytes);
   Send(screen);
@@ -375,8 +378,7 @@ TEST_F(Driver, WhatTheDeviceDidNotTakeStaysFirstInTheQueue) {
 }
 
 TEST_F(Driver, AWrappedQueueGoesToTheDeviceInOneCallOfTwoPieces) {
-  dev.held = 5;
-  driver.SerialOpen(1);
+  OpenBehindEarlierOutput();
   dev.take_at_most = 500;
   const std::string text = Text(SerialDriver::kRunBytes + 100);
   Send(text.substr(0, SerialDriver::kRunBytes));
@@ -445,8 +447,7 @@ TEST_F(Driver, ReceivedBytesAreReadInBatchesAndTakenInOrder) {
                         Case{"a second XOFF after the resume", mid + "x" + mid, "", true}}) {
     SCOPED_TRACE(c.name);
     dev = FakeLineDevice{};
-    dev.held = 5;
-    driver.SerialOpen(1);
+    OpenBehindEarlierOutput();
     Send("screen");
     dev.Type(c.arriving);
     EXPECT_EQ(Received(), c.keys);
@@ -486,8 +487,7 @@ TEST_F(Driver, CtrlKDiscardsWhatIsQueuedAndWhatTheDeviceHolds) {
 }
 
 TEST_F(Driver, ACarrierLostInMidRunDropsTheRestAndNothingWaits) {
-  dev.held = 5;
-  driver.SerialOpen(1);
+  OpenBehindEarlierOutput();
   dev.gone_after = 100;
   const std::string screen = Text(SerialDriver::kRunBytes);
   Send(screen);
@@ -503,8 +503,7 @@ TEST_F(Driver, ACarrierLostInMidRunDropsTheRestAndNothingWaits) {
 }
 
 TEST_F(Driver, CarrierAndClearToSendAreLookedAtOncePerPass) {
-  dev.held = 5;
-  driver.SerialOpen(1);
+  OpenBehindEarlierOutput();
   dev.carrier_looks = dev.cts_looks = 0;
   for (int i = 0; i < SerialDriver::kRunBytes; ++i) {
     driver.SerialSend('x');
