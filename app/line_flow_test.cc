@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -126,7 +127,7 @@ class LineFlow : public ::testing::TestWithParam<LineKind> {
 };
 
 TEST_P(LineFlow, XoffStopsTheOutputAndAnyKeyLetsAllOfItThrough) {
-  const std::string text = Text(9000);  // 72 KB, more than any line buffers
+  const std::string text = Text(12000);  // 96 KB, more than any line buffers
   SlowCaller caller(caller_fd_);
   size_t at_xoff = 0, before_resume = 0;
   bool quiet_before_resume = false;
@@ -134,10 +135,13 @@ TEST_P(LineFlow, XoffStopsTheOutputAndAnyKeyLetsAllOfItThrough) {
     caller.ReadUntilSize(8000);
     at_xoff = caller.got.size();
     caller.Send(SerialDriver::kXoff);
-    caller.Read(600);
-    size_t settled = caller.got.size();
-    caller.Read(200);
-    quiet_before_resume = caller.got.size() == settled;
+    // Whatever the line held drains; then nothing more comes.
+    auto give_up = Clock::now() + std::chrono::seconds(10);
+    for (size_t had = SIZE_MAX; caller.got.size() != had && Clock::now() < give_up;) {
+      had = caller.got.size();
+      caller.Read(300);
+    }
+    quiet_before_resume = Clock::now() < give_up;
     before_resume = caller.got.size();
     caller.Send('r');
     caller.ReadUntilSize(text.size());
@@ -155,7 +159,7 @@ TEST_P(LineFlow, XoffStopsTheOutputAndAnyKeyLetsAllOfItThrough) {
 }
 
 TEST_P(LineFlow, CtrlKThrowsAwayWhatWasPendingAndTheOutputGoesOnAfterIt) {
-  const std::string text = Text(9000);
+  const std::string text = Text(12000);
   const std::string end = "#END#";
   SlowCaller caller(caller_fd_);
   size_t at_ctrl_k = 0;

@@ -32,13 +32,14 @@ TEST(DescriptorWait, WakesForOutputThatCanMoveAndLaterAndLaterForAReaderThatStay
   EXPECT_LT(ReadableAfter(wait.Fd(), 1000), Ms(50)) << "the pipe takes more now";
 
   // The system holds as much as is allowed: nothing tells when the reader
-  // takes some, so the wait looks again after a while.
+  // takes some, so the wait looks again after a while, soon at first and
+  // later and later while the reader stays behind.
   wait.WakeForOutput(true, 1024, 1024);
-  pollfd at_once{wait.Fd(), POLLIN, 0};
-  EXPECT_EQ(poll(&at_once, 1, 0), 0);
   EXPECT_LT(ReadableAfter(wait.Fd(), 1000), Ms(50));
   for (int i = 0; i < 12; ++i) wait.WakeForOutput(true, 2000, 1024);
-  EXPECT_GE(ReadableAfter(wait.Fd(), 1000), Ms(10)) << "looked at less often";
+  pollfd at_once{wait.Fd(), POLLIN, 0};
+  EXPECT_EQ(poll(&at_once, 1, 0), 0);
+  EXPECT_GE(ReadableAfter(wait.Fd(), 1000), Ms(10));
 
   wait.WakeForOutput(false, -1, 1024);
   EXPECT_GT(ReadableAfter(wait.Fd(), 100), Ms(100));
