@@ -12,14 +12,14 @@ char First(const std::string& answer) { return answer.empty() ? '\0' : answer[0]
 // Both strengths. The plain variant writes in the colour in force; the
 // others set a colour before every piece.
 void WriteStrengths(Door& d, int32_t own, int32_t theirs, AttackVariant variant) {
-  int text = 15, own_colour = 13, their_colour = 13;
+  PcColor text = kWhite, own_colour = kLightMagenta, their_colour = kLightMagenta;
   if (variant == AttackVariant::kOccupySector) {
-    own_colour = 11;
-    their_colour = 9;
+    own_colour = kLightCyan;
+    their_colour = kLightBlue;
   }
   bool coloured = variant != AttackVariant::kFightOtherShip;
-  auto colour = [&](int c) {
-    if (coloured) d.DoorColor(c, 0);
+  auto colour = [&](PcColor c) {
+    if (coloured) d.DoorColor(c);
   };
   colour(text);
   d.DoorWrite("You have ");
@@ -58,7 +58,7 @@ int32_t AskCommitment(Session& s, AttackVariant variant) {
 
 void WriteOutOfFighters(Door& d) {
   d.DoorNewLines(1);
-  d.DoorColor(14, 0);
+  d.DoorColor(kYellow);
   d.DoorWriteLn("I am sorry, but you are all out of fighters.");
 }
 
@@ -70,7 +70,7 @@ std::string AttackDialogue(Session& s, int32_t& defenders, AttackVariant variant
     d.DoorNewLines(1);
     WriteStrengths(d, me.Fighters, defenders, variant);
     d.DoorNewLines(1);
-    d.DoorColor(11, 0);
+    d.DoorColor(kLightCyan);
     d.DoorWrite(" A]ttack,  R]etreat :");
     answer = d.DoorReadLine();
     if (First(answer) == 'A') {
@@ -80,19 +80,19 @@ std::string AttackDialogue(Session& s, int32_t& defenders, AttackVariant variant
       // Only the losses leave the fleet, before anything more is written.
       AttackLosses lost = Attack(s.platform.random, me.Fighters, committed, defenders);
       d.DoorNewLines(1);
-      d.DoorColor(11, 0);
+      d.DoorColor(kLightCyan);
       d.DoorWrite("You lost ");
-      d.DoorColor(14, 0);
+      d.DoorColor(kYellow);
       d.DoorWriteNum(lost.attackers);
-      d.DoorColor(11, 0);
+      d.DoorColor(kLightCyan);
       d.DoorWriteLn(" Fighters");
-      d.DoorColor(9, 0);
+      d.DoorColor(kLightBlue);
       d.DoorWrite("Your Opponent lost ");
-      d.DoorColor(14, 0);
+      d.DoorColor(kYellow);
       d.DoorWriteNum(lost.defenders);
-      d.DoorColor(9, 0);
+      d.DoorColor(kLightBlue);
       d.DoorWriteLn(" Fighters");
-      d.DoorColor(14, 0);
+      d.DoorColor(kYellow);
     }
     if (First(answer) == 'R' || me.Fighters == 0 || defenders == 0) break;
   }
@@ -109,11 +109,11 @@ void FightOtherShip(Session& s) {
   for (int i = 1; i <= MaxPlayers && opponent == 0; ++i) {
     const Player& p = s.game.player(i);
     if (i == s.CurrentPlayer || p.FleetX != me.FleetX || p.FleetY != me.FleetY) continue;
-    d.DoorColor(15, 0);
+    d.DoorColor(kWhite);
     d.DoorWrite("Do you want to Attack ");
-    d.DoorColor(13, 0);
+    d.DoorColor(kLightMagenta);
     d.DoorWrite(p.Alias);
-    d.DoorColor(15, 0);
+    d.DoorColor(kWhite);
     d.DoorWrite(" ? ");
     if (IsYes(d.DoorReadLine())) {
       opponent = i;
@@ -141,11 +141,11 @@ void DestroyOpponent(Session& s, int opponent) {
   int32_t loot = HandOverEmpire(s.game, s.CurrentPlayer, opponent);
   d.DoorNewLines(1);
   d.DoorWriteLn("Congratuations, you just Destroyed your Opponent");
-  d.DoorColor(15, 0);
+  d.DoorColor(kWhite);
   d.DoorWrite("You Recovered ");
-  d.DoorColor(13, 0);
+  d.DoorColor(kLightMagenta);
   d.DoorWriteNum(loot);
-  d.DoorColor(15, 0);
+  d.DoorColor(kWhite);
   d.DoorWriteLn(" Credits");
   d.DoorWriteLn("You also get all of your opponents Sectors!");
   s.Save();
@@ -158,11 +158,11 @@ void EnterDefendedSector(Session& s) {
   if (here == nullptr) return;
   int holder = OwnerNumber(*here);
   d.DoorNewLines(2);
-  d.DoorColor(12, 0);
+  d.DoorColor(kLightRed);
   d.DoorWrite(" You are being Attacked by ");
-  d.DoorColor(4, 0);
+  d.DoorColor(kRed);
   d.DoorWrite((holder != 0 ? s.game.player(holder).Alias : std::string()) + "'S");
-  d.DoorColor(12, 0);
+  d.DoorColor(kLightRed);
   d.DoorWriteLn(" fighers!");
   std::string answer = AttackDialogue(s, here->SectorFighters, AttackVariant::kEnterDefendedSector);
   bool retreat = First(answer) == 'R';

@@ -18,7 +18,7 @@ const char kHeaderOnes[] = "   1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 0 1 2 3 4 5
 
 struct Look {
   char mark;
-  int colour;
+  PcColor colour;
 };
 
 // Own and allied sectors with goods waiting show darker.
@@ -27,10 +27,10 @@ Look LookOf(Session& s, int x, int y) {
   int owner = OwnerNumber(sector);
   int ally = s.me().Ally;
   bool goods = sector.StockFighters != 0 || sector.StockCredits != 0;
-  if (owner == s.CurrentPlayer) return {'*', goods ? 1 : 9};
-  if (owner == ally && ally != 0) return {'@', goods ? 4 : 12};
-  if (owner == 0) return {'-', 14};
-  return {'&', 13};
+  if (owner == s.CurrentPlayer) return {'*', goods ? kBlue : kLightBlue};
+  if (owner == ally && ally != 0) return {'@', goods ? kRed : kLightRed};
+  if (owner == 0) return {'-', kYellow};
+  return {'&', kLightMagenta};
 }
 
 bool IsFleetSector(Session& s, int x, int y) { return s.me().FleetX == x && s.me().FleetY == y; }
@@ -54,39 +54,41 @@ class ColourPainter {
   explicit ColourPainter(Session& s) : s_(s), d_(s.door) {}
 
   void RowStart(int y) {
-    d_.DoorColor(15, 0);
+    d_.DoorColor(kWhite);
     WriteRowLabel(d_, y);
-    if (current_ != kNoColour) Select(current_, 0);
+    if (selected_) Select(current_, kBlack);
   }
 
   void Cell(int x, int y) {
-    int c = LookOf(s_, x, y).colour;
+    PcColor c = LookOf(s_, x, y).colour;
     if (IsFleetSector(s_, x, y)) {
       d_.DoorWrite(" ");
-      Select(c, 7);
+      Select(c, kLightGrey);
       d_.DoorWrite(kSquare);
-      d_.DoorColor(0, 0);
+      d_.DoorColor(kBlack);
       d_.DoorSendRaw("\x1b[1m");
-      current_ = kNoColour;
+      selected_ = false;
       return;
     }
-    if (current_ != c) {
-      Select(c, 0);
+    if (!selected_ || current_ != c) {
+      Select(c, kBlack);
       current_ = c;
+      selected_ = true;
     }
     d_.DoorWrite(std::string(" ") + kSquare);
   }
 
  private:
-  void Select(int c, int background) {
-    if (c == 1 || c == 4) d_.DoorSendRaw("\x1b[0m");
+  void Select(PcColor c, PcColor background) {
+    if (c == kBlue || c == kRed) d_.DoorSendRaw("\x1b[0m");
     d_.DoorColor(c, background);
   }
 
   Session& s_;
   Door& d_;
-  static constexpr int kNoColour = -1;  // nothing selected yet, or unknown
-  int current_ = kNoColour;
+  // False while nothing is selected yet, or what is in force is unknown.
+  bool selected_ = false;
+  PcColor current_ = kBlack;
 };
 
 void WriteCharacterLegend(Door& d) {
@@ -108,22 +110,22 @@ void ViewMap(Session& s) {
       for (int x = 1; x <= MapWidth; ++x) paint.Cell(x, y);
     }
     d.DoorNewLines(1);
-    d.DoorColor(15, 0);
+    d.DoorColor(kWhite);
     d.DoorWriteLn(kHeaderTens);
     d.DoorWriteLn(kHeaderOnes);
     d.DoorNewLines(1);
     if (!s.ExpertMode) {
       d.DoorCenter(kGoodsLine);
       d.DoorNewLines(1);
-      d.DoorColor(9, 0);
+      d.DoorColor(kLightBlue);
       d.DoorWrite("     Blue    = Your Sectors       ");
-      d.DoorColor(12, 0);
+      d.DoorColor(kLightRed);
       d.DoorWriteLn("     Red     = Your Allys Sectors");
-      d.DoorColor(14, 0);
+      d.DoorColor(kYellow);
       d.DoorWrite("     Yellow  = Un-Occupied Sectors");
-      d.DoorColor(13, 0);
+      d.DoorColor(kLightMagenta);
       d.DoorWriteLn("     Magenta = Occupied Sectors");
-      d.DoorColor(7, 0);
+      d.DoorColor(kLightGrey);
       d.DoorCursorRight(15);
       d.DoorWriteLn(kFleetMark);
     }
@@ -171,7 +173,7 @@ void NextSectors(Session& s) {
     if (y >= 1) d.DoorNewLines(1);
   }
   // With the blanks of the rows below the map this always makes two.
-  if (colour) d.DoorColor(15, 0);
+  if (colour) d.DoorColor(kWhite);
   if (fy - 2 == 0) d.DoorWrite(" ");
   if (fy - 2 >= 1) d.DoorWrite("  ");
   for (int x = fx - 2; x <= fx + 2; ++x) {
@@ -184,20 +186,20 @@ void NextSectors(Session& s) {
     if (colour) {
       d.DoorCenter(kGoodsLine);
       d.DoorNewLines(1);
-      d.DoorColor(9, 0);
+      d.DoorColor(kLightBlue);
       d.DoorCursorRight(5);
       d.DoorWrite("Blue    = Your Sectors");
       d.DoorCursorRight(7);
-      d.DoorColor(12, 0);
+      d.DoorColor(kLightRed);
       d.DoorWriteLn("Red     = Your Allys Sectors");
       d.DoorCursorRight(5);
-      d.DoorColor(14, 0);
+      d.DoorColor(kYellow);
       d.DoorWrite("Yellow  = Un-Occupied Sectors");
       d.DoorCursorRight(5);
-      d.DoorColor(13, 0);
+      d.DoorColor(kLightMagenta);
       d.DoorWriteLn("Magenta = Occupied Sectors");
       d.DoorCursorRight(5);
-      d.DoorColor(7, 0);
+      d.DoorColor(kLightGrey);
       d.DoorCursorRight(15);
       d.DoorWriteLn(kFleetMark);
     } else {

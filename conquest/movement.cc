@@ -47,11 +47,11 @@ void MoveFleet(Session& s, int key) {
   }
   int move_key = 0;
   if (key == 0) {
-    d.DoorColor(3, 0);
+    d.DoorColor(kCyan);
     d.DoorWrite("Move: ");
-    d.DoorColor(11, 0);
+    d.DoorColor(kLightCyan);
     d.DoorWrite(s.ExpertMode ? "(N, E, S, W): " : "([N]orth, [E]ast, [S]outh, [W]est):  ");
-    d.DoorColor(15, 0);
+    d.DoorColor(kWhite);
     std::string answer = UpperCase(d.DoorReadLine());
     if (!answer.empty()) move_key = static_cast<unsigned char>(answer[0]);
   } else if (key == 2 || key == 4 || key == 6 || key == 8) {

@@ -19,29 +19,29 @@ void OccupySector(Session& s) {
   } else if (owner == me.Ally && me.Ally != 0) {
     d.DoorWriteLn("You Cannot Occupy your Allys Sector!");
   } else {
-    d.DoorColor(15, 0);
+    d.DoorColor(kWhite);
     if (owner == 0) {
       d.DoorWrite("This is a Neutral Sector with ");
-      d.DoorColor(11, 0);
+      d.DoorColor(kLightCyan);
       d.DoorWriteNum(here->SectorFighters);
-      d.DoorColor(15, 0);
+      d.DoorColor(kWhite);
       d.DoorWriteLn(" Fighters");
     } else {
-      d.DoorColor(14, 0);
+      d.DoorColor(kYellow);
       d.DoorWrite("You have ");
-      d.DoorColor(10, 0);
+      d.DoorColor(kLightGreen);
       d.DoorWriteNum(me.Fighters);
-      d.DoorColor(14, 0);
+      d.DoorColor(kYellow);
       d.DoorWriteLn(" Fighters.");
-      d.DoorColor(11, 0);
+      d.DoorColor(kLightCyan);
       d.DoorWrite("This Sector is occupied by ");
-      d.DoorColor(14, 0);
+      d.DoorColor(kYellow);
       d.DoorWrite(s.game.player(owner).Alias);
-      d.DoorColor(11, 0);
+      d.DoorColor(kLightCyan);
       d.DoorWrite(" with ");
-      d.DoorColor(15, 0);
+      d.DoorColor(kWhite);
       d.DoorWriteNum(here->SectorFighters);
-      d.DoorColor(11, 0);
+      d.DoorColor(kLightCyan);
       d.DoorWriteLn(" Fighters");
     }
     d.DoorWrite("Do you want to Occupy this sector? ");

@@ -13,9 +13,9 @@ constexpr int32_t kInfoPrice = 10;
 // Asks until the answer is 0 or lies in 1 to most; 0 means give up.
 int AskCoordinate(Door& d, const char* prompt, int most) {
   for (;;) {
-    d.DoorColor(14, 0);
+    d.DoorColor(kYellow);
     d.DoorWrite(prompt);
-    d.DoorColor(15, 0);
+    d.DoorColor(kWhite);
     int32_t v = ParseNumber(d.DoorReadLine());
     d.DoorNewLines(1);
     if (v == 0) return 0;
@@ -33,19 +33,19 @@ void SectorReport(Session& s) {
   if (here == nullptr) return;
   int owner = OwnerNumber(*here);
   d.DoorNewLines(1);
-  d.DoorColor(15, 0);
+  d.DoorColor(kWhite);
   if (owner == 0) {
     d.DoorWrite("Sector not Occupied    ");
   } else {
     d.DoorWrite("Sector Occupied by ");
-    d.DoorColor(13, 0);
+    d.DoorColor(kLightMagenta);
     d.DoorWrite(g.player(owner).Alias + "   ");
   }
-  d.DoorColor(15, 0);
+  d.DoorColor(kWhite);
   d.DoorWrite("There are ");
-  d.DoorColor(13, 0);
+  d.DoorColor(kLightMagenta);
   d.DoorWriteNum(here->SectorFighters);
-  d.DoorColor(15, 0);
+  d.DoorColor(kWhite);
   d.DoorWriteLn(" Fighters in this Sector");
   for (int i = 1; i <= MaxPlayers; ++i) {
     Player& p = g.player(i);
@@ -54,14 +54,14 @@ void SectorReport(Session& s) {
     if (i == s.CurrentPlayer || p.FleetX != me.FleetX || p.FleetY != me.FleetY) continue;
     if (p.Alias.empty() || p.CloakDays != 0) continue;
     d.DoorWrite("Other Ships in this Sector: ");
-    d.DoorColor(13, 0);
+    d.DoorColor(kLightMagenta);
     d.DoorWrite(p.Alias);
     d.DoorWrite(" ");
-    d.DoorColor(15, 0);
+    d.DoorColor(kWhite);
     d.DoorWrite("With ");
-    d.DoorColor(11, 0);
+    d.DoorColor(kLightCyan);
     d.DoorWriteNum(p.Fighters);
-    d.DoorColor(15, 0);
+    d.DoorColor(kWhite);
     d.DoorWriteLn(" Fighters");
   }
 }
@@ -76,39 +76,39 @@ bool BuyReport(Session& s) {
   if (x == 0) return false;
   int y = AskCoordinate(d, "Enter the Y Coordinate: ", MapHeight);
   if (y == 0) return false;
-  d.DoorColor(14, 0);
+  d.DoorColor(kYellow);
   d.DoorWrite("This will cost you 10 Credits, are you sure that you still want to do it?");
   if (!IsYes(d.DoorReadLine())) return true;
   s.me().Credits -= kInfoPrice;
   const Sector& sector = s.game.sector(x, y);
   int owner = OwnerNumber(sector);
   d.DoorNewLines(2);
-  d.DoorColor(15, 0);
+  d.DoorColor(kWhite);
   d.DoorWrite("Info on Sector ");
   d.DoorWriteNum(x);
   d.DoorWrite(",");
   d.DoorWriteNumLn(y);
-  d.DoorColor(14, 0);
+  d.DoorColor(kYellow);
   d.DoorWrite("Producing ");
-  d.DoorColor(10, 0);
+  d.DoorColor(kLightGreen);
   d.DoorWriteNum(sector.CreditRate);
-  d.DoorColor(14, 0);
+  d.DoorColor(kYellow);
   d.DoorWriteLn(" Credits a Day");
   d.DoorWrite("Producing ");
-  d.DoorColor(10, 0);
+  d.DoorColor(kLightGreen);
   d.DoorWriteNum(sector.FighterRate);
-  d.DoorColor(14, 0);
+  d.DoorColor(kYellow);
   d.DoorWriteLn(" Fighters a Day");
   if (owner == 0) {
     d.DoorWriteLn("Sector is not Occupied");
   } else {
     d.DoorWrite("Sector is Occupied by: ");
-    d.DoorColor(10, 0);
+    d.DoorColor(kLightGreen);
     d.DoorWriteLn(s.game.player(owner).Alias);
   }
-  d.DoorColor(14, 0);
+  d.DoorColor(kYellow);
   d.DoorWrite("Fighters in sector: ");
-  d.DoorColor(10, 0);
+  d.DoorColor(kLightGreen);
   d.DoorWriteNumLn(sector.SectorFighters);
   return true;
 }
@@ -119,7 +119,7 @@ void InfoOnSectors(Session& s) {
   Door& d = s.door;
   d.DoorNewLines(2);
   if (s.me().Credits < kInfoPrice) {
-    d.DoorColor(14, 0);
+    d.DoorColor(kYellow);
     d.DoorWriteLn("Sorry, you dont have enough Credits to Get Info on Sectors.");
     d.DoorNewLines(1);
   } else if (!BuyReport(s)) {

@@ -52,11 +52,11 @@ int16_t ReadTurnsFile(Files& files, Door& d) {
 
 void DeletePlayer(Door& d, GameState& g, GameRecord& record, int i) {
   d.DoorNewLines(1);
-  d.DoorColor(15, 0);
+  d.DoorColor(kWhite);
   d.DoorWrite("Deleting Player ");
-  d.DoorColor(13, 0);
+  d.DoorColor(kLightMagenta);
   d.DoorWrite(record.UserName(i));
-  d.DoorColor(9, 0);
+  d.DoorColor(kLightBlue);
   record.SetUserName(i, "");
   record.SetAlias(i, "");
   record.SetFleetX(i, 0);

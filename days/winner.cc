@@ -53,14 +53,14 @@ void WinnerCheck(GameFiles& env, GameState& g, Door& d) {
   int winner = WinnerOf(g);
   if (winner == 0) return;
   Files& files = env.files;
-  d.DoorColor(9, 0);
+  d.DoorColor(kLightBlue);
   d.DoorWriteLn("We have a Winner!");
   d.DoorNewLines(2);
   // Append creates the history at the first win.
   int err = files.Append(kHistoryFile, HistoryLine(env.clock.Today(), g.player(winner)));
   if (err != 0) FatalIoError(err);
   d.DoorWrite("That Players Name is: ");
-  d.DoorColor(15, 0);
+  d.DoorColor(kWhite);
   d.DoorWriteLn(g.player(winner).Alias);
   CreateGame(env, g);
   if (files.Exists(kMessageFile)) {

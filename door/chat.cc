@@ -13,8 +13,8 @@ namespace {
 
 constexpr size_t kChatWordMax = 30;
 constexpr int kChatWrapColumn = 75;
-constexpr int kSysopColor = 15;
-constexpr int kCallerColor = 14;
+constexpr PcColor kSysopColor = kWhite;
+constexpr PcColor kCallerColor = kYellow;
 constexpr int kShellLookMs = 50;
 const char kSysopShellSwitch[] = "MOSSGATE_SYSOP_SHELL";
 
@@ -35,7 +35,7 @@ void Door::DoorChat() {
   DoorWriteLn("     You are now chatting with the Sysop!");
   LocalWrite("            Press <ESC> to Exit");
   DoorNewLines(1);
-  DoorColor(kSysopColor, 0);
+  DoorColor(kSysopColor);
   DoorNewLines(2);
   while (!done) {
     bool idle = true;
@@ -54,7 +54,7 @@ void Door::DoorChat() {
         DoorWrite("\b");
         if (!word.empty()) word.pop_back();
       } else {
-        if (!sysop_last) DoorColor(kSysopColor, 0);
+        if (!sysop_last) DoorColor(kSysopColor);
         sysop_last = true;
         char c = static_cast<char>(k);
         DoorWrite(std::string(1, c));
@@ -65,7 +65,7 @@ void Door::DoorChat() {
     if (!LocalMode && serial.SerialCharWaiting()) {
       idle = false;
       char c = static_cast<char>(serial.SerialReadChar());
-      if (sysop_last) DoorColor(kCallerColor, 0);
+      if (sysop_last) DoorColor(kCallerColor);
       sysop_last = false;
       if (c == 13) {
         DoorNewLines(1);

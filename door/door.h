@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "door/caller_keys.h"
+#include "door/palette.h"
 #include "platform/screen.h"
 
 namespace mossgate {
@@ -80,8 +81,9 @@ class Door {
   void DoorClearScreen();
   void DoorCursorRight(int32_t n);
   void DoorCenter(std::string_view text);
-  void DoorCenterColor(std::string_view text, int fg, int bg);
-  void DoorColor(int fg, int bg);
+  void DoorCenterColor(std::string_view text, PcColor fg, PcColor bg);
+  // Backgrounds are kBlack to kLightGrey; a brighter one sends none.
+  void DoorColor(PcColor fg, PcColor bg = kBlack);
   bool DoorGraphics() const { return AnsiGraphics != 0; }
 
   // Input.

@@ -32,21 +32,21 @@ void Door::DoorExit() {
     screen_.Write("*** CARRIER LOST ***");
     LocalNewLine();
   }
-  DoorColor(15, 0);
-  DoorColor(12, 0);
+  DoorColor(kWhite);
+  DoorColor(kLightRed);
   say("Closing Door . . .");
   if (save_game) save_game();
   say(" . ");
   if (write_bulletins) write_bulletins(AnsiBulletinPath, PlainBulletinPath);
   if (release_game) release_game();
-  DoorColor(10, 0);
+  DoorColor(kLightGreen);
   say("Slam! Crash! Bang!  (Click) ");
   DoorNewLines(1);
-  DoorColor(11, 0);
+  DoorColor(kLightCyan);
   say("Now Loading ");
-  DoorColor(9, 0);
+  DoorColor(kLightBlue);
   say(BbsName);
-  DoorColor(11, 0);
+  DoorColor(kLightCyan);
   say(", Please Wait . . .");
   if (serial.IsOpen()) serial.SerialClose();
   screen_.SetWindow(1, 1, 80, 25);

@@ -208,13 +208,13 @@ std::string Door::DoorReadCommand() {
 void Door::WaitAnyKey() { WaitKey(); }
 
 void Door::DoorPause() {
-  DoorColor(13, 0);
+  DoorColor(kLightMagenta);
   DoorWrite("Press any key to continue...");
   WaitAnyKey();
 }
 
 void Door::DoorMore() {
-  DoorColor(13, 0);
+  DoorColor(kLightMagenta);
   DoorWrite("-More-");
   WaitAnyKey();
   DoorNewLines(1);
@@ -254,22 +254,22 @@ void Door::DoorCheckIdle() {
 void Door::DoorStatusLine() {
   screen_.ClearWindow();
   screen_.SetWindow(1, 25, 80, 25);
-  screen_.SetBackground(1);
-  screen_.SetForeground(11);
+  screen_.SetBackground(kBlue);
+  screen_.SetForeground(kLightCyan);
   screen_.ClearWindow();
   screen_.GotoXY(3, 1);
   screen_.Write(DoorName);
   screen_.GotoXY((60 - static_cast<int>(CallerName.size())) / 2, 1);
-  screen_.SetForeground(9);
+  screen_.SetForeground(kLightBlue);
   screen_.Write("->");
-  screen_.SetForeground(15);
+  screen_.SetForeground(kWhite);
   screen_.Write(CallerName);
-  screen_.SetForeground(9);
+  screen_.SetForeground(kLightBlue);
   screen_.Write("<-");
   screen_.GotoXY(50, 1);
-  screen_.SetForeground(14);
+  screen_.SetForeground(kYellow);
   screen_.Write("F5-Dos  F9-Kick Off  F10-Chat");
-  screen_.SetBackground(0);
+  screen_.SetBackground(kBlack);
   screen_.SetWindow(1, 1, 80, 24);
 }
 

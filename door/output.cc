@@ -110,7 +110,7 @@ void Door::DoorCenter(std::string_view text) {
   DoorWrite(t);
 }
 
-void Door::DoorCenterColor(std::string_view text, int fg, int bg) {
+void Door::DoorCenterColor(std::string_view text, PcColor fg, PcColor bg) {
   std::string t = Cut255(text);
   int offset = (80 - static_cast<int>(t.size())) / 2;
   if (AnsiGraphics != 0) {
@@ -121,10 +121,10 @@ void Door::DoorCenterColor(std::string_view text, int fg, int bg) {
   if (LocalDisplay) screen_.GotoXY(offset, screen_.WhereY());
   DoorColor(fg, bg);
   DoorWrite(t);
-  DoorColor(0, 0);
+  DoorColor(kBlack);
 }
 
-void Door::DoorColor(int fg, int bg) {
+void Door::DoorColor(PcColor fg, PcColor bg) {
   if (AnsiGraphics != 1) return;
   if (LocalDisplay) {
     screen_.SetForeground(fg);
@@ -152,7 +152,7 @@ void Door::DoorColor(int fg, int bg) {
   }
   DoorSendRaw(seq);
   static const char* const kBack[8] = {"", ";44", ";42", ";46", ";41", ";45", ";43", ";47"};
-  if (bg >= 0 && bg <= 7) DoorSendRaw(kBack[bg]);
+  if (bg <= kLightGrey) DoorSendRaw(kBack[bg]);
   DoorSendRaw("m");
 }
 

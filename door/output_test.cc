@@ -31,7 +31,8 @@ TEST(DoorColor, SendsTheTableSequenceAndTracksBold) {
     Rig rig;
     rig.OpenRemote(true);
     rig.door().BrightOn = c.bright_before;
-    rig.door().DoorColor(c.fg, c.bg);
+    // The palette's names stand for these numbers.
+    rig.door().DoorColor(static_cast<PcColor>(c.fg), static_cast<PcColor>(c.bg));
     EXPECT_EQ(Visible(rig.TakeSent()), Visible(c.sent));
     EXPECT_EQ(rig.door().BrightOn, c.bright_after);
     EXPECT_EQ(rig.screen().Foreground(), c.fg);
@@ -42,8 +43,8 @@ TEST(DoorColor, SendsTheTableSequenceAndTracksBold) {
 TEST(DoorColor, TwiceInARowDropsTheBoldPrefix) {
   Rig rig;
   rig.OpenRemote(true);
-  rig.door().DoorColor(11, 0);
-  rig.door().DoorColor(11, 0);
+  rig.door().DoorColor(kLightCyan);
+  rig.door().DoorColor(kLightCyan);
   EXPECT_EQ(rig.TakeSent(), E + "[1;36m" + E + "[36m");
 }
 
@@ -51,7 +52,7 @@ TEST(DoorColor, DoesNothingWithoutAnsi) {
   Rig rig;
   rig.OpenRemote(false);
   rig.screen().SetForeground(7);
-  rig.door().DoorColor(12, 1);
+  rig.door().DoorColor(kLightRed, kBlue);
   EXPECT_EQ(rig.TakeSent(), "");
   EXPECT_EQ(rig.screen().Foreground(), 7);
   EXPECT_EQ(rig.screen().Background(), 0);
@@ -110,7 +111,7 @@ TEST(DoorCenter, ColorVariantWritesItsSpacesAndResetsTheColour) {
   {
     Rig rig;
     rig.OpenRemote(true);
-    rig.door().DoorCenterColor("M O S S  G A T E", 15, 1);
+    rig.door().DoorCenterColor("M O S S  G A T E", kWhite, kBlue);
     EXPECT_EQ(Visible(rig.TakeSent()), Visible(E + "[32C" + E + "[1;37;44mM O S S  G A T E" + E + "[0m"));
     EXPECT_EQ(rig.screen().At(32, 1).ch, 'M');
     EXPECT_EQ(rig.screen().At(32, 1).attr, 0x1F);
@@ -118,7 +119,7 @@ TEST(DoorCenter, ColorVariantWritesItsSpacesAndResetsTheColour) {
   {
     Rig rig;
     rig.OpenRemote(false);
-    rig.door().DoorCenterColor("abcd", 15, 1);
+    rig.door().DoorCenterColor("abcd", kWhite, kBlue);
     EXPECT_EQ(rig.TakeSent(), std::string(38, ' ') + "abcd");
     // The blanks are written locally too, then the cursor goes back to the
     // offset column, as in the ANSI case.
@@ -192,7 +193,7 @@ TEST(DoorOutput, UncheckedOutputSendsNothingWithoutCarrier) {
   rig.OpenRemote(true);
   rig.serial.carrier = false;
   rig.door().DoorNewLines(2);
-  rig.door().DoorColor(14, 0);
+  rig.door().DoorColor(kYellow);
   rig.door().DoorSendRaw("raw");
   EXPECT_EQ(rig.serial.sent, "");
   EXPECT_EQ(rig.door().BytesSent, 2 + 2 + 7 + 3);

@@ -106,7 +106,7 @@ std::string Door::LocalPromptName() {
 
 void Door::DoorStart(const std::string& door_name, const std::string& config_file) {
   LocalDisplay = true;
-  screen_.SetForeground(7);
+  screen_.SetForeground(kLightGrey);
   BytesSent = 0;
   LastTimeMinute = IdleCheckMinute = IdleReferenceMinute = platform_.clock.Minute();
   DoorName = door_name;

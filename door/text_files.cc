@@ -51,7 +51,7 @@ void Door::DoorShowScreenFile(const std::string& file_name) {
 }
 
 void Door::DoorShowTextFile(const std::string& file_name) {
-  DoorColor(15, 0);
+  DoorColor(kWhite);
   std::string answer;
   DoorClearScreen();
   int count = 0;
@@ -71,7 +71,7 @@ void Door::DoorShowTextFile(const std::string& file_name) {
     if (count == PageLength && answer != "NS") {
       count = 0;
       answer = DoorAskMore();
-      DoorColor(15, 0);
+      DoorColor(kWhite);
       if (answer == "N") return;
     }
   }
@@ -79,17 +79,18 @@ void Door::DoorShowTextFile(const std::string& file_name) {
 
 std::string Door::DoorAskMore() {
   struct Piece {
-    int colour;
+    PcColor colour;
     const char* text;
   };
   static const Piece kPrompt[] = {
-      {14, "More? "}, {11, "["},   {10, "Y"}, {11, "]"},  {14, "es  "}, {11, "["},          {10, "N"},
-      {11, "]"},      {14, "o  "}, {11, "["}, {10, "NS"}, {11, "]"},    {14, "Non-Stop  "}, {14, ": "},
+      {kYellow, "More? "}, {kLightCyan, "["},  {kLightGreen, "Y"},      {kLightCyan, "]"}, {kYellow, "es  "},
+      {kLightCyan, "["},   {kLightGreen, "N"}, {kLightCyan, "]"},       {kYellow, "o  "},  {kLightCyan, "["},
+      {kLightGreen, "NS"}, {kLightCyan, "]"},  {kYellow, "Non-Stop  "}, {kYellow, ": "},
   };
   int prompt_length = 0;
-  int colour = -1;
+  int colour = -1;  // none yet
   for (const Piece& p : kPrompt) {
-    if (p.colour != colour) DoorColor(p.colour, 0);
+    if (p.colour != colour) DoorColor(p.colour);
     colour = p.colour;
     DoorWrite(p.text);
     prompt_length += static_cast<int>(std::string_view(p.text).size());

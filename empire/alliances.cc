@@ -29,7 +29,7 @@ void WriteAllyMenu(Door& d) {
 struct Resource {
   int32_t Player::*amount;
   const char* name;  // " Credits" or " Fighters"
-  int sent_colour;
+  PcColor sent_colour;
 };
 
 void SendToAlly(Session& s, const Resource& r) {
@@ -44,20 +44,20 @@ void SendToAlly(Session& s, const Resource& r) {
   int32_t& theirs = s.game.player(partner).*r.amount;
   int32_t n;
   for (;;) {
-    d.DoorColor(15, 0);
+    d.DoorColor(kWhite);
     d.DoorWrite("You have ");
-    d.DoorColor(13, 0);
+    d.DoorColor(kLightMagenta);
     d.DoorWriteNum(mine);
-    d.DoorColor(15, 0);
+    d.DoorColor(kWhite);
     d.DoorWriteLn(r.name);
     d.DoorWrite(std::string("Enter number of") + r.name + " to send to your ally: ");
-    d.DoorColor(14, 0);
+    d.DoorColor(kYellow);
     n = ParseNumber(d.DoorReadLine());
     if (SendToPartner(mine, theirs, n)) break;
   }
-  d.DoorColor(r.sent_colour, 0);
+  d.DoorColor(r.sent_colour);
   d.DoorWriteNum(n);
-  d.DoorColor(15, 0);
+  d.DoorColor(kWhite);
   d.DoorWriteLn(std::string(r.name) + " Transferred!");
 }
 
@@ -87,15 +87,15 @@ void ShowProposals(Session& s) {
       const Player& other = s.game.player(i);
       if (!ProposesTo(other, s.CurrentPlayer)) continue;
       ++count;
-      d.DoorColor(12, 0);
+      d.DoorColor(kLightRed);
       d.DoorWrite(other.Alias);
-      d.DoorColor(14, 0);
+      d.DoorColor(kYellow);
       d.DoorWriteLn(" has Proposed an Aliance with you.");
     }
   }
   if (count > 0) {
     d.DoorNewLines(2);
-    d.DoorColor(11, 0);
+    d.DoorColor(kLightCyan);
     d.DoorWriteLn("You may accept any one of these by entering the [A]lly menu.");
     d.DoorPause();
   }
@@ -121,7 +121,7 @@ void AskAlly(Session& s) {
     if ((i != s.CurrentPlayer && IsFree(other)) || ProposalTarget(other) != 0) WritePlayerColumn(s, ++k, i);
   }
   d.DoorNewLines(1);
-  d.DoorColor(15, 0);
+  d.DoorColor(kWhite);
   d.DoorWrite(" Which do you want to be your Ally? <Number>: ");
   int32_t n = ParseNumber(d.DoorReadLine());
   if (PlayerNumber(n) == 0 || n == s.CurrentPlayer) return;
@@ -141,15 +141,15 @@ void BreakAlliance(Session& s) {
   }
   d.DoorWrite("Are you sure that you want to break talks/relations with your ally? ");
   if (!IsYes(d.DoorReadLine())) return;
-  d.DoorColor(15, 0);
+  d.DoorColor(kWhite);
   d.DoorWriteLn(" You Have just Broken Relations");
   if (int partner = Partner(s.me()); partner != 0) s.game.player(partner).Ally = NoAlly;
   s.me().Ally = NoAlly;
 }
 
-void SendCredits(Session& s) { SendToAlly(s, {&Player::Credits, " Credits", 13}); }
+void SendCredits(Session& s) { SendToAlly(s, {&Player::Credits, " Credits", kLightMagenta}); }
 
-void SendFighters(Session& s) { SendToAlly(s, {&Player::Fighters, " Fighters", 11}); }
+void SendFighters(Session& s) { SendToAlly(s, {&Player::Fighters, " Fighters", kLightCyan}); }
 
 void LocateAlly(Session& s) {
   Door& d = s.door;
@@ -160,9 +160,9 @@ void LocateAlly(Session& s) {
     return;
   }
   const Player& ally = s.game.player(partner);
-  d.DoorColor(15, 0);
+  d.DoorColor(kWhite);
   d.DoorWrite(" You Ally is at: ");
-  d.DoorColor(11, 0);
+  d.DoorColor(kLightCyan);
   d.DoorWriteNum(ally.FleetX);
   d.DoorWrite(",");
   d.DoorWriteNumLn(ally.FleetY);
@@ -175,7 +175,7 @@ void AllyMenu(Session& s) {
   do {
     if (!s.ExpertMode) WriteAllyMenu(d);
     d.DoorNewLines(2);
-    d.DoorColor(3, 0);
+    d.DoorColor(kCyan);
     d.DoorWrite("Ally Menu:");
     WritePromptTail(d);
     std::string answer = d.DoorReadLine();

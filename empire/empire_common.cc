@@ -19,9 +19,9 @@ bool OwnsOrAllied(const GameState& g, int player, const Sector& sector) {
 void WritePlayerColumn(Session& s, int k, int player) {
   Door& d = s.door;
   const std::string& alias = s.game.player(player).Alias;
-  d.DoorColor(10, 0);
+  d.DoorColor(kLightGreen);
   d.DoorWriteNum(player);
-  d.DoorColor(14, 0);
+  d.DoorColor(kYellow);
   d.DoorWrite(".  " + alias);
   if (k % 2 == 1) {
     d.DoorCursorRight(40 - static_cast<int32_t>(alias.size()));

@@ -48,7 +48,7 @@ void EnterMessage(Session& s) {
   Door& d = s.door;
   d.DoorNewLines(3);
   ListPlayers(s);
-  d.DoorColor(14, 0);
+  d.DoorColor(kYellow);
   d.DoorWrite("Enter # of player to send message to: ");
   int16_t r = MessagePlayerNumber(d.DoorGetLine());
   if (PlayerNumber(r) == 0 || s.game.player(r).Alive == 0) {
@@ -66,21 +66,21 @@ void EnterMessage(Session& s) {
     return;
   }
   d.DoorNewLines(2);
-  d.DoorColor(11, 0);
+  d.DoorColor(kLightCyan);
   d.DoorCursorRight(30);
   d.DoorWriteLn("Word Wrap Off");
   d.DoorWriteLn("Entering Message:    10 lines Max      Press <ENTER> on a blank line to stop");
-  d.DoorColor(10, 0);
+  d.DoorColor(kLightGreen);
   d.DoorWriteLn("   [" + std::string(71, '-') + "]");
 
   std::array<std::string, kMessageLines> lines;
   int count = 0;
   do {
     ++count;
-    d.DoorColor(11, 0);
+    d.DoorColor(kLightCyan);
     d.DoorWrite(std::string(count < 10 ? " " : "").append(std::to_string(count)));
     d.DoorWrite(": ");
-    d.DoorColor(14, 0);
+    d.DoorColor(kYellow);
     lines[static_cast<size_t>(count - 1)] = d.DoorReadLineMax(kMessageWidth);
   } while (count < kMessageLines && lines[static_cast<size_t>(count - 1)] != EmptyInput);
 
@@ -103,13 +103,13 @@ void EnterMessage(Session& s) {
 bool ScanMessages(Session& s) {
   Door& d = s.door;
   d.DoorNewLines(3);
-  d.DoorColor(13, 0);
+  d.DoorColor(kLightMagenta);
   d.DoorWrite("Scanning Messages");
   if (!s.mail_scan) {
     std::string data;
     if (s.platform.files.Read(kMessageFile, data) != 0) {
       d.DoorNewLines(2);
-      d.DoorColor(9, 0);
+      d.DoorColor(kLightBlue);
       d.DoorWriteLn("Sorry, no messages for you.");
       return false;
     }
@@ -123,13 +123,13 @@ bool ScanMessages(Session& s) {
     if (recipient == s.CurrentPlayer) {
       int16_t sender = MessagePlayerNumber(file.Read());
       d.DoorNewLines(2);
-      d.DoorColor(14, 0);
+      d.DoorColor(kYellow);
       d.DoorWrite("Message From ");
-      d.DoorColor(12, 0);
+      d.DoorColor(kLightRed);
       d.DoorWriteLn(SenderName(s, sender));
-      d.DoorColor(10, 0);
+      d.DoorColor(kLightGreen);
       d.DoorWriteLn(std::string(73, '-'));
-      d.DoorColor(14, 0);
+      d.DoorColor(kYellow);
       for (int j = 0; j < kMessageLines; ++j) {
         std::string line = file.Read();
         // Lines saved before control bytes were kept out may hold some.
@@ -138,7 +138,7 @@ bool ScanMessages(Session& s) {
       d.DoorNewLines(1);
       d.DoorPause();
       d.DoorNewLines(2);
-      d.DoorColor(9, 0);
+      d.DoorColor(kLightBlue);
       d.DoorWrite("Deleting Message");
       DeleteMessage(s, k);
       return true;

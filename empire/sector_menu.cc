@@ -1,5 +1,6 @@
 #include "empire/sector_menu.h"
 
+#include <optional>
 #include <string>
 
 #include "empire/empire.h"
@@ -15,11 +16,11 @@ struct RateResource {
   int32_t Player::*amount;
   int32_t Sector::*rate;
   int lines_before;
-  const char* held;       // after the amount
-  const char* cost_text;  // between "10" and "1"
-  int amount_colour;      // 0: the text's colour
-  int dot_colour;
-  int text_colour;  // the maximum's line, the question and the refusal
+  const char* held;                      // after the amount
+  const char* cost_text;                 // between "10" and "1"
+  std::optional<PcColor> amount_colour;  // none: the text's colour
+  PcColor dot_colour;
+  PcColor text_colour;  // the maximum's line, the question and the refusal
   const char* done;
 };
 
@@ -28,9 +29,9 @@ const RateResource kFighterRate = {&Player::Fighters,
                                    1,
                                    " Fighters with you.",
                                    " fighters to Increase the Production by ",
-                                   13,
-                                   15,
-                                   15,
+                                   kLightMagenta,
+                                   kWhite,
+                                   kWhite,
                                    "  Fighter Production Increased by : "};
 
 const RateResource kCreditRate = {&Player::Credits,
@@ -38,9 +39,9 @@ const RateResource kCreditRate = {&Player::Credits,
                                   2,
                                   " Credits with you.",
                                   " Credits to Increase the Production by ",
-                                  0,
-                                  14,
-                                  14,
+                                  std::nullopt,
+                                  kYellow,
+                                  kYellow,
                                   "  Credit Production Increased by : "};
 
 void IncreaseRate(Session& s, const RateResource& r) {
@@ -51,39 +52,39 @@ void IncreaseRate(Session& s, const RateResource& r) {
   int32_t& rate = sector->*r.rate;
 
   d.DoorNewLines(r.lines_before);
-  d.DoorColor(15, 0);
+  d.DoorColor(kWhite);
   d.DoorWrite(" You have ");
-  if (r.amount_colour != 0) d.DoorColor(r.amount_colour, 0);
+  if (r.amount_colour) d.DoorColor(*r.amount_colour);
   d.DoorWriteNum(amount);
-  if (r.amount_colour != 0) d.DoorColor(15, 0);
+  if (r.amount_colour) d.DoorColor(kWhite);
   d.DoorWriteLn(r.held);
 
   d.DoorWrite(" It takes ");
-  d.DoorColor(13, 0);
+  d.DoorColor(kLightMagenta);
   d.DoorWrite(std::to_string(RateCost));
-  d.DoorColor(15, 0);
+  d.DoorColor(kWhite);
   d.DoorWrite(r.cost_text);
-  d.DoorColor(13, 0);
+  d.DoorColor(kLightMagenta);
   d.DoorWrite("1");
-  d.DoorColor(r.dot_colour, 0);
+  d.DoorColor(r.dot_colour);
   d.DoorWriteLn(".");
 
   int32_t most = MostRateIncrease(amount);
-  if (r.text_colour != r.dot_colour) d.DoorColor(r.text_colour, 0);
+  if (r.text_colour != r.dot_colour) d.DoorColor(r.text_colour);
   d.DoorWrite(" You can increase the production by ");
-  d.DoorColor(10, 0);
+  d.DoorColor(kLightGreen);
   d.DoorWriteNumLn(most);
 
-  d.DoorColor(r.text_colour, 0);
+  d.DoorColor(r.text_colour);
   d.DoorWrite(" How much do you wish to Increase the Production by: ");
   int32_t n = ParseNumber(d.DoorReadLine());
   if (!InvestInProduction(amount, rate, n)) {
     d.DoorWriteLn(" You Dummy!  You Can`t do that!");
     return;
   }
-  if (r.text_colour != 15) d.DoorColor(15, 0);
+  if (r.text_colour != kWhite) d.DoorColor(kWhite);
   d.DoorWrite(r.done);
-  d.DoorColor(10, 0);
+  d.DoorColor(kLightGreen);
   d.DoorWriteNumLn(n);
 }
 
@@ -114,18 +115,18 @@ void TakeGoods(Session& s) {
   Sector* sector = FleetSector(s.game, s.CurrentPlayer);
   if (sector == nullptr) return;
   d.DoorNewLines(2);
-  d.DoorColor(14, 0);
+  d.DoorColor(kYellow);
   // Told first and taken after, so a session that ends in the middle
   // leaves the goods where they were.
   d.DoorWrite(" You took ");
-  d.DoorColor(13, 0);
+  d.DoorColor(kLightMagenta);
   d.DoorWriteNum(sector->StockFighters);
-  d.DoorColor(14, 0);
+  d.DoorColor(kYellow);
   d.DoorWriteLn(" Fighters.");
   d.DoorWrite(" You took ");
-  d.DoorColor(13, 0);
+  d.DoorColor(kLightMagenta);
   d.DoorWriteNum(sector->StockCredits);
-  d.DoorColor(14, 0);
+  d.DoorColor(kYellow);
   d.DoorWriteLn(" Credits.");
   CollectGoods(s.me(), *sector);
   d.DoorNewLines(3);
@@ -137,11 +138,11 @@ void KillProduction(Session& s) {
   if (sector == nullptr) return;
   d.DoorNewLines(3);
   d.DoorCursorRight(37);
-  d.DoorColor(15, 1);
+  d.DoorColor(kWhite, kBlue);
   d.DoorWrite("** WARNING **");
   d.DoorWrite("\a\a\a");
-  d.DoorColor(0, 0);
-  d.DoorColor(14, 0);
+  d.DoorColor(kBlack);
+  d.DoorColor(kYellow);
   d.DoorNewLines(1);
   d.DoorWrite("  Do you really want to destroy the production of this Sector? ");
   if (IsYes(d.DoorReadLine())) {
@@ -162,18 +163,18 @@ void ShowProductivity(Session& s) {
   d.DoorWriteNum(p.FleetY);
   d.DoorWriteLn(".");
   d.DoorNewLines(1);
-  d.DoorColor(14, 0);
+  d.DoorColor(kYellow);
   d.DoorWriteLn("  Name       In Sector   Producing");
-  d.DoorColor(9, 0);
+  d.DoorColor(kLightBlue);
   d.DoorWriteLn(" --------    ---------   ---------");
   d.DoorWrite(" Fighters");
-  d.DoorColor(12, 0);
+  d.DoorColor(kLightRed);
   WriteAligned(d, 9, sector->StockFighters);
   WriteAligned(d, 14, sector->FighterRate);
   d.DoorNewLines(1);
-  d.DoorColor(9, 0);
+  d.DoorColor(kLightBlue);
   d.DoorWrite(" Credits");
-  d.DoorColor(12, 0);
+  d.DoorColor(kLightRed);
   WriteAligned(d, 10, sector->StockCredits);
   WriteAligned(d, 14, sector->CreditRate);
   d.DoorNewLines(1);
@@ -189,7 +190,7 @@ void SectorMenu(Session& s) {
   do {
     if (!s.ExpertMode) WriteSectorMenu(d);
     d.DoorNewLines(2);
-    d.DoorColor(3, 0);
+    d.DoorColor(kCyan);
     d.DoorWrite("Sector Menu:");
     WritePromptTail(d);
     std::string answer = d.DoorReadLine();

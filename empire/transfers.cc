@@ -40,8 +40,8 @@ enum class Direction { kTake, kDefend };
 void MoveFighters(Session& s, Direction direction) {
   Door& d = s.door;
   bool take = direction == Direction::kTake;
-  int text = take ? 14 : 15;
-  int figure = take ? 10 : 13;
+  PcColor text = take ? kYellow : kWhite;
+  PcColor figure = take ? kLightGreen : kLightMagenta;
 
   d.DoorNewLines(2);
   Sector* sector = FleetSector(s.game, s.CurrentPlayer);
@@ -50,20 +50,20 @@ void MoveFighters(Session& s, Direction direction) {
     return;
   }
   Player& p = s.me();
-  d.DoorColor(text, 0);
+  d.DoorColor(text);
   d.DoorWrite("There are ");
-  d.DoorColor(figure, 0);
+  d.DoorColor(figure);
   d.DoorWriteNum(sector->SectorFighters);
-  d.DoorColor(text, 0);
+  d.DoorColor(text);
   d.DoorWriteLn(" Fighters on this sector now.");
   d.DoorWrite("You have ");
-  d.DoorColor(figure, 0);
+  d.DoorColor(figure);
   d.DoorWriteNum(p.Fighters);
-  d.DoorColor(text, 0);
+  d.DoorColor(text);
   d.DoorWriteLn(take ? " Fighters in your fleet." : " Fighters in your Fleet.");
   d.DoorWrite(take ? "Enter number of fighters to take from sector: "
                    : "Enter number of fighters to defend sector: ");
-  d.DoorColor(15, 0);
+  d.DoorColor(kWhite);
   int32_t n = ParseNumber(d.DoorReadLine());
 
   if (!(take ? PickUpFighters(p, *sector, n) : StationFighters(p, *sector, n))) {
@@ -72,12 +72,12 @@ void MoveFighters(Session& s, Direction direction) {
   }
   if (take) {
     d.DoorWriteNum(n);
-    d.DoorColor(14, 0);
+    d.DoorColor(kYellow);
     d.DoorWriteLn(" Fighters Pick Up!");
   } else {
-    d.DoorColor(13, 0);
+    d.DoorColor(kLightMagenta);
     d.DoorWriteNum(n);
-    d.DoorColor(15, 0);
+    d.DoorColor(kWhite);
     d.DoorWriteLn(" Fighters Transferred!");
     d.DoorNewLines(1);
   }

@@ -20,7 +20,7 @@ bool MapAllOwned(const GameState& g) {
 
 void TurnAwayNoSlot(Session& s) {
   Door& d = s.door;
-  d.DoorColor(1, 15);
+  d.DoorColor(kBlue, kWhite);
   d.DoorWriteLn("Sorry, there isnt any space left in the game for you,");
   d.DoorWriteLn("Please try again later");
   d.DoorNewLines(2);
@@ -29,7 +29,7 @@ void TurnAwayNoSlot(Session& s) {
 
 void TurnAwayMapFull(Session& s) {
   Door& d = s.door;
-  d.DoorColor(1, 15);
+  d.DoorColor(kBlue, kWhite);
   d.DoorWriteLn("I am sorry, but the game is currently filled, talk to " + d.SysopName);
   d.DoorWriteLn("about starting up a new game or wait until this game is finished.");
   d.DoorNewLines(2);
@@ -82,7 +82,7 @@ std::string ChooseAlias(Session& s) {
     std::string alias;
     do {
       d.DoorWrite("Enter the Alias that you would like to use: ");
-      d.DoorColor(10, 0);
+      d.DoorColor(kLightGreen);
       std::string answer = d.DoorReadLine();
       alias = answer == EmptyInput ? std::string() : StoredAlias(answer);
     } while (alias.empty());
@@ -103,7 +103,7 @@ int Enrol(Session& s) {
     i = SearchSlots(d, [&](int n) { return g.player(n).Alive == 0; });
     if (i == 0) TurnAwayNoSlot(s);
   }
-  d.DoorColor(15, 0);
+  d.DoorColor(kWhite);
   d.DoorWriteLn("You must be a new player. ");
   d.DoorWrite("Do you want to play MossGate? ");
   std::string answer = d.DoorReadLineMax(1);
@@ -150,11 +150,11 @@ int Login(Session& s) {
     // A destroyer number outside the slots names nobody: an empty name,
     // as for a destroyer whose slot has been cleared since.
     int killer = PlayerNumber(std::abs(int{p.FleetX}));
-    d.DoorColor(11, 0);
+    d.DoorColor(kLightCyan);
     d.DoorWrite(" You have been killed by ");
-    d.DoorColor(15, 0);
+    d.DoorColor(kWhite);
     d.DoorWriteLn(killer != 0 ? g.player(killer).Alias : std::string());
-    d.DoorColor(11, 0);
+    d.DoorColor(kLightCyan);
     d.DoorWriteLn("You are now starting over with a new sector and a new ship.");
     d.DoorNewLines(2);
     p.Ally = NoAlly;
@@ -171,7 +171,7 @@ int Login(Session& s) {
     DropMailOfSlots(s.platform.files, {j});
     return Enrol(s);
   }
-  d.DoorColor(10, 0);
+  d.DoorColor(kLightGreen);
   return result;
 }
 

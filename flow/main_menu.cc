@@ -18,7 +18,7 @@ void DispatchCommand(Session& s) {
     case 'E': EnterMessage(s); break;
     case 'F': FightOtherShip(s); break;
     case 'G':
-      d.DoorColor(15, 0);
+      d.DoorColor(kWhite);
       d.AnsiGraphics = d.AnsiGraphics == 0 ? 1 : 0;
       break;
     case 'I': InfoOnSectors(s); break;
@@ -46,14 +46,14 @@ void DispatchCommand(Session& s) {
 namespace {
 
 const MenuItem kMainMenu[] = {
-    {"[", "A", "]lly Menu", 9, 9},
+    {"[", "A", "]lly Menu", 9, kLightBlue},
     {"[", "B", "]uy Items", 9},
     {"[", "D", "]efend Sector", 5},
     {"[", "E", "]nter a Message", kEndsLine},
     {"[", "F", "]ight Other Ship  [", 0},
     {"", "G", "]raphic Toggle", 4},
     {"[", "I", "]nfo on Sectors   [", 0},
-    {"", "L", "]and on Sector", kEndsLine, 9},
+    {"", "L", "]and on Sector", kEndsLine, kLightBlue},
     {"[", "M", "]ove", 14},
     {"[", "N", "]ext Sectors", 6},
     {"[", "O", "]ccupy Sector", 5},
@@ -75,9 +75,9 @@ void ShowMainMenu(Session& s) {
   if (!s.ExpertMode) WriteMenu(d, "MOSS GATE MAIN MENU", kMainMenu);
   SectorReport(s);
   d.DoorNewLines(1);
-  d.DoorColor(3, 0);
+  d.DoorColor(kCyan);
   d.DoorWrite("Sector: ");
-  d.DoorColor(11, 0);
+  d.DoorColor(kLightCyan);
   d.DoorWriteNum(s.me().FleetX);
   d.DoorWrite(",");
   d.DoorWriteNum(s.me().FleetY);
@@ -87,15 +87,15 @@ void ShowMainMenu(Session& s) {
 void ConfirmQuit(Session& s) {
   Door& d = s.door;
   d.DoorNewLines(2);
-  d.DoorColor(14, 0);
+  d.DoorColor(kYellow);
   d.DoorWrite("Are you sure you want to quit? ");
-  d.DoorColor(15, 0);
+  d.DoorColor(kWhite);
   std::string answer = d.DoorReadLine();
   s.QuitFlag = IsYes(answer);
 }
 
 void ShowHelp(Session& s) {
-  s.door.DoorColor(15, 0);
+  s.door.DoorColor(kWhite);
   s.door.DoorShowTextFile("MOSSGATE.DOC");
 }
 

@@ -32,9 +32,9 @@ void ShowTitle(Session& s) {
   Door& d = s.door;
   d.DoorClearScreen();
   d.DoorNewLines(2);
-  d.DoorCenterColor("M O S S  G A T E", 15, 1);
+  d.DoorCenterColor("M O S S  G A T E", kWhite, kBlue);
   d.DoorNewLines(2);
-  d.DoorColor(11, 0);
+  d.DoorColor(kLightCyan);
   d.DoorCenter("Version " MOSSGATE_VERSION);
   d.DoorNewLines(3);
   d.DoorCenter("A game of conquest among the stars");
@@ -47,7 +47,7 @@ void ShowTitle(Session& s) {
   d.DoorNewLines(2);
   d.DoorCenter("SysOp: " + d.SysopName);
   d.DoorNewLines(3);
-  d.DoorColor(11, 0);
+  d.DoorColor(kLightCyan);
   d.DoorNewLines(2);
 }
 
@@ -78,7 +78,7 @@ void ReleaseGame(Session& s) {
   d.MinutesLeft = 0;
   d.DoorStart(kDoorName, kConfigFile);
   d.DoorNewLines(1);
-  d.DoorColor(14, 0);
+  d.DoorColor(kYellow);
   d.DoorWriteLn(kGameInUse);
   d.DoorWriteLn(kTryAgainLater);
   d.DoorNewLines(1);
@@ -119,7 +119,7 @@ void RunSession(Session& s) {
   int player = Login(s);
   d.DoorStatusLine();
   s.CurrentPlayer = player;
-  d.DoorColor(0, 0);
+  d.DoorColor(kBlack);
   while (ScanMessages(s)) {
   }
   ShowProposals(s);

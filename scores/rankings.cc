@@ -50,13 +50,13 @@ void ShowRankings(Door& d, const GameState& g) {
   d.DoorWrite(".");
 
   d.DoorNewLines(3);
-  d.DoorColor(9, 0);
+  d.DoorColor(kLightBlue);
   d.DoorWrite("Name");
   d.DoorCursorRight(36);
   d.DoorWrite("Score");
   d.DoorCursorRight(8);
   d.DoorWriteLn("Sectors");
-  d.DoorColor(12, 0);
+  d.DoorColor(kLightRed);
   d.DoorWrite(std::string(33, '-'));
   d.DoorCursorRight(7);
   d.DoorWrite(std::string(8, '-'));
@@ -68,11 +68,11 @@ void ShowRankings(Door& d, const GameState& g) {
     bool page_end = false;
     for (int t = 1; t <= 5; ++t) page_end = page_end || r == int{d.PageLength} * t;
     if (page_end) d.DoorMore();
-    d.DoorColor(14, 0);
+    d.DoorColor(kYellow);
     if (r <= 9) d.DoorWrite(" ");
     d.DoorWriteNum(r);
     d.DoorWrite(".  ");
-    d.DoorColor(10, 0);
+    d.DoorColor(kLightGreen);
     const std::string& alias = g.player(row.player).Alias;
     d.DoorWrite(alias);
     int pad = kNameMax - static_cast<int>(alias.size());
@@ -81,10 +81,10 @@ void ShowRankings(Door& d, const GameState& g) {
     } else {
       for (int i = 0; i < pad; ++i) d.DoorWrite(" ");
     }
-    d.DoorColor(15, 0);
+    d.DoorColor(kWhite);
     std::string score = sc.Score[row.player] == -1 ? "Dead" : std::to_string(sc.Score[row.player]);
     d.DoorWrite(score);
-    d.DoorColor(13, 0);
+    d.DoorColor(kLightMagenta);
     d.DoorCursorRight(15 - static_cast<int>(score.size()));
     d.DoorWriteNumLn(sc.SectorCount[row.player]);
   }

@@ -4,17 +4,17 @@ namespace mossgate {
 
 void WriteMenu(Door& d, const char* title, std::span<const MenuItem> items) {
   d.DoorNewLines(2);
-  d.DoorColor(11, 0);
+  d.DoorColor(kLightCyan);
   d.DoorCenter(title);
   d.DoorNewLines(2);
   for (const MenuItem& item : items) {
     if (*item.open != '\0') {
-      d.DoorColor(14, 0);
+      d.DoorColor(kYellow);
       d.DoorWrite(item.open);
     }
-    d.DoorColor(item.key_colour, 0);
+    d.DoorColor(item.key_colour);
     d.DoorWrite(item.key);
-    d.DoorColor(14, 0);
+    d.DoorColor(kYellow);
     if (item.gap == kEndsLine) {
       d.DoorWriteLn(item.rest);
     } else {
@@ -25,13 +25,13 @@ void WriteMenu(Door& d, const char* title, std::span<const MenuItem> items) {
 }
 
 void WritePromptTail(Door& d) {
-  d.DoorColor(14, 0);
+  d.DoorColor(kYellow);
   d.DoorWrite("  Time: ");
-  d.DoorColor(12, 0);
+  d.DoorColor(kLightRed);
   d.DoorWriteNum(d.MinutesLeft);
-  d.DoorColor(11, 0);
+  d.DoorColor(kLightCyan);
   d.DoorWrite("  Which: ");
-  d.DoorColor(15, 0);
+  d.DoorColor(kWhite);
 }
 
 }  // namespace mossgate

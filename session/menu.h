@@ -17,7 +17,7 @@ struct MenuItem {
   const char* key;
   const char* rest;
   int gap;  // columns the cursor moves after the item; kEndsLine ends the line
-  int key_colour = 10;
+  PcColor key_colour = kLightGreen;
 };
 
 void WriteMenu(Door& d, const char* title, std::span<const MenuItem> items);
