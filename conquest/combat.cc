@@ -2,6 +2,7 @@
 
 #include "conquest/conquest.h"
 #include "conquest/movement.h"
+#include "session/lines.h"
 
 namespace mossgate {
 
@@ -80,18 +81,8 @@ std::string AttackDialogue(Session& s, int32_t& defenders, AttackVariant variant
       // Only the losses leave the fleet, before anything more is written.
       AttackLosses lost = Attack(s.platform.random, me.Fighters, committed, defenders);
       d.DoorNewLines(1);
-      d.DoorColor(kLightCyan);
-      d.DoorWrite("You lost ");
-      d.DoorColor(kYellow);
-      d.DoorWriteNum(lost.attackers);
-      d.DoorColor(kLightCyan);
-      d.DoorWriteLn(" Fighters");
-      d.DoorColor(kLightBlue);
-      d.DoorWrite("Your Opponent lost ");
-      d.DoorColor(kYellow);
-      d.DoorWriteNum(lost.defenders);
-      d.DoorColor(kLightBlue);
-      d.DoorWriteLn(" Fighters");
+      WriteFigureLine(d, kLightCyan, "You lost ", kYellow, lost.attackers, " Fighters");
+      WriteFigureLine(d, kLightBlue, "Your Opponent lost ", kYellow, lost.defenders, " Fighters");
       d.DoorColor(kYellow);
     }
     if (First(answer) == 'R' || me.Fighters == 0 || defenders == 0) break;
@@ -141,12 +132,7 @@ void DestroyOpponent(Session& s, int opponent) {
   int32_t loot = HandOverEmpire(s.game, s.CurrentPlayer, opponent);
   d.DoorNewLines(1);
   d.DoorWriteLn("Congratuations, you just Destroyed your Opponent");
-  d.DoorColor(kWhite);
-  d.DoorWrite("You Recovered ");
-  d.DoorColor(kLightMagenta);
-  d.DoorWriteNum(loot);
-  d.DoorColor(kWhite);
-  d.DoorWriteLn(" Credits");
+  WriteFigureLine(d, kWhite, "You Recovered ", kLightMagenta, loot, " Credits");
   d.DoorWriteLn("You also get all of your opponents Sectors!");
   s.Save();
 }

@@ -2,6 +2,7 @@
 
 #include "conquest/combat.h"
 #include "conquest/conquest.h"
+#include "session/lines.h"
 
 namespace mossgate {
 
@@ -21,28 +22,15 @@ void OccupySector(Session& s) {
   } else {
     d.DoorColor(kWhite);
     if (owner == 0) {
-      d.DoorWrite("This is a Neutral Sector with ");
-      d.DoorColor(kLightCyan);
-      d.DoorWriteNum(here->SectorFighters);
-      d.DoorColor(kWhite);
-      d.DoorWriteLn(" Fighters");
+      WriteFigureLine(d, "This is a Neutral Sector with ", kLightCyan, here->SectorFighters, kWhite,
+                      " Fighters");
     } else {
-      d.DoorColor(kYellow);
-      d.DoorWrite("You have ");
-      d.DoorColor(kLightGreen);
-      d.DoorWriteNum(me.Fighters);
-      d.DoorColor(kYellow);
-      d.DoorWriteLn(" Fighters.");
+      WriteFigureLine(d, kYellow, "You have ", kLightGreen, me.Fighters, " Fighters.");
       d.DoorColor(kLightCyan);
       d.DoorWrite("This Sector is occupied by ");
       d.DoorColor(kYellow);
       d.DoorWrite(s.game.player(owner).Alias);
-      d.DoorColor(kLightCyan);
-      d.DoorWrite(" with ");
-      d.DoorColor(kWhite);
-      d.DoorWriteNum(here->SectorFighters);
-      d.DoorColor(kLightCyan);
-      d.DoorWriteLn(" Fighters");
+      WriteFigureLine(d, kLightCyan, " with ", kWhite, here->SectorFighters, " Fighters");
     }
     d.DoorWrite("Do you want to Occupy this sector? ");
     if (IsYes(d.DoorReadLine())) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "conquest/conquest.h"
+#include "session/lines.h"
 
 namespace mossgate {
 
@@ -41,12 +42,7 @@ void SectorReport(Session& s) {
     d.DoorColor(kLightMagenta);
     d.DoorWrite(g.player(owner).Alias + "   ");
   }
-  d.DoorColor(kWhite);
-  d.DoorWrite("There are ");
-  d.DoorColor(kLightMagenta);
-  d.DoorWriteNum(here->SectorFighters);
-  d.DoorColor(kWhite);
-  d.DoorWriteLn(" Fighters in this Sector");
+  WriteFigureLine(d, kWhite, "There are ", kLightMagenta, here->SectorFighters, " Fighters in this Sector");
   for (int i = 1; i <= MaxPlayers; ++i) {
     Player& p = g.player(i);
     // Cloaks last until the whole map is controlled.
@@ -57,12 +53,7 @@ void SectorReport(Session& s) {
     d.DoorColor(kLightMagenta);
     d.DoorWrite(p.Alias);
     d.DoorWrite(" ");
-    d.DoorColor(kWhite);
-    d.DoorWrite("With ");
-    d.DoorColor(kLightCyan);
-    d.DoorWriteNum(p.Fighters);
-    d.DoorColor(kWhite);
-    d.DoorWriteLn(" Fighters");
+    WriteFigureLine(d, kWhite, "With ", kLightCyan, p.Fighters, " Fighters");
   }
 }
 
@@ -85,20 +76,10 @@ bool BuyReport(Session& s) {
   d.DoorNewLines(2);
   d.DoorColor(kWhite);
   d.DoorWrite("Info on Sector ");
-  d.DoorWriteNum(x);
-  d.DoorWrite(",");
-  d.DoorWriteNumLn(y);
-  d.DoorColor(kYellow);
-  d.DoorWrite("Producing ");
-  d.DoorColor(kLightGreen);
-  d.DoorWriteNum(sector.CreditRate);
-  d.DoorColor(kYellow);
-  d.DoorWriteLn(" Credits a Day");
-  d.DoorWrite("Producing ");
-  d.DoorColor(kLightGreen);
-  d.DoorWriteNum(sector.FighterRate);
-  d.DoorColor(kYellow);
-  d.DoorWriteLn(" Fighters a Day");
+  WriteCoordinates(d, x, y);
+  d.DoorNewLines(1);
+  WriteFigureLine(d, kYellow, "Producing ", kLightGreen, sector.CreditRate, " Credits a Day");
+  WriteFigureLine(d, "Producing ", kLightGreen, sector.FighterRate, kYellow, " Fighters a Day");
   if (owner == 0) {
     d.DoorWriteLn("Sector is not Occupied");
   } else {
@@ -106,10 +87,7 @@ bool BuyReport(Session& s) {
     d.DoorColor(kLightGreen);
     d.DoorWriteLn(s.game.player(owner).Alias);
   }
-  d.DoorColor(kYellow);
-  d.DoorWrite("Fighters in sector: ");
-  d.DoorColor(kLightGreen);
-  d.DoorWriteNumLn(sector.SectorFighters);
+  WriteFigureLine(d, kYellow, "Fighters in sector: ", kLightGreen, sector.SectorFighters);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include "empire/empire.h"
 #include "empire/empire_common.h"
 #include "empire/transfers.h"
+#include "session/lines.h"
 #include "session/menu.h"
 
 namespace mossgate {
@@ -44,12 +45,7 @@ void SendToAlly(Session& s, const Resource& r) {
   int32_t& theirs = s.game.player(partner).*r.amount;
   int32_t n;
   for (;;) {
-    d.DoorColor(kWhite);
-    d.DoorWrite("You have ");
-    d.DoorColor(kLightMagenta);
-    d.DoorWriteNum(mine);
-    d.DoorColor(kWhite);
-    d.DoorWriteLn(r.name);
+    WriteFigureLine(d, kWhite, "You have ", kLightMagenta, mine, r.name);
     d.DoorWrite(std::string("Enter number of") + r.name + " to send to your ally: ");
     d.DoorColor(kYellow);
     n = ParseNumber(d.DoorReadLine());
@@ -163,9 +159,8 @@ void LocateAlly(Session& s) {
   d.DoorColor(kWhite);
   d.DoorWrite(" You Ally is at: ");
   d.DoorColor(kLightCyan);
-  d.DoorWriteNum(ally.FleetX);
-  d.DoorWrite(",");
-  d.DoorWriteNumLn(ally.FleetY);
+  WriteCoordinates(d, ally.FleetX, ally.FleetY);
+  d.DoorNewLines(1);
   d.DoorNewLines(2);
 }
 

@@ -5,6 +5,7 @@
 
 #include "empire/empire.h"
 #include "empire/empire_common.h"
+#include "session/lines.h"
 #include "session/menu.h"
 
 namespace mossgate {
@@ -115,19 +116,10 @@ void TakeGoods(Session& s) {
   Sector* sector = FleetSector(s.game, s.CurrentPlayer);
   if (sector == nullptr) return;
   d.DoorNewLines(2);
-  d.DoorColor(kYellow);
   // Told first and taken after, so a session that ends in the middle
   // leaves the goods where they were.
-  d.DoorWrite(" You took ");
-  d.DoorColor(kLightMagenta);
-  d.DoorWriteNum(sector->StockFighters);
-  d.DoorColor(kYellow);
-  d.DoorWriteLn(" Fighters.");
-  d.DoorWrite(" You took ");
-  d.DoorColor(kLightMagenta);
-  d.DoorWriteNum(sector->StockCredits);
-  d.DoorColor(kYellow);
-  d.DoorWriteLn(" Credits.");
+  WriteFigureLine(d, kYellow, " You took ", kLightMagenta, sector->StockFighters, " Fighters.");
+  WriteFigureLine(d, " You took ", kLightMagenta, sector->StockCredits, kYellow, " Credits.");
   CollectGoods(s.me(), *sector);
   d.DoorNewLines(3);
 }
@@ -158,9 +150,7 @@ void ShowProductivity(Session& s) {
   const Player& p = s.me();
   d.DoorNewLines(2);
   d.DoorWrite("Information on Sector ");
-  d.DoorWriteNum(p.FleetX);
-  d.DoorWrite(",");
-  d.DoorWriteNum(p.FleetY);
+  WriteCoordinates(d, p.FleetX, p.FleetY);
   d.DoorWriteLn(".");
   d.DoorNewLines(1);
   d.DoorColor(kYellow);

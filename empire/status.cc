@@ -1,4 +1,5 @@
 #include "empire/empire.h"
+#include "session/lines.h"
 
 namespace mossgate {
 
@@ -10,33 +11,17 @@ void ShowStatus(Session& s) {
   d.DoorWrite(" Name of Commander: ");
   d.DoorColor(kYellow);
   d.DoorWriteLn(p.Alias);
-  d.DoorColor(kLightCyan);
-  d.DoorWrite(" Fighters in Main Fleet: ");
-  d.DoorColor(kLightGreen);
-  d.DoorWriteNumLn(p.Fighters);
-  d.DoorColor(kLightCyan);
-  d.DoorWrite(" Cloaking Device: ");
-  d.DoorColor(kLightGreen);
-  d.DoorWriteNum(p.CloakDays);
-  d.DoorColor(kLightCyan);
-  d.DoorWriteLn(" More Days");
-  d.DoorWrite(" Credits: ");
-  d.DoorColor(kYellow);
-  d.DoorWriteNumLn(p.Credits);
+  WriteFigureLine(d, kLightCyan, " Fighters in Main Fleet: ", kLightGreen, p.Fighters);
+  WriteFigureLine(d, kLightCyan, " Cloaking Device: ", kLightGreen, p.CloakDays, " More Days");
+  WriteFigureLine(d, " Credits: ", kYellow, p.Credits);
   d.DoorColor(kLightCyan);
   d.DoorWrite(" Ally: ");
   d.DoorColor(kYellow);
   // No ally, a proposal (negative) and numbers outside the slots: nobody.
   int ally = PlayerNumber(p.Ally);
   d.DoorWriteLn(ally == 0 ? std::string("NONE") : s.game.player(ally).Alias);
-  d.DoorColor(kLightCyan);
-  d.DoorWrite(" Time Left: ");
-  d.DoorColor(kYellow);
-  d.DoorWriteNumLn(d.MinutesLeft);
-  d.DoorColor(kLightCyan);
-  d.DoorWrite(" Turns Left: ");
-  d.DoorColor(kYellow);
-  d.DoorWriteNumLn(p.TurnsLeft);
+  WriteFigureLine(d, kLightCyan, " Time Left: ", kYellow, d.MinutesLeft);
+  WriteFigureLine(d, kLightCyan, " Turns Left: ", kYellow, p.TurnsLeft);
   d.DoorNewLines(2);
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/saturate.h"
 #include "empire/empire.h"
+#include "session/lines.h"
 
 namespace mossgate {
 
@@ -49,30 +50,13 @@ void BuyFighters(Session& s) {
   Door& d = s.door;
   Player& p = s.me();
   d.DoorNewLines(2);
-  d.DoorColor(kYellow);
-  d.DoorWrite("You have ");
-  d.DoorColor(kWhite);
-  d.DoorWriteNum(p.Fighters);
-  d.DoorColor(kYellow);
-  d.DoorWriteLn(" Fighters");
-  d.DoorWrite("You have ");
-  d.DoorColor(kLightGreen);
-  d.DoorWriteNum(p.Credits);
-  d.DoorColor(kYellow);
-  d.DoorWriteLn(" Credits");
+  WriteFigureLine(d, kYellow, "You have ", kWhite, p.Fighters, " Fighters");
+  WriteFigureLine(d, "You have ", kLightGreen, p.Credits, kYellow, " Credits");
   d.DoorNewLines(1);
-  d.DoorWrite("The Fighters are ");
-  d.DoorColor(kLightCyan);
-  d.DoorWriteNum(s.FighterPrice);
-  d.DoorColor(kYellow);
-  d.DoorWriteLn(" credits each");
+  WriteFigureLine(d, "The Fighters are ", kLightCyan, s.FighterPrice, kYellow, " credits each");
   d.DoorNewLines(2);
-  d.DoorWrite("You can buy ");
-  d.DoorColor(kLightMagenta);
-  int32_t most = FightersAffordable(p, s.FighterPrice);
-  d.DoorWriteNum(most);
-  d.DoorColor(kYellow);
-  d.DoorWriteLn(" Fighters");
+  WriteFigureLine(d, "You can buy ", kLightMagenta, FightersAffordable(p, s.FighterPrice), kYellow,
+                  " Fighters");
   d.DoorNewLines(1);
   d.DoorWrite("Enter number to buy: ");
   d.DoorColor(kWhite);
@@ -80,12 +64,7 @@ void BuyFighters(Session& s) {
   if (!PayForFighters(p, n, s.FighterPrice)) {
     d.DoorWriteLn("Sorry, you cannot do that!");
   } else if (n > 0) {
-    d.DoorColor(kYellow);
-    d.DoorWrite("You just bought ");
-    d.DoorColor(kLightCyan);
-    d.DoorWriteNum(n);
-    d.DoorColor(kYellow);
-    d.DoorWriteLn(" Fighters!");
+    WriteFigureLine(d, kYellow, "You just bought ", kLightCyan, n, " Fighters!");
   }
   d.DoorNewLines(2);
 }
@@ -94,12 +73,7 @@ void BuyCloak(Session& s) {
   Door& d = s.door;
   Player& p = s.me();
   d.DoorNewLines(2);
-  d.DoorColor(kYellow);
-  d.DoorWrite("Cloaking Devices are ");
-  d.DoorColor(kLightGreen);
-  d.DoorWriteNum(CloakPrice);
-  d.DoorColor(kYellow);
-  d.DoorWriteLn(" credits.");
+  WriteFigureLine(d, kYellow, "Cloaking Devices are ", kLightGreen, CloakPrice, " credits.");
   d.DoorWriteLn("They last for one week, or until the map is all controlled.");
   d.DoorWrite("Do you wish to purchase one? ");
   d.DoorColor(kLightCyan);

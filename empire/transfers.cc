@@ -8,6 +8,7 @@
 #include "base/saturate.h"
 #include "empire/empire.h"
 #include "empire/empire_common.h"
+#include "session/lines.h"
 
 namespace mossgate {
 
@@ -50,17 +51,9 @@ void MoveFighters(Session& s, Direction direction) {
     return;
   }
   Player& p = s.me();
-  d.DoorColor(text);
-  d.DoorWrite("There are ");
-  d.DoorColor(figure);
-  d.DoorWriteNum(sector->SectorFighters);
-  d.DoorColor(text);
-  d.DoorWriteLn(" Fighters on this sector now.");
-  d.DoorWrite("You have ");
-  d.DoorColor(figure);
-  d.DoorWriteNum(p.Fighters);
-  d.DoorColor(text);
-  d.DoorWriteLn(take ? " Fighters in your fleet." : " Fighters in your Fleet.");
+  WriteFigureLine(d, text, "There are ", figure, sector->SectorFighters, " Fighters on this sector now.");
+  WriteFigureLine(d, "You have ", figure, p.Fighters, text,
+                  take ? " Fighters in your fleet." : " Fighters in your Fleet.");
   d.DoorWrite(take ? "Enter number of fighters to take from sector: "
                    : "Enter number of fighters to defend sector: ");
   d.DoorColor(kWhite);

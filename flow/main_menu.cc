@@ -3,6 +3,7 @@
 #include "conquest/conquest.h"
 #include "empire/empire.h"
 #include "scores/rankings.h"
+#include "session/lines.h"
 #include "session/menu.h"
 
 namespace mossgate {
@@ -78,9 +79,7 @@ void ShowMainMenu(Session& s) {
   d.DoorColor(kCyan);
   d.DoorWrite("Sector: ");
   d.DoorColor(kLightCyan);
-  d.DoorWriteNum(s.me().FleetX);
-  d.DoorWrite(",");
-  d.DoorWriteNum(s.me().FleetY);
+  WriteCoordinates(d, s.me().FleetX, s.me().FleetY);
   WritePromptTail(d);
 }
 
