@@ -361,30 +361,19 @@ TEST_F(CombatTest, DestroyOpponentTakesTheWholeEmpire) {
   sector(38, 1) = far;
   rig.s().game.LastDay = 21;
 
-  Run("", [&] { DestroyOpponent(rig.s(), 2); });
-  for (const GameState& g : {rig.s().game, Saved()}) {
-    const Player& loser = g.player(2);
-    EXPECT_EQ(loser.FleetX, -1);
-    EXPECT_EQ(loser.FleetY, 21);
-    EXPECT_EQ(loser.Alive, 0);
-    EXPECT_EQ(loser.Credits, 0);
-    EXPECT_EQ(loser.Fighters, 0);
-    EXPECT_EQ(loser.TurnsLeft, 100);
-    EXPECT_EQ(loser.Ally, NoAlly);
-    EXPECT_EQ(loser.Alias, "BEE");
-    EXPECT_EQ(loser.UserName, "BOB RAY");
-    EXPECT_EQ(g.player(1).Credits, 1500);
-    for (int n : {1, 4, 5}) EXPECT_EQ(g.player(n).Ally, NoAlly) << n;
-    EXPECT_EQ(g.player(6).Ally, 7);
-    EXPECT_EQ(g.player(7).Ally, -6);
-    Sector taken = far;
-    taken.Owner = 1;
-    EXPECT_EQ(g.sector(1, 16), taken);
-    EXPECT_EQ(g.sector(38, 1), taken);
-    EXPECT_EQ(g.sector(20, 3).Owner, 1);
-    EXPECT_EQ(g.sector(30, 2).Owner, 3);
-  }
+  // The whole handover (HandOverEmpire, tested on its own) is in the game
+  // and on disk; then the news.
+  GameState expected = rig.s().game;
+  EXPECT_EQ(HandOverEmpire(expected, 1, 2), 500);
+  std::string sent = Run("", [&] { DestroyOpponent(rig.s(), 2); });
+  EXPECT_TRUE(rig.s().game == expected);
   EXPECT_EQ(rig.s().game.player(2).CloakDays, 4);
+  GameState stored = expected;
+  for (int p = 1; p <= MaxPlayers; ++p) stored.player(p).CloakDays = 0;  // they live in MOSSGATE.CLK
+  EXPECT_TRUE(Saved() == stored);
+  EXPECT_EQ(Visible(sent), Visible("\r\nCongratuations, you just Destroyed your Opponent\r\n"
+                                   "You Recovered 500 Credits\r\n"
+                                   "You also get all of your opponents Sectors!\r\n"));
 }
 
 TEST_F(CombatTest, RecoveredCreditsSaturate) {
