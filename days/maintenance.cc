@@ -114,7 +114,7 @@ void DailyMaintenance(GameFiles& env, GameState& g, Door& d, int16_t turns_per_d
   int day = today.day;
   GameRecord record;
   int error = 0;
-  if (!ReadGameRecord(env.files, record, error)) FatalIoError(error != 0 ? error : ENOENT);
+  if (!ReadGameRecord(env.files, record, error)) FatalIoError(error != 0 ? error : ENOENT, kGameFile);
 
   int last_day = record.LastDay();
   int unwrapped = last_day > day ? day + LengthOfMonthBefore(today.month) : day;

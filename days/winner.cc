@@ -58,14 +58,14 @@ void WinnerCheck(GameFiles& env, GameState& g, Door& d) {
   d.DoorNewLines(2);
   // Append creates the history at the first win.
   int err = files.Append(kHistoryFile, HistoryLine(env.clock.Today(), g.player(winner)));
-  if (err != 0) FatalIoError(err);
+  if (err != 0) FatalIoError(err, kHistoryFile);
   d.DoorWrite("That Players Name is: ");
   d.DoorColor(kWhite);
   d.DoorWriteLn(g.player(winner).Alias);
   CreateGame(env, g);
   if (files.Exists(kMessageFile)) {
     err = files.Remove(kMessageFile);
-    if (err != 0 && err != ENOENT) FatalIoError(err);
+    if (err != 0 && err != ENOENT) FatalIoError(err, kMessageFile);
   }
   d.DoorNewLines(2);
   d.DoorWriteLn("The Game will now be Reset.");

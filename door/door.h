@@ -24,6 +24,10 @@ class InputWait;
 class SerialPort;
 struct CallerLine;
 
+inline const char* const kErrorLog = "MOSSGATE.ERR";
+// The error-log code of a file failure that ended a session.
+constexpr int kFileFailureCode = 40;
+
 // The one-character string a line reader returns for an empty line.
 inline const std::string EmptyInput = std::string(1, static_cast<char>(254));
 
@@ -110,6 +114,10 @@ class Door {
   // Appends a line, whole, to MOSSGATE.ERR; a log that cannot be written
   // ends the program with the error number.
   void AppendErrorLog(const std::string& line);
+  // After a file failure that ends the session: one line to the caller and
+  // the local screen, the file and the reason in the error log (code 40)
+  // and on the sysop's shell. Never ends the program itself.
+  void ReportFileFailure(int error, const std::string& file);
 
   [[noreturn]] void DoorExit();
 

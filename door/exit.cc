@@ -1,4 +1,5 @@
 // The error log and the one way a session ends.
+#include <cstring>
 #include <string>
 
 #include "door/door.h"
@@ -10,13 +11,36 @@
 namespace mossgate {
 
 void Door::AppendErrorLog(const std::string& line) {
-  int err = platform_.files.Append("MOSSGATE.ERR", line + "\r\n");
-  if (err != 0) FatalIoError(err);
+  int err = platform_.files.Append(kErrorLog, line + "\r\n");
+  if (err != 0) FatalIoError(err, kErrorLog);
 }
 
+namespace {
+std::string ErrorLogLine(int code, const std::string& subject) {
+  return "ERROR:" + std::to_string(code & 0xFF) + "   Invoving: " + subject;
+}
+}  // namespace
+
 void Door::DoorLogError(int code, const std::string& subject, bool halt) {
-  AppendErrorLog("ERROR:" + std::to_string(code & 0xFF) + "   Invoving: " + subject);
+  AppendErrorLog(ErrorLogLine(code, subject));
   if (halt) throw ProgramExit{1};
+}
+
+void Door::ReportFileFailure(int error, const std::string& file) {
+  std::string reason = std::strerror(error);
+  std::string line = "*** A disk error ends the game (" + reason + "). Please tell the SysOp. ***";
+  // Unchecked, as the goodbye: the carrier may be gone already.
+  DoorSendRaw("\r\n" + line + "\r\n");
+  LocalNewLine();
+  LocalWrite(line);
+  LocalNewLine();
+  std::string told = "mossgate: " + file + ": " + reason + "; the session was ended";
+  if (file != kErrorLog) {
+    int err =
+        platform_.files.Append(kErrorLog, ErrorLogLine(kFileFailureCode, file + ": " + reason) + "\r\n");
+    if (err != 0) told += std::string(" (nor could ") + kErrorLog + " take it: " + std::strerror(err) + ")";
+  }
+  if (platform_.tell_sysop) platform_.tell_sysop(told);
 }
 
 void Door::DoorExit() {

@@ -58,7 +58,8 @@ void EnterMessage(Session& s) {
   }
   // Before the editor, so that nothing is typed for nothing.
   std::string stored;
-  if (int err = s.platform.files.Read(kMessageFile, stored); err != 0 && err != ENOENT) FatalIoError(err);
+  if (int err = s.platform.files.Read(kMessageFile, stored); err != 0 && err != ENOENT)
+    FatalIoError(err, kMessageFile);
   MailRoom room = RoomForMessage(SplitMessageLines(stored), r);
   if (room != MailRoom::kRoom) {
     d.DoorNewLines(2);
@@ -96,7 +97,7 @@ void EnterMessage(Session& s) {
   for (int j = 1; j <= kMessageLines; ++j) {
     record += (j <= count ? lines[static_cast<size_t>(j - 1)] : FillerLine) + "\r\n";
   }
-  if (int err = s.platform.files.Append(kMessageFile, record); err != 0) FatalIoError(err);
+  if (int err = s.platform.files.Append(kMessageFile, record); err != 0) FatalIoError(err, kMessageFile);
   d.DoorWriteLn("Message Saved...");
 }
 
@@ -158,7 +159,7 @@ void DeleteMessage(Session& s, int k) {
     lines = std::move(s.mail_scan->lines);
   } else {
     std::string data;
-    if (int err = files.Read(kMessageFile, data); err != 0) FatalIoError(err);
+    if (int err = files.Read(kMessageFile, data); err != 0) FatalIoError(err, kMessageFile);
     lines = SplitMessageLines(data);
   }
   size_t first = static_cast<size_t>(k - 1) * kMessageRecordLines;

@@ -143,6 +143,7 @@ int RunProgram(Session& s) {
   try {
     RunSession(s);
   } catch (const ProgramExit& e) {
+    if (!e.failed_file.empty()) s.door.ReportFileFailure(e.status, e.failed_file);
     // A fatal stop still hands the line back as the BBS left it; the game
     // is free before the line drains.
     ReleaseGame(s);

@@ -23,7 +23,6 @@ namespace mossgate {
 
 namespace {
 
-inline const char* const kErrorLog = "MOSSGATE.ERR";
 // The files of one game: what a reset replaces and a backup keeps.
 const char* const kGameParts[] = {kGameFile, kCloakFile, kMessageFile, kLastPlayedFile};
 

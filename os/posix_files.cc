@@ -102,7 +102,16 @@ int PosixFiles::Write(const std::string& name, std::string_view data) {
 }
 
 int PosixFiles::Append(const std::string& name, std::string_view data) {
-  return WriteFile(name, O_APPEND, data);
+  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  struct stat before {};
+  bool sized = ::fstat(fd, &before) == 0;
+  int err = WriteAll(fd, data);
+  // A full disk part way: cut the file back, so that a record is whole or
+  // absent and never shifts the ones after it.
+  if (err != 0 && sized) (void)::ftruncate(fd, before.st_size);
+  if (::close(fd) != 0 && err == 0) err = errno;
+  return err;
 }
 
 int PosixFiles::Remove(const std::string& name) { return ::unlink(name.c_str()) == 0 ? 0 : errno; }

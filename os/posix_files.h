@@ -17,6 +17,7 @@ class PosixFiles : public Files {
   // is removed and the target keeps its old content.
   int Replace(const std::string& name, std::string_view data) override;
   int Write(const std::string& name, std::string_view data) override;
+  // On a failure part way the file is cut back to its old length.
   int Append(const std::string& name, std::string_view data) override;
   int Remove(const std::string& name) override;
   int Rename(const std::string& from, const std::string& to) override;

@@ -124,6 +124,25 @@ TEST_F(PosixFilesTest, FailedReplaceKeepsTheOldContent) {
   EXPECT_EQ(Entries(), (std::set<std::string>{"MOSSGATE.CLK", "MOSSGATE.DAT"}));
 }
 
+// A full disk in the middle of a message once left half a record, and every
+// record after it out of step.
+TEST_F(PosixFilesTest, AnAppendThatFailsPartWayLeavesTheFileAsItWas) {
+  const std::string old(3000, 'o');
+  ASSERT_EQ(files_.Write("MOSSGATE.MSG", old), 0);
+  struct rlimit old_limit {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old_limit;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  int err = files_.Append("MOSSGATE.MSG", std::string(2000, 'n'));
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(err, EFBIG);
+  EXPECT_EQ(Content("MOSSGATE.MSG"), old);
+  EXPECT_EQ(Entries(), std::set<std::string>{"MOSSGATE.MSG"});
+}
+
 TEST_F(PosixFilesTest, RenameMovesOverAnExistingTarget) {
   ASSERT_EQ(files_.Write("TEMP.$$$", "kept messages"), 0);
   ASSERT_EQ(files_.Write("MOSSGATE.MSG", "all messages"), 0);

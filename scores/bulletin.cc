@@ -1,5 +1,7 @@
 #include "scores/bulletin.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "platform/files.h"
@@ -42,6 +44,15 @@ std::string AnsiHeader() {
   return out;
 }
 
+// Replaced whole, so that a full disk leaves the last bulletin as it was;
+// written in place where the folder takes no new file but the bulletin may
+// be written (a BBS folder the door may not create files in).
+int WriteBulletin(Files& files, const std::string& path, const std::string& data) {
+  int err = files.Replace(path, data);
+  if (err == EACCES || err == EPERM) err = files.Write(path, data);
+  return err;
+}
+
 }  // namespace
 
 void WriteBulletins(Files& files, Door& d, const GameState& g, const std::string& ansi_path,
@@ -67,10 +78,18 @@ void WriteBulletins(Files& files, Door& d, const GameState& g, const std::string
 
   // The plain file first, then the ANSI one; after a failure nothing more is
   // written. An empty path in the configuration asks for no file.
-  bool failed = false;
-  if (!plain_path.empty()) failed = files.Write(plain_path, plain) != 0;
-  if (!failed && !ansi_path.empty()) failed = files.Write(ansi_path, ansi) != 0;
-  if (failed) d.AppendErrorLog("ERROR: 20  INVOLVING: CREATING HIGH SCORES BULLETIN");
+  std::string failed;
+  int err = 0;
+  if (!plain_path.empty() && (err = WriteBulletin(files, plain_path, plain)) != 0) failed = plain_path;
+  if (failed.empty() && !ansi_path.empty() && (err = WriteBulletin(files, ansi_path, ansi)) != 0) {
+    failed = ansi_path;
+  }
+  if (failed.empty()) return;
+  d.AppendErrorLog("ERROR: 20  INVOLVING: CREATING HIGH SCORES BULLETIN");
+  // The log line says nothing of which file or why.
+  if (d.platform().tell_sysop) {
+    d.platform().tell_sysop("mossgate: cannot write the bulletin " + failed + ": " + std::strerror(err));
+  }
 }
 
 }  // namespace mossgate

@@ -160,15 +160,34 @@ TEST_F(Bulletin, PathThatCannotBeWrittenIsLoggedAndTheRestSkipped) {
     rig.files.files.clear();
     rig.files.log.clear();
     rig.files.fault = [bad](const std::string& op, const std::string& name) {
-      return op == "write" && name == bad ? ENOENT : 0;
+      return op == "replace" && name == bad ? ENOENT : 0;
     };
     Write();
     EXPECT_EQ(rig.files.Get("MOSSGATE.ERR"), line);
     bool plain_failed = std::string(bad) == "HISCORE.TXT";
     EXPECT_EQ(rig.files.Exists("HISCORE.TXT"), !plain_failed);
     int ansi_writes = 0;
-    for (const std::string& op : rig.files.log) ansi_writes += op == "write HISCORE.ANS";
+    for (const std::string& op : rig.files.log) ansi_writes += op == "replace HISCORE.ANS";
     EXPECT_EQ(ansi_writes, plain_failed ? 0 : 1);
+  }
+}
+
+// A full disk once left a bulletin cut short for the BBS to show.
+TEST_F(Bulletin, AFullDiskKeepsTheLastBulletinWholeAndAClosedFolderIsWrittenInPlace) {
+  struct Case {
+    int error;
+    bool written;
+  } cases[] = {{ENOSPC, false}, {EIO, false}, {EACCES, true}, {EPERM, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    rig.files.files.clear();
+    rig.files.files["HISCORE.TXT"] = "the last bulletin";
+    rig.files.fault = [&c](const std::string& op, const std::string&) {
+      return op == "replace" ? c.error : 0;
+    };
+    Write();
+    EXPECT_EQ(rig.files.Get("HISCORE.TXT") != "the last bulletin", c.written);
+    EXPECT_EQ(rig.files.Exists("MOSSGATE.ERR"), !c.written);
   }
 }
 
@@ -179,9 +198,12 @@ TEST_F(Bulletin, TheExitGoesOnAfterAFailedBulletin) {
   rig.door().PlainBulletinPath = "NO/SUCH/DIR/HISCORE.TXT";
   rig.door().AnsiBulletinPath = "HISCORE.ANS";
   rig.files.fault = [](const std::string& op, const std::string& name) {
-    return op == "write" && name.rfind("NO/", 0) == 0 ? ENOENT : 0;
+    return op == "replace" && name.rfind("NO/", 0) == 0 ? ENOENT : 0;
   };
+  std::string told;
+  rig.platform->tell_sysop = [&told](const std::string& line) { told += line; };
   EXPECT_EQ(rig.Run([&] { rig.door().DoorExit(); }), 0);
+  EXPECT_EQ(told, "mossgate: cannot write the bulletin NO/SUCH/DIR/HISCORE.TXT: No such file or directory");
   EXPECT_NE(rig.TakeSent().find("Slam! Crash! Bang!"), std::string::npos);
   EXPECT_EQ(rig.files.Get("MOSSGATE.ERR"), "ERROR: 20  INVOLVING: CREATING HIGH SCORES BULLETIN\r\n");
   EXPECT_TRUE(rig.files.Exists(kGameFile));

@@ -138,7 +138,7 @@ bool ReadGameRecord(Files& files, GameRecord& record, int& error) {
 void WriteGameRecord(Files& files, const GameRecord& record) {
   std::string_view data(reinterpret_cast<const char*>(record.bytes().data()), record.bytes().size());
   int err = files.Replace(kGameFile, data);
-  if (err != 0) FatalIoError(err);
+  if (err != 0) FatalIoError(err, kGameFile);
 }
 
 void WriteCloakFile(Files& files, const GameState& g) {
@@ -146,7 +146,7 @@ void WriteCloakFile(Files& files, const GameState& g) {
   for (int p = 1; p <= MaxPlayers; ++p)
     clk[static_cast<size_t>(p - 1)] = static_cast<char>(g.player(p).CloakDays);
   int err = files.Replace(kCloakFile, clk);
-  if (err != 0) FatalIoError(err);
+  if (err != 0) FatalIoError(err, kCloakFile);
 }
 
 void CreateGame(GameFiles& env, GameState& g) {

@@ -30,8 +30,12 @@ MailRoom RoomForMessage(const std::vector<std::string>& lines, int recipient) {
 void ReplaceMessageFile(Files& files, const std::vector<std::string>& lines) {
   std::string data;
   for (const std::string& line : lines) data += line + "\r\n";
-  if (int err = files.Replace(kMessageTemp, data); err != 0) FatalIoError(err);
-  if (int err = files.Rename(kMessageTemp, kMessageFile); err != 0) FatalIoError(err);
+  if (int err = files.Replace(kMessageTemp, data); err != 0) FatalIoError(err, kMessageTemp);
+  if (int err = files.Rename(kMessageTemp, kMessageFile); err != 0) {
+    // No copy is left beside the file it failed to replace.
+    files.Remove(kMessageTemp);
+    FatalIoError(err, kMessageFile);
+  }
 }
 
 void DropMailOfSlots(Files& files, const std::set<int>& slots) {
@@ -39,7 +43,7 @@ void DropMailOfSlots(Files& files, const std::set<int>& slots) {
   std::string data;
   int err = files.Read(kMessageFile, data);
   if (err == ENOENT) return;
-  if (err != 0) FatalIoError(err);
+  if (err != 0) FatalIoError(err, kMessageFile);
   std::vector<std::string> lines = SplitMessageLines(data);
   std::vector<std::string> kept;
   bool dropped = false;

@@ -81,9 +81,12 @@ int ScriptedRandom::Random(int n) {
   return fallback_.Random(n);
 }
 
-Rig::Rig() {
+Rig::Rig() { UseFiles(files); }
+
+void Rig::UseFiles(Files& seam) {
+  session.reset();
   platform = std::make_unique<Platform>(
-      Platform{{clock, console, wait, files, serial, {}, nullptr, nullptr, nullptr}, random, nullptr});
+      Platform{{clock, console, wait, seam, serial, {}, nullptr, nullptr, nullptr}, random, nullptr});
   platform->getenv = [this](const std::string& name) {
     auto it = env.find(name);
     return it == env.end() ? std::string() : it->second;

@@ -214,6 +214,10 @@ class Rig {
   std::unique_ptr<Platform> platform;
   std::unique_ptr<Session> session;
 
+  // Builds the platform and a new session over another file seam (a
+  // wrapper around `files`, say); the program's parameters start empty.
+  void UseFiles(Files& seam);
+
   Session& s() { return *session; }
   Door& door() { return session->door; }
   Screen& screen() { return session->door.screen(); }
