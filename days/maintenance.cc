@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/program_exit.h"
+#include "state/file_changes.h"
 #include "state/message_file.h"
 
 namespace mossgate {
@@ -143,10 +144,13 @@ void DailyMaintenance(GameFiles& env, GameState& g, Door& d, int16_t turns_per_d
   }
 
   record.SetLastDay(static_cast<uint16_t>(day));
-  WriteGameRecord(env.files, record);
-  WriteCloakFile(env.files, g);
-  // Only once the slots are cleared on disk.
-  DropMailOfSlots(env.files, deleted);
+  // The day, the cloak days and the mail of the slots cleared change
+  // together.
+  FileChanges changes;
+  changes.Replace(kGameFile, RecordBytes(record));
+  changes.Replace(kCloakFile, CloakBytes(g));
+  DropMailOfSlots(env.files, deleted, changes);
+  changes.Commit(env.files);
 }
 
 }  // namespace mossgate

@@ -198,17 +198,19 @@ TEST_F(Maintenance, DestroyedPlayerIsDeletedOnlyOnThatDayAndOnlyOnce) {
   }
 }
 
-TEST_F(Maintenance, ReplacesTheGameFileWholeThenTheCloakFile) {
+TEST_F(Maintenance, ReplacesTheGameAndTheCloakFileTogether) {
   rig.s().game.Reserved[3] = 0x5A;
   RunOn(14, 15, 6);
   std::vector<std::string> writes;
   for (const std::string& op : rig.files.log) {
     if (op.rfind("read ", 0) != 0) writes.push_back(op);
   }
-  // The session's own save at the start of RunOn is the first pair.
-  ASSERT_EQ(writes.size(), 4u);
-  EXPECT_EQ(writes[2], "replace MOSSGATE.DAT");
-  EXPECT_EQ(writes[3], "replace MOSSGATE.CLK");
+  // The session's own save at the start of RunOn is the first four.
+  ASSERT_EQ(writes.size(), 8u);
+  EXPECT_EQ(writes[4], "replace MOSSGATE.JNL");
+  EXPECT_EQ(writes[5], "replace MOSSGATE.DAT");
+  EXPECT_EQ(writes[6], "replace MOSSGATE.CLK");
+  EXPECT_EQ(writes[7], "remove MOSSGATE.JNL");
   EXPECT_EQ(Stored().bytes()[GameRecord::kReserved + 3], 0x5A);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/program_exit.h"
+#include "state/file_changes.h"
 #include "state/message_file.h"
 
 namespace mossgate {
@@ -56,17 +57,19 @@ void WinnerCheck(GameFiles& env, GameState& g, Door& d) {
   d.DoorColor(kLightBlue);
   d.DoorWriteLn("We have a Winner!");
   d.DoorNewLines(2);
-  // Append creates the history at the first win.
-  int err = files.Append(kHistoryFile, HistoryLine(env.clock.Today(), g.player(winner)));
-  if (err != 0) FatalIoError(err, kHistoryFile);
+  // The win in the history, the fresh game and the end of the old mail
+  // change together: a crash between them would record the win again.
+  std::string history;
+  int err = files.Read(kHistoryFile, history);
+  if (err != 0 && err != ENOENT) FatalIoError(err, kHistoryFile);
+  FileChanges changes;
+  changes.Replace(kHistoryFile, history + HistoryLine(env.clock.Today(), g.player(winner)));
   d.DoorWrite("That Players Name is: ");
   d.DoorColor(kWhite);
   d.DoorWriteLn(g.player(winner).Alias);
-  CreateGame(env, g);
-  if (files.Exists(kMessageFile)) {
-    err = files.Remove(kMessageFile);
-    if (err != 0 && err != ENOENT) FatalIoError(err, kMessageFile);
-  }
+  changes.Replace(kGameFile, RecordBytes(FreshGame(env, g)));
+  if (files.Exists(kMessageFile)) changes.Remove(kMessageFile);
+  changes.Commit(files);
   d.DoorNewLines(2);
   d.DoorWriteLn("The Game will now be Reset.");
 }

@@ -118,13 +118,29 @@ TEST_F(Winner, HistoryLineHasTheDateTheNamePaddedToThirtyAndTheAlias) {
   }
 }
 
-TEST_F(Winner, HistoryThatCannotBeWrittenEndsTheProgram) {
-  Conquer(5, "ANN LEE", "NOVA");
-  rig.files.fault = [](const std::string& op, const std::string& name) {
-    return op == "append" && name == "MOSSGATE.HST" ? ENOSPC : 0;
-  };
-  EXPECT_EQ(rig.Run([&] { WinnerCheck(rig.s().game_files, rig.s().game, rig.door()); }), ENOSPC);
-  EXPECT_FALSE(rig.files.Exists(kGameFile));
+// The history, the fresh game and the end of the mail go together: a
+// crash between them once recorded the win again the next day.
+TEST_F(Winner, AFailedWriteLeavesTheWinAllUndoneOrAllDoneAtTheNextStart) {
+  for (const char* failing : {"MOSSGATE.JNL", "MOSSGATE.HST"}) {
+    SCOPED_TRACE(failing);
+    rig.files.files.clear();
+    rig.files.files[kMessageFile] = "5\r\n1\r\nold mail\r\n";
+    Conquer(5, "ANN LEE", "NOVA");
+    rig.files.fault = [failing](const std::string& op, const std::string& name) {
+      return op == "replace" && name == failing ? ENOSPC : 0;
+    };
+    EXPECT_EQ(rig.Run([&] { WinnerCheck(rig.s().game_files, rig.s().game, rig.door()); }), ENOSPC);
+    rig.files.fault = nullptr;
+    bool journal_written = std::string(failing) != "MOSSGATE.JNL";
+    EXPECT_EQ(rig.files.Exists("MOSSGATE.JNL"), journal_written);
+    EXPECT_TRUE(rig.files.Exists(kMessageFile));
+    EXPECT_FALSE(rig.files.Exists("MOSSGATE.HST"));
+    GameState g;
+    LoadGame(rig.s().game_files, g);
+    EXPECT_FALSE(rig.files.Exists("MOSSGATE.JNL"));
+    EXPECT_EQ(rig.files.Exists("MOSSGATE.HST"), journal_written);
+    EXPECT_EQ(rig.files.Exists(kMessageFile), !journal_written);
+  }
 }
 
 }  // namespace

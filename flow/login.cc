@@ -122,9 +122,8 @@ int Enrol(Session& s) {
     p.FleetY = static_cast<int8_t>(s.Random(MapHeight) + 1);
   } while (g.sector(p.FleetX, p.FleetY).Owner != 0);
   g.sector(p.FleetX, p.FleetY).Owner = static_cast<int8_t>(i);
-  s.Save();
   // A new commander inherits no mail of the slot's last one.
-  DropMailOfSlots(s.platform.files, {i});
+  s.SaveDroppingMailOf({i});
   return i;
 }
 
@@ -167,8 +166,7 @@ int Login(Session& s) {
     p.FleetY = 0;
     p.Alive = 0;
     p.CloakDays = 0;
-    s.Save();
-    DropMailOfSlots(s.platform.files, {j});
+    s.SaveDroppingMailOf({j});
     return Enrol(s);
   }
   d.DoorColor(kLightGreen);

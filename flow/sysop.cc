@@ -16,6 +16,7 @@
 #include "platform/game_lock.h"
 #include "platform/program_exit.h"
 #include "scores/rankings.h"
+#include "state/file_changes.h"
 #include "state/game_state.h"
 #include "state/last_played.h"
 
@@ -36,6 +37,21 @@ std::string DateText(const Date& d) {
 
 std::string Padded(const std::string& text, size_t width) {
   return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
+}
+
+// A game operation that ends the program on a file failure (the door's own
+// rule) ends the command instead, with the reason.
+template <typename F>
+int Guarded(SysopPlatform& p, const std::string& what, F f) {
+  try {
+    return f();
+  } catch (const ProgramExit& e) {
+    p.err("mossgate: " + what + ": " + Reason(e.status) + "\n");
+    return 1;
+  } catch (const DamagedGameFile& e) {
+    p.err(std::string("mossgate: ") + kGameFile + " is damaged: " + Reason(e.error) + "\n");
+    return 1;
+  }
 }
 
 enum class Lock { kHeld, kBusy, kFailed };
@@ -78,12 +94,19 @@ bool LockForChange(SysopPlatform& p) {
   return false;
 }
 
-// For a command that only reads: the lock when it can be had; else the
-// files are read as the session last saved them.
+// For a command that only reads: the lock when it can be had, and then a
+// save that a crash cut short is completed first; else the files are read
+// as the session last saved them.
 bool LockForReading(SysopPlatform& p) {
   if (!InGameFolder(p)) return false;
   switch (TakeLock(p)) {
-    case Lock::kHeld: return true;
+    case Lock::kHeld:
+      return Guarded(p, "cannot complete the save that was cut short", [&] {
+               if (CompleteInterruptedChanges(p.files)) {
+                 p.out(std::string("A save that was cut short (") + kJournalFile + ") has been completed.\n");
+               }
+               return 0;
+             }) == 0;
     case Lock::kBusy: p.out("A session is playing now: this is the game as it last saved it.\n"); return true;
     case Lock::kFailed: return false;
   }
@@ -105,21 +128,6 @@ bool ReadGame(SysopPlatform& p, GameState& g) {
   }
   record.ToState(g);
   return true;
-}
-
-// A game operation that ends the program on a file failure (the door's own
-// rule) ends the command instead, with the reason.
-template <typename F>
-int Guarded(SysopPlatform& p, const std::string& what, F f) {
-  try {
-    return f();
-  } catch (const ProgramExit& e) {
-    p.err("mossgate: " + what + ": " + Reason(e.status) + "\n");
-    return 1;
-  } catch (const DamagedGameFile& e) {
-    p.err(std::string("mossgate: ") + kGameFile + " is damaged: " + Reason(e.error) + "\n");
-    return 1;
-  }
 }
 
 int CopyFile(Files& files, const std::string& from, const std::string& to) {
@@ -274,8 +282,10 @@ int RemovePlayer(SysopPlatform& p, const std::string& name) {
     for (int i = 1; i <= MaxPlayers; ++i) {
       if (g.player(i).Ally == found || g.player(i).Ally == -found) g.player(i).Ally = NoAlly;
     }
-    SaveGame(env, g);
-    DropMailOfSlots(p.files, {found});
+    FileChanges changes;
+    AddGame(changes, g);
+    DropMailOfSlots(p.files, {found}, changes);
+    changes.Commit(p.files);
     p.out("Removed " + who + "; " + std::to_string(sectors) + (sectors == 1 ? " sector is" : " sectors are") +
           " neutral now.\n");
     return 0;

@@ -19,6 +19,7 @@
 #include "os/telnet_filter.h"
 #include "scores/bulletin.h"
 #include "scores/rankings.h"
+#include "state/file_changes.h"
 #include "state/game_state.h"
 #include "state/last_played.h"
 #include "state/message_file.h"
@@ -196,7 +197,9 @@ std::string MessageFile(std::string_view data) {
     if (!more) break;
     if (++shown > records) return "the scan shows more messages than the file holds";
   }
-  DropMailOfSlots(rig.files, {2});
+  FileChanges changes;
+  DropMailOfSlots(rig.files, {2}, changes);
+  changes.Commit(rig.files);
   for (const std::string& line : SplitMessageLines(rig.files.Get(kMessageFile))) {
     if (line.size() > 255) return "a message line longer than 255";
   }
@@ -250,6 +253,25 @@ std::string LastPlayedFile(std::string_view data) {
   if (RecordLastPlayed(rig.files, rig.s().game, "ANN LEE", rig.clock.today) != 0) return "no record written";
   std::map<std::string, std::string> after = ReadLastPlayed(rig.files);
   if (after.size() != 1 || after["ANN LEE"] != "1996-06-15") return "the new record does not read back";
+  return "";
+}
+
+std::string Journal(std::string_view data) {
+  testing::FakeFiles files;
+  files.files[kJournalFile] = std::string(data);
+  files.files["MOSSGATE.CFG"] = "config";
+  FileChanges parsed;
+  bool whole = parsed.Parse(data);
+  if (whole && parsed.Journal() != data) return "a journal that does not write back the same";
+  CompleteInterruptedChanges(files);
+  if (files.Exists(kJournalFile)) return "the journal stays";
+  if (files.Get("MOSSGATE.CFG") != "config") return "a journal reached a file not of the game";
+  for (const auto& [name, content] : files.files) {
+    if (name != "MOSSGATE.CFG" && name != kGameFile && name != kCloakFile && name != kMessageFile &&
+        name != "MOSSGATE.HST") {
+      return "a journal wrote " + name;
+    }
+  }
   return "";
 }
 
@@ -355,6 +377,7 @@ const std::vector<FuzzTarget>& FuzzTargets() {
       {"screen_file", ScreenFile, 16384},
       {"turns_file", TurnsFile, 1024},
       {"last_played", LastPlayedFile, 8192},
+      {"journal", Journal, 32768},
       {"telnet", TelnetInput, 4096},
       {"caller_keys", CallerKeysAndMenus, 4096},
   };

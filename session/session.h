@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ struct Session {
   Player& me() { return game.player(CurrentPlayer); }
   int Random(int n);
   void Save() { SaveGame(game_files, game); }
+  // Saves the game and drops the mail of slots just cleared, together.
+  void SaveDroppingMailOf(const std::set<int>& slots);
 };
 
 }  // namespace mossgate

@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/program_exit.h"
 #include "platform/random.h"
+#include "state/file_changes.h"
 
 namespace mossgate {
 
@@ -135,21 +136,30 @@ bool ReadGameRecord(Files& files, GameRecord& record, int& error) {
   return true;
 }
 
+std::string RecordBytes(const GameRecord& record) {
+  return std::string(reinterpret_cast<const char*>(record.bytes().data()), record.bytes().size());
+}
+
+std::string CloakBytes(const GameState& g) {
+  std::string clk(kCloakFileSize, '\0');
+  for (int p = 1; p <= MaxPlayers; ++p)
+    clk[static_cast<size_t>(p - 1)] = static_cast<char>(g.player(p).CloakDays);
+  return clk;
+}
+
 void WriteGameRecord(Files& files, const GameRecord& record) {
-  std::string_view data(reinterpret_cast<const char*>(record.bytes().data()), record.bytes().size());
-  int err = files.Replace(kGameFile, data);
+  int err = files.Replace(kGameFile, RecordBytes(record));
   if (err != 0) FatalIoError(err, kGameFile);
 }
 
 void WriteCloakFile(Files& files, const GameState& g) {
-  std::string clk(kCloakFileSize, '\0');
-  for (int p = 1; p <= MaxPlayers; ++p)
-    clk[static_cast<size_t>(p - 1)] = static_cast<char>(g.player(p).CloakDays);
-  int err = files.Replace(kCloakFile, clk);
+  int err = files.Replace(kCloakFile, CloakBytes(g));
   if (err != 0) FatalIoError(err, kCloakFile);
 }
 
-void CreateGame(GameFiles& env, GameState& g) {
+void CreateGame(GameFiles& env, GameState& g) { WriteGameRecord(env.files, FreshGame(env, g)); }
+
+GameRecord FreshGame(GameFiles& env, GameState& g) {
   GameRecord rec;
   uint16_t today = static_cast<uint16_t>(env.clock.Today().day);
   g.LastDay = today;
@@ -165,10 +175,11 @@ void CreateGame(GameFiles& env, GameState& g) {
       rec.SetFighterRate(x, y, env.random.Random(9));
     }
   }
-  WriteGameRecord(env.files, rec);
+  return rec;
 }
 
 void LoadGame(GameFiles& env, GameState& g) {
+  CompleteInterruptedChanges(env.files);
   GameRecord rec;
   int err = 0;
   if (!ReadGameRecord(env.files, rec, err)) {
@@ -201,11 +212,17 @@ void LoadGame(GameFiles& env, GameState& g) {
   }
 }
 
-void SaveGame(GameFiles& env, const GameState& g) {
+void AddGame(FileChanges& changes, const GameState& g) {
   GameRecord rec;
   rec.FromState(g);
-  WriteGameRecord(env.files, rec);
-  WriteCloakFile(env.files, g);
+  changes.Replace(kGameFile, RecordBytes(rec));
+  changes.Replace(kCloakFile, CloakBytes(g));
+}
+
+void SaveGame(GameFiles& env, const GameState& g) {
+  FileChanges changes;
+  AddGame(changes, g);
+  changes.Commit(env.files);
 }
 
 }  // namespace mossgate

@@ -15,6 +15,7 @@
 namespace mossgate {
 
 class Files;
+class FileChanges;
 class Clock;
 class RandomSource;
 
@@ -182,17 +183,25 @@ struct GameFiles {
 bool ReadGameRecord(Files& files, GameRecord& record, int& error);
 // Replaces MOSSGATE.DAT as a whole; an error ends the program with its number.
 void WriteGameRecord(Files& files, const GameRecord& record);
+// The bytes of MOSSGATE.DAT and MOSSGATE.CLK.
+std::string RecordBytes(const GameRecord& record);
+std::string CloakBytes(const GameState& g);
 // Replaces MOSSGATE.CLK from the CloakDays of g.
 void WriteCloakFile(Files& files, const GameState& g);
 
 // Builds a fresh game and writes it; sets only g.LastDay.
 void CreateGame(GameFiles& env, GameState& g);
-// Reads both files into g, creating a missing one. A MOSSGATE.DAT that holds
+// The same without the write.
+GameRecord FreshGame(GameFiles& env, GameState& g);
+// Completes a save that a crash cut short, then reads both files into g,
+// creating a missing one. A MOSSGATE.DAT that holds
 // less than a record or cannot be read is never overwritten: this throws
 // DamagedGameFile.
 void LoadGame(GameFiles& env, GameState& g);
-// Writes g to both files.
+// Writes g to both files, together (see state/file_changes.h).
 void SaveGame(GameFiles& env, const GameState& g);
+// The same changes for a commit that changes other files too.
+void AddGame(FileChanges& changes, const GameState& g);
 
 struct DamagedGameFile {
   int error;  // EIO for a short file, else the read error

@@ -3,6 +3,7 @@
 #include "door/door.h"
 #include "platform/files.h"
 #include "platform/program_exit.h"
+#include "state/file_changes.h"
 
 namespace mossgate {
 
@@ -38,7 +39,7 @@ void ReplaceMessageFile(Files& files, const std::vector<std::string>& lines) {
   }
 }
 
-void DropMailOfSlots(Files& files, const std::set<int>& slots) {
+void DropMailOfSlots(Files& files, const std::set<int>& slots, FileChanges& changes) {
   if (slots.empty()) return;
   std::string data;
   int err = files.Read(kMessageFile, data);
@@ -60,7 +61,10 @@ void DropMailOfSlots(Files& files, const std::set<int>& slots) {
                   lines.begin() + static_cast<std::ptrdiff_t>(end));
     }
   }
-  if (dropped) ReplaceMessageFile(files, kept);
+  if (!dropped) return;
+  std::string out;
+  for (const std::string& line : kept) out += line + "\r\n";
+  changes.Replace(kMessageFile, out);
 }
 
 }  // namespace mossgate

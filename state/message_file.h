@@ -13,6 +13,7 @@
 namespace mossgate {
 
 class Files;
+class FileChanges;
 
 inline const char* const kMessageFile = "MOSSGATE.MSG";
 inline const char* const kMessageTemp = "TEMP.$$$";
@@ -52,8 +53,9 @@ void ReplaceMessageFile(Files& files, const std::vector<std::string>& lines);
 
 // Drops every record addressed to or sent from one of the slots: a cleared
 // slot's mail must neither reach the next commander in it nor show as that
-// commander's. Nothing is written when no record goes; a missing file is
-// left missing. A failure ends the program with the error number.
-void DropMailOfSlots(Files& files, const std::set<int>& slots);
+// commander's. Adds the new file to changes, to be written with the slots
+// it belongs to; nothing when no record goes (a missing file stays
+// missing). A failure to read ends the program with the error number.
+void DropMailOfSlots(Files& files, const std::set<int>& slots, FileChanges& changes);
 
 }  // namespace mossgate

@@ -1,0 +1,114 @@
+#include "state/file_changes.h"
+
+#include <cerrno>
+
+#include "platform/files.h"
+#include "platform/program_exit.h"
+
+namespace mossgate {
+
+namespace {
+
+const std::string_view kHead = "MOSSGATE JOURNAL 1\r\n";
+const std::string_view kEnd = "END\r\n";
+
+// A journal names only the game's own files: one written by anyone else
+// must not reach any other file.
+bool IsGameFile(std::string_view name) {
+  for (const char* ok : {"MOSSGATE.DAT", "MOSSGATE.CLK", "MOSSGATE.MSG", "MOSSGATE.HST"}) {
+    if (name == ok) return true;
+  }
+  return false;
+}
+
+// Reads up to the next CR LF; false when there is none.
+bool TakeLine(std::string_view& in, std::string_view& line) {
+  size_t end = in.find("\r\n");
+  if (end == std::string_view::npos) return false;
+  line = in.substr(0, end);
+  in.remove_prefix(end + 2);
+  return true;
+}
+
+}  // namespace
+
+void FileChanges::Replace(std::string name, std::string data) {
+  changes_.push_back({std::move(name), false, std::move(data)});
+}
+
+void FileChanges::Remove(std::string name) { changes_.push_back({std::move(name), true, {}}); }
+
+std::string FileChanges::Journal() const {
+  std::string out(kHead);
+  for (const Change& c : changes_) {
+    if (c.remove) {
+      out += "D " + c.name + "\r\n";
+    } else {
+      out += "R " + c.name + " " + std::to_string(c.data.size()) + "\r\n" + c.data;
+    }
+  }
+  out += kEnd;
+  return out;
+}
+
+bool FileChanges::Parse(std::string_view in) {
+  changes_.clear();
+  if (in.substr(0, kHead.size()) != kHead) return false;
+  in.remove_prefix(kHead.size());
+  while (in != kEnd) {
+    std::string_view line;
+    if (!TakeLine(in, line) || line.size() < 3 || line[1] != ' ') return false;
+    std::string_view rest = line.substr(2);
+    if (line[0] == 'D') {
+      if (!IsGameFile(rest)) return false;
+      Remove(std::string(rest));
+      continue;
+    }
+    size_t blank = rest.find(' ');
+    if (line[0] != 'R' || blank == std::string_view::npos || !IsGameFile(rest.substr(0, blank))) return false;
+    std::string_view digits = rest.substr(blank + 1);
+    if (digits.empty() || digits.size() > 9) return false;
+    size_t size = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return false;
+      size = size * 10 + static_cast<size_t>(c - '0');
+    }
+    if (size > in.size()) return false;
+    Replace(std::string(rest.substr(0, blank)), std::string(in.substr(0, size)));
+    in.remove_prefix(size);
+  }
+  return true;
+}
+
+void FileChanges::Apply(Files& files) const {
+  for (const Change& c : changes_) {
+    int err = c.remove ? files.Remove(c.name) : files.Replace(c.name, c.data);
+    if (err != 0 && !(c.remove && err == ENOENT)) FatalIoError(err, c.name);
+  }
+}
+
+void FileChanges::Commit(Files& files) const {
+  // One file alone is replaced in one step already.
+  if (changes_.size() == 1) {
+    Apply(files);
+    return;
+  }
+  if (int err = files.Replace(kJournalFile, Journal()); err != 0) FatalIoError(err, kJournalFile);
+  Apply(files);
+  // A journal left behind would be carried out again over later changes.
+  if (int err = files.Remove(kJournalFile); err != 0) FatalIoError(err, kJournalFile);
+}
+
+bool CompleteInterruptedChanges(Files& files) {
+  if (!files.Exists(kJournalFile)) return false;
+  std::string journal;
+  int err = files.Read(kJournalFile, journal);
+  if (err == ENOENT) return false;
+  if (err != 0) FatalIoError(err, kJournalFile);
+  FileChanges changes;
+  if (changes.Parse(journal)) changes.Apply(files);
+  if (int e = files.Remove(kJournalFile); e != 0) FatalIoError(e, kJournalFile);
+  return true;
+}
+
+}  // namespace mossgate
