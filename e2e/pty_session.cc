@@ -209,6 +209,29 @@ bool PtySession::ExpectOutput(std::string_view text, Millis timeout) {
   }
 }
 
+int PtySession::ExpectAnyOutput(const std::vector<std::string>& texts, Millis timeout) {
+  auto deadline = Clock::now() + timeout;
+  for (bool more = true;;) {
+    std::string plain = PlainOutput();
+    size_t from = std::min(output_mark_, plain.size());
+    int best = -1;
+    size_t best_at = std::string::npos;
+    for (size_t i = 0; i < texts.size(); ++i) {
+      size_t at = plain.find(texts[i], from);
+      if (at < best_at) {
+        best_at = at;
+        best = static_cast<int>(i);
+      }
+    }
+    if (best >= 0) {
+      output_mark_ = best_at + texts[static_cast<size_t>(best)].size();
+      return best;
+    }
+    if (!more || Clock::now() >= deadline) return -1;
+    more = ReadUntil(deadline, true);
+  }
+}
+
 bool PtySession::Expect(std::string_view text, Millis timeout) {
   auto deadline = Clock::now() + timeout;
   for (;;) {

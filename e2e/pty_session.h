@@ -64,6 +64,9 @@ class PtySession {
   bool Expect(std::string_view text, Millis timeout = Millis(5000));
   bool ExpectScreen(std::string_view text, Millis timeout = Millis(5000));
   bool ExpectOutput(std::string_view text, Millis timeout = Millis(5000));
+  // The same for whichever of texts comes first in the plain output: its
+  // index, or -1 when none came before the deadline or the end.
+  int ExpectAnyOutput(const std::vector<std::string>& texts, Millis timeout = Millis(5000));
 
   // Types bytes at the program.
   void Send(std::string_view bytes);

@@ -79,7 +79,7 @@ int PosixFiles::Replace(const std::string& name, std::string_view data) {
   std::string temp;
   int fd = -1;
   for (int attempt = 0; fd < 0; ++attempt) {
-    temp = name + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    temp = name + std::string(kCopyMark) + std::to_string(::getpid()) + "-" + std::to_string(attempt);
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && (errno != EEXIST || attempt >= 100)) return errno;
   }

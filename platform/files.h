@@ -4,11 +4,15 @@
 #pragma once
 
 #include <cerrno>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace mossgate {
+
+// What follows a file's name in the name of the copy Replace writes first.
+inline constexpr std::string_view kCopyMark = ".new-";
 
 class Files {
  public:
@@ -16,7 +20,8 @@ class Files {
   // Reads the whole file into out. ENOENT when it does not exist.
   virtual int Read(const std::string& name, std::string& out) = 0;
   // Replaces the file as a whole: a crash at any moment leaves either the
-  // old content or the new one.
+  // old content or the new one (and perhaps the new one's copy, named NAME
+  // followed by kCopyMark, beside it: RemoveLeftoverCopies).
   virtual int Replace(const std::string& name, std::string_view data) = 0;
   // Creates or truncates the file and writes data (for files that other
   // programs read, where a partial write is acceptable).
@@ -39,5 +44,18 @@ class Files {
     return ENOSYS;
   }
 };
+
+// Removes the copies that a crash in the middle of Replace left beside the
+// named files. Call with the files to oneself (the game lock held).
+inline void RemoveLeftoverCopies(Files& files, std::initializer_list<std::string_view> names) {
+  for (const std::string& entry : files.List("")) {
+    for (std::string_view name : names) {
+      if (entry.size() > name.size() + kCopyMark.size() && entry.compare(0, name.size(), name) == 0 &&
+          entry.compare(name.size(), kCopyMark.size(), kCopyMark) == 0) {
+        files.Remove(entry);
+      }
+    }
+  }
+}
 
 }  // namespace mossgate

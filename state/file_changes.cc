@@ -100,6 +100,8 @@ void FileChanges::Commit(Files& files) const {
 }
 
 bool CompleteInterruptedChanges(Files& files) {
+  RemoveLeftoverCopies(files, {"MOSSGATE.DAT", "MOSSGATE.CLK", "MOSSGATE.MSG", "MOSSGATE.HST", kJournalFile,
+                               "TEMP.$$$", "MOSSGATE.PLY"});
   if (!files.Exists(kJournalFile)) return false;
   std::string journal;
   int err = files.Read(kJournalFile, journal);
