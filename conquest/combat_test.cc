@@ -7,28 +7,19 @@
 
 #include "conquest/conquest.h"
 #include "testing/fakes.h"
+#include "testing/two_commanders.h"
 
 namespace mossgate {
 namespace {
 
+using testing::kEsc;
 using testing::Rig;
 using testing::Visible;
 
-const std::string E = "\x1b";
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 
-class CombatTest : public ::testing::Test {
+class CombatTest : public testing::TwoCommanderGame {
  protected:
-  void SetUp() override {
-    rig.EmptyGame();
-    rig.AddPlayer(1, "ANN LEE", "ACE", 5, 12);
-    rig.AddPlayer(2, "BOB RAY", "BEE", 20, 3);
-    rig.s().CurrentPlayer = 1;
-    rig.OpenRemote(false);
-  }
-  Player& me() { return rig.s().game.player(1); }
-  Player& player(int n) { return rig.s().game.player(n); }
-  Sector& sector(int x, int y) { return rig.s().game.sector(x, y); }
   void Enrol(int n, const std::string& alias, int x, int y) {
     rig.AddPlayer(n, "PLAYER " + alias, alias, x, y);
   }
@@ -36,30 +27,16 @@ class CombatTest : public ::testing::Test {
     player(n).FleetX = static_cast<int8_t>(x);
     player(n).FleetY = static_cast<int8_t>(y);
   }
-  // Runs f with the keys typed; what the caller received. Every draw must
-  // come from the script.
+  // As the game's Run; every draw must come from the script.
   std::string Run(const std::string& keys, const std::function<void()>& f) {
     size_t draws = rig.random.asked.size() + rig.random.script.size();
-    std::string sent = rig.Play(keys, f);
+    std::string sent = TwoCommanderGame::Run(keys, f);
     EXPECT_EQ(rig.random.asked.size(), draws);
-    EXPECT_TRUE(rig.serial.incoming.empty())
-        << Visible(std::string(rig.serial.incoming.begin(), rig.serial.incoming.end()));
     return sent;
   }
   std::string Fight(const std::string& keys) {
     return Run(keys, [&] { FightOtherShip(rig.s()); });
   }
-  // The game as the last save left it on disk.
-  GameState Saved() {
-    std::string dat = rig.files.Get(kGameFile);
-    EXPECT_EQ(dat.size(), static_cast<size_t>(kRecordSize));
-    GameRecord record;
-    std::copy_n(dat.begin(), std::min(dat.size(), record.bytes().size()), record.bytes().begin());
-    GameState g;
-    record.ToState(g);
-    return g;
-  }
-  Rig rig;
 };
 
 TEST_F(CombatTest, FightOtherShipDialogueAndVictoryBytes) {
@@ -70,14 +47,15 @@ TEST_F(CombatTest, FightOtherShipDialogueAndVictoryBytes) {
   std::string sent = Fight("y\ra\r\r");
   EXPECT_EQ(
       Visible(sent),
-      Visible(
-          "\r\n\r\n" + E + "[1;37mDo you want to Attack " + E + "[35mBEE" + E + "[37m ? y\r\n" +
-          "\r\nYou have 100 Fighters\r\nYour Opponent has 2 Fighters\r\n\r\n" + E +
-          "[36m A]ttack,  R]etreat :a\r\n" + "How many Fighters do you want to attack with: [CR = ALL] \r\n" +
-          "\r\nAttack in progress\r\n" + E + "[36mYou lost " + E + "[33m0" + E + "[36m Fighters\r\n" + E +
-          "[34mYour Opponent lost " + E + "[33m2" + E + "[34m Fighters\r\n" + E + "[33m" + "\r\n" +
-          "\r\nCongratuations, you just Destroyed your Opponent\r\n" + E + "[37mYou Recovered " + E +
-          "[35m1000" + E + "[37m Credits\r\nYou also get all of your opponents Sectors!\r\n" + "\r\n\r\n"));
+      Visible("\r\n\r\n" + kEsc + "[1;37mDo you want to Attack " + kEsc + "[35mBEE" + kEsc + "[37m ? y\r\n" +
+              "\r\nYou have 100 Fighters\r\nYour Opponent has 2 Fighters\r\n\r\n" + kEsc +
+              "[36m A]ttack,  R]etreat :a\r\n" +
+              "How many Fighters do you want to attack with: [CR = ALL] \r\n" + "\r\nAttack in progress\r\n" +
+              kEsc + "[36mYou lost " + kEsc + "[33m0" + kEsc + "[36m Fighters\r\n" + kEsc +
+              "[34mYour Opponent lost " + kEsc + "[33m2" + kEsc + "[34m Fighters\r\n" + kEsc + "[33m" +
+              "\r\n" + "\r\nCongratuations, you just Destroyed your Opponent\r\n" + kEsc +
+              "[37mYou Recovered " + kEsc + "[35m1000" + kEsc +
+              "[37m Credits\r\nYou also get all of your opponents Sectors!\r\n" + "\r\n\r\n"));
   EXPECT_EQ(me().Fighters, 100);
   EXPECT_EQ(me().Credits, 2000);
   EXPECT_EQ(player(2).Alive, 0);
@@ -90,20 +68,21 @@ TEST_F(CombatTest, EnterDefendedSectorDialogueCommitsNothingThenEverything) {
   rig.random.script = {1, 1, 1};
   // Something else, then 0 fighters, then all of them; then the pause key.
   std::string sent = Run("x\ra\r0\ra\r\rz", [&] { MoveFleet(rig.s(), 8); });
-  const std::string status = "\r\n" + E + "[37mYou have " + E + "[35m100" + E + "[37m Fighters\r\n" + E +
-                             "[37mYour Opponent has " + E + "[35m3" + E + "[37m Fighters\r\n\r\n" + E +
-                             "[36m A]ttack,  R]etreat :";
+  const std::string status = "\r\n" + kEsc + "[37mYou have " + kEsc + "[35m100" + kEsc + "[37m Fighters\r\n" +
+                             kEsc + "[37mYour Opponent has " + kEsc + "[35m3" + kEsc +
+                             "[37m Fighters\r\n\r\n" + kEsc + "[36m A]ttack,  R]etreat :";
   const std::string prompt = "How many Fighters do you want to attack with: [CR = ALL]";
   auto report = [&](const std::string& lost, const std::string& their_loss) {
-    return "\r\nAttack in progress\r\n" + E + "[36mYou lost " + E + "[33m" + lost + E + "[36m Fighters\r\n" +
-           E + "[34mYour Opponent lost " + E + "[33m" + their_loss + E + "[34m Fighters\r\n" + E + "[33m";
+    return "\r\nAttack in progress\r\n" + kEsc + "[36mYou lost " + kEsc + "[33m" + lost + kEsc +
+           "[36m Fighters\r\n" + kEsc + "[34mYour Opponent lost " + kEsc + "[33m" + their_loss + kEsc +
+           "[34m Fighters\r\n" + kEsc + "[33m";
   };
   EXPECT_EQ(Visible(sent),
-            Visible("\r\n\r\n" + std::string("\r\n\r\n") + E + "[1;31m You are being Attacked by " + E +
-                    "[0;31mBEE'S" + E + "[1;31m fighers!\r\n" + status + "x\r\n" + status + "a\r\n" + prompt +
-                    "0\r\n" + report("0", "0") + status + "a\r\n" + prompt + "\r\n" + report("0", "3") +
-                    "\r\n" + "\r\nCongradulations, you just Wiped out the Fighters\r\n" + E +
-                    "[35mPress any key to continue..."));
+            Visible("\r\n\r\n" + std::string("\r\n\r\n") + kEsc + "[1;31m You are being Attacked by " + kEsc +
+                    "[0;31mBEE'S" + kEsc + "[1;31m fighers!\r\n" + status + "x\r\n" + status + "a\r\n" +
+                    prompt + "0\r\n" + report("0", "0") + status + "a\r\n" + prompt + "\r\n" +
+                    report("0", "3") + "\r\n" + "\r\nCongradulations, you just Wiped out the Fighters\r\n" +
+                    kEsc + "[35mPress any key to continue..."));
   EXPECT_EQ(me().FleetY, 13);
   EXPECT_EQ(me().TurnsLeft, 99);
   EXPECT_EQ(sector(5, 13).Owner, 1);

@@ -8,10 +8,10 @@
 namespace mossgate {
 namespace {
 
+using testing::kEsc;
 using testing::Rig;
 using testing::Visible;
 
-const std::string E = "\x1b";
 const std::string kSq = "\xFE";
 const std::string kHeaders =
     "                     1 1 1 1 1 1 1 1 1 1 2 2 2 2 2 2 2 2 2 2 3 3 3 3 3 3 3 3 3\r\n"
@@ -22,19 +22,19 @@ const std::string kCharLegend =
     "                      X = Where your Main Fleet is Located\r\n";
 const std::string kGoods = "Dark Sectors have goods in them that haven`t been picked up";
 // Both colour legends start with bold on (the white before them).
-const std::string kViewLegend = E + "[10C" + kGoods + "\r\n" + E + "[34m     Blue    = Your Sectors       " +
-                                E + "[31m     Red     = Your Allys Sectors\r\n" + E +
-                                "[33m     Yellow  = Un-Occupied Sectors" + E +
-                                "[35m     Magenta = Occupied Sectors\r\n" + E + "[0;37m" + E +
-                                "[15C\xDB - Where your Main Fleet is Located\r\n";
-const std::string kNextLegend = E + "[10C" + kGoods + "\r\n" + E + "[34m" + E + "[5CBlue    = Your Sectors" +
-                                E + "[7C" + E + "[31mRed     = Your Allys Sectors\r\n" + E + "[5C" + E +
-                                "[33mYellow  = Un-Occupied Sectors" + E + "[5C" + E +
-                                "[35mMagenta = Occupied Sectors\r\n" + E + "[5C" + E + "[0;37m" + E +
-                                "[15C\xDB - Where your Main Fleet is Located\r\n";
+const std::string kViewLegend =
+    kEsc + "[10C" + kGoods + "\r\n" + kEsc + "[34m     Blue    = Your Sectors       " + kEsc +
+    "[31m     Red     = Your Allys Sectors\r\n" + kEsc + "[33m     Yellow  = Un-Occupied Sectors" + kEsc +
+    "[35m     Magenta = Occupied Sectors\r\n" + kEsc + "[0;37m" + kEsc +
+    "[15C\xDB - Where your Main Fleet is Located\r\n";
+const std::string kNextLegend =
+    kEsc + "[10C" + kGoods + "\r\n" + kEsc + "[34m" + kEsc + "[5CBlue    = Your Sectors" + kEsc + "[7C" +
+    kEsc + "[31mRed     = Your Allys Sectors\r\n" + kEsc + "[5C" + kEsc +
+    "[33mYellow  = Un-Occupied Sectors" + kEsc + "[5C" + kEsc + "[35mMagenta = Occupied Sectors\r\n" + kEsc +
+    "[5C" + kEsc + "[0;37m" + kEsc + "[15C\xDB - Where your Main Fleet is Located\r\n";
 const std::string kPause = "Press any key to continue...";
 // The fleet's square: grey background, then everything off and bold on.
-const std::string kFleetSquare = E + "[34;47m" + kSq + E + "[0m" + E + "[1m";
+const std::string kFleetSquare = kEsc + "[34;47m" + kSq + kEsc + "[0m" + kEsc + "[1m";
 
 // Equal bytes; on a difference, where it starts and what surrounds it.
 void ExpectSameBytes(const std::string& actual, const std::string& expected) {
@@ -137,29 +137,30 @@ TEST_F(MapViewsTest, ColourMapWithEveryClassAndTheFleetOnGrey) {
   Own(4, 16, 2, 7);  // dark red
   Own(5, 16, 3);
   rig.s().game.sector(5, 16).StockFighters = 9;  // another's goods do not show
-  std::string expected = E + "[2J";
-  expected += "\r\n" + E + "[1;37m16" + E + "[0m" + E + "[0;34m " + kSq + E + "[34m " + kSq + E + "[1;31m " +
-              kSq + E + "[0m" + E + "[0;31m " + kSq + E + "[1;35m " + kSq + E + "[33m" +
-              Repeat(" " + kSq, 32) + " " + kFleetSquare;
-  expected += "\r\n" + E + "[1;37m15" + E + "[33m" + Repeat(" " + kSq, 38);
+  std::string expected = kEsc + "[2J";
+  expected += "\r\n" + kEsc + "[1;37m16" + kEsc + "[0m" + kEsc + "[0;34m " + kSq + kEsc + "[34m " + kSq +
+              kEsc + "[1;31m " + kSq + kEsc + "[0m" + kEsc + "[0;31m " + kSq + kEsc + "[1;35m " + kSq + kEsc +
+              "[33m" + Repeat(" " + kSq, 32) + " " + kFleetSquare;
+  expected += "\r\n" + kEsc + "[1;37m15" + kEsc + "[33m" + Repeat(" " + kSq, 38);
   for (int y = 14; y >= 10; --y)
-    expected += "\r\n" + E + "[37m" + std::to_string(y) + E + "[33m" + Repeat(" " + kSq, 38);
+    expected += "\r\n" + kEsc + "[37m" + std::to_string(y) + kEsc + "[33m" + Repeat(" " + kSq, 38);
   for (int y = 9; y >= 1; --y)
-    expected += "\r\n" + E + "[37m " + std::to_string(y) + E + "[33m" + Repeat(" " + kSq, 38);
-  expected += "\r\n" + E + "[37m" + kHeaders + "\r\n" + kViewLegend + E + "[1;35m" + kPause;
+    expected += "\r\n" + kEsc + "[37m " + std::to_string(y) + kEsc + "[33m" + Repeat(" " + kSq, 38);
+  expected += "\r\n" + kEsc + "[37m" + kHeaders + "\r\n" + kViewLegend + kEsc + "[1;35m" + kPause;
   ExpectSameBytes(Show(ViewMap), expected);
 }
 
 TEST_F(MapViewsTest, ColourMapAtTheOtherCornerAndTheMiddle) {
-  const std::string neutral_row = E + "[33m" + Repeat(" " + kSq, 38);
+  const std::string neutral_row = kEsc + "[33m" + Repeat(" " + kSq, 38);
   {
     SCOPED_TRACE("1,1");
     Start(1, 1, true);
-    std::string expected = E + "[2J" + "\r\n" + E + "[1;37m16" + neutral_row;
-    for (int y = 15; y >= 10; --y) expected += "\r\n" + E + "[37m" + std::to_string(y) + neutral_row;
-    for (int y = 9; y >= 2; --y) expected += "\r\n" + E + "[37m " + std::to_string(y) + neutral_row;
-    expected += "\r\n" + E + "[37m 1" + E + "[33m " + kFleetSquare + E + "[1;33m" + Repeat(" " + kSq, 37);
-    expected += "\r\n" + E + "[37m" + kHeaders + "\r\n" + kViewLegend + E + "[1;35m" + kPause;
+    std::string expected = kEsc + "[2J" + "\r\n" + kEsc + "[1;37m16" + neutral_row;
+    for (int y = 15; y >= 10; --y) expected += "\r\n" + kEsc + "[37m" + std::to_string(y) + neutral_row;
+    for (int y = 9; y >= 2; --y) expected += "\r\n" + kEsc + "[37m " + std::to_string(y) + neutral_row;
+    expected +=
+        "\r\n" + kEsc + "[37m 1" + kEsc + "[33m " + kFleetSquare + kEsc + "[1;33m" + Repeat(" " + kSq, 37);
+    expected += "\r\n" + kEsc + "[37m" + kHeaders + "\r\n" + kViewLegend + kEsc + "[1;35m" + kPause;
     ExpectSameBytes(Show(ViewMap), expected);
     rig.s().game.sector(1, 1) = Sector{};
   }
@@ -168,13 +169,13 @@ TEST_F(MapViewsTest, ColourMapAtTheOtherCornerAndTheMiddle) {
     rig.s().ExpertMode = true;
     Start(20, 8, true);
     rig.door().BrightOn = 0;  // as a session starts
-    std::string expected = E + "[2J" + "\r\n" + E + "[1;37m16" + neutral_row;
-    for (int y = 15; y >= 10; --y) expected += "\r\n" + E + "[37m" + std::to_string(y) + neutral_row;
-    expected += "\r\n" + E + "[37m 9" + neutral_row;
-    expected += "\r\n" + E + "[37m 8" + E + "[33m" + Repeat(" " + kSq, 19) + " " + kFleetSquare + E +
+    std::string expected = kEsc + "[2J" + "\r\n" + kEsc + "[1;37m16" + neutral_row;
+    for (int y = 15; y >= 10; --y) expected += "\r\n" + kEsc + "[37m" + std::to_string(y) + neutral_row;
+    expected += "\r\n" + kEsc + "[37m 9" + neutral_row;
+    expected += "\r\n" + kEsc + "[37m 8" + kEsc + "[33m" + Repeat(" " + kSq, 19) + " " + kFleetSquare + kEsc +
                 "[1;33m" + Repeat(" " + kSq, 18);
-    for (int y = 7; y >= 1; --y) expected += "\r\n" + E + "[37m " + std::to_string(y) + neutral_row;
-    expected += "\r\n" + E + "[37m" + kHeaders + "\r\n" + E + "[35m" + kPause;
+    for (int y = 7; y >= 1; --y) expected += "\r\n" + kEsc + "[37m " + std::to_string(y) + neutral_row;
+    expected += "\r\n" + kEsc + "[37m" + kHeaders + "\r\n" + kEsc + "[35m" + kPause;
     ExpectSameBytes(Show(ViewMap), expected);
   }
 }
@@ -196,11 +197,11 @@ TEST_F(MapViewsTest, NextSectorsWindowsAreCutAtTheEdges) {
        "   1 2 3\r\n\r\n" +
            kCharLegend + "\r\n\r\n" + kPause},
       {1, 1, true, false,
-       "\r\n\r\n\r\n" + E + "[1;37m 3" + E + "[33m " + kSq + " " + kSq + E + "[31m " + kSq + "\r\n" + E +
-           "[37m 2" + E + "[31m" + E + "[33m " + kSq + E + "[35m " + kSq + E + "[33m " + kSq + "\r\n" + E +
-           "[37m 1" + E + "[33m " + kFleetSquare + E + "[0m" + E + "[34m " + kSq + E + "[1;33m " + kSq +
-           "\r\n" + E + "[37m " + E + "[33m" + E + "[37m " + E + "[33m" + E + "[37m 1 2 3\r\n\r\n" +
-           kNextLegend + "\r\n\r\n" + E + "[1;35m" + kPause},
+       "\r\n\r\n\r\n" + kEsc + "[1;37m 3" + kEsc + "[33m " + kSq + " " + kSq + kEsc + "[31m " + kSq + "\r\n" +
+           kEsc + "[37m 2" + kEsc + "[31m" + kEsc + "[33m " + kSq + kEsc + "[35m " + kSq + kEsc + "[33m " +
+           kSq + "\r\n" + kEsc + "[37m 1" + kEsc + "[33m " + kFleetSquare + kEsc + "[0m" + kEsc + "[34m " +
+           kSq + kEsc + "[1;33m " + kSq + "\r\n" + kEsc + "[37m " + kEsc + "[33m" + kEsc + "[37m " + kEsc +
+           "[33m" + kEsc + "[37m 1 2 3\r\n\r\n" + kNextLegend + "\r\n\r\n" + kEsc + "[1;35m" + kPause},
       {38, 16, false, false,
        "\r\n\r\n\r\n"
        "\r\n"
@@ -211,10 +212,10 @@ TEST_F(MapViewsTest, NextSectorsWindowsAreCutAtTheEdges) {
        "   6 7 8\r\n\r\n" +
            kCharLegend + "\r\n\r\n" + kPause},
       {38, 16, true, true,
-       "\r\n\r\n\r\n" + E + "[1;37m\r\n" + E + "[37m\r\n" + E + "[37m16" + E + "[33m " + kSq + " " + kSq +
-           " " + kFleetSquare + "\r\n" + E + "[1;37m15" + E + "[35m " + kSq + E + "[33m " + kSq + " " + kSq +
-           "\r\n" + E + "[37m14" + E + "[33m " + kSq + " " + kSq + " " + kSq + "\r\n" + E +
-           "[37m   6 7 8\r\n\r\n\r\n\r\n"},
+       "\r\n\r\n\r\n" + kEsc + "[1;37m\r\n" + kEsc + "[37m\r\n" + kEsc + "[37m16" + kEsc + "[33m " + kSq +
+           " " + kSq + " " + kFleetSquare + "\r\n" + kEsc + "[1;37m15" + kEsc + "[35m " + kSq + kEsc +
+           "[33m " + kSq + " " + kSq + "\r\n" + kEsc + "[37m14" + kEsc + "[33m " + kSq + " " + kSq + " " +
+           kSq + "\r\n" + kEsc + "[37m   6 7 8\r\n\r\n\r\n\r\n"},
       {20, 8, false, false,
        "\r\n\r\n\r\n"
        "10 - - - - -\r\n"
@@ -225,12 +226,12 @@ TEST_F(MapViewsTest, NextSectorsWindowsAreCutAtTheEdges) {
        "   8 9 0 1 2\r\n\r\n" +
            kCharLegend + "\r\n\r\n" + kPause},
       {20, 8, true, false,
-       "\r\n\r\n\r\n" + E + "[1;37m10" + E + "[33m" + Repeat(" " + kSq, 5) + "\r\n" + E + "[37m 9" + E +
-           "[33m" + Repeat(" " + kSq, 5) + "\r\n" + E + "[37m 8" + E + "[33m " + kSq + E + "[0m" + E +
-           "[0;31m " + kSq + " " + kFleetSquare + E + "[1;31m " + kSq + E + "[33m " + kSq + "\r\n" + E +
-           "[37m 7" + E + "[33m" + Repeat(" " + kSq, 5) + "\r\n" + E + "[37m 6" + E + "[33m" +
-           Repeat(" " + kSq, 5) + "\r\n" + E + "[37m   8 9 0 1 2\r\n\r\n" + kNextLegend + "\r\n\r\n" + E +
-           "[1;35m" + kPause},
+       "\r\n\r\n\r\n" + kEsc + "[1;37m10" + kEsc + "[33m" + Repeat(" " + kSq, 5) + "\r\n" + kEsc + "[37m 9" +
+           kEsc + "[33m" + Repeat(" " + kSq, 5) + "\r\n" + kEsc + "[37m 8" + kEsc + "[33m " + kSq + kEsc +
+           "[0m" + kEsc + "[0;31m " + kSq + " " + kFleetSquare + kEsc + "[1;31m " + kSq + kEsc + "[33m " +
+           kSq + "\r\n" + kEsc + "[37m 7" + kEsc + "[33m" + Repeat(" " + kSq, 5) + "\r\n" + kEsc + "[37m 6" +
+           kEsc + "[33m" + Repeat(" " + kSq, 5) + "\r\n" + kEsc + "[37m   8 9 0 1 2\r\n\r\n" + kNextLegend +
+           "\r\n\r\n" + kEsc + "[1;35m" + kPause},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + (c.ansi ? " colour" : " characters"));
@@ -258,17 +259,17 @@ TEST_F(MapViewsTest, ADarkColourIsSelectedAgainAtTheNextRowStart) {
   rig.s().game.player(1).Ally = 2;
   Own(22, 9, 1, 5);
   Own(22, 7, 2, 5);
-  const std::string dark_blue = E + "[0m" + E + "[0;34m";
-  const std::string dark_red = E + "[0m" + E + "[0;31m";
+  const std::string dark_blue = kEsc + "[0m" + kEsc + "[0;34m";
+  const std::string dark_red = kEsc + "[0m" + kEsc + "[0;31m";
   const std::string four = Repeat(" " + kSq, 4);
   std::string expected = "\r\n\r\n\r\n";
-  expected += E + "[1;37m10" + E + "[33m" + Repeat(" " + kSq, 5) + "\r\n";
-  expected += E + "[37m 9" + E + "[33m" + four + dark_blue + " " + kSq + "\r\n";
-  expected += E + "[1;37m 8" + dark_blue + E + "[1;33m" + Repeat(" " + kSq, 2) + " " + kFleetSquare + E +
-              "[1;33m" + Repeat(" " + kSq, 2) + "\r\n";
-  expected += E + "[37m 7" + E + "[33m" + four + dark_red + " " + kSq + "\r\n";
-  expected += E + "[1;37m 6" + dark_red + E + "[1;33m" + Repeat(" " + kSq, 5) + "\r\n";
-  expected += E + "[37m   8 9 0 1 2\r\n\r\n\r\n\r\n";
+  expected += kEsc + "[1;37m10" + kEsc + "[33m" + Repeat(" " + kSq, 5) + "\r\n";
+  expected += kEsc + "[37m 9" + kEsc + "[33m" + four + dark_blue + " " + kSq + "\r\n";
+  expected += kEsc + "[1;37m 8" + dark_blue + kEsc + "[1;33m" + Repeat(" " + kSq, 2) + " " + kFleetSquare +
+              kEsc + "[1;33m" + Repeat(" " + kSq, 2) + "\r\n";
+  expected += kEsc + "[37m 7" + kEsc + "[33m" + four + dark_red + " " + kSq + "\r\n";
+  expected += kEsc + "[1;37m 6" + dark_red + kEsc + "[1;33m" + Repeat(" " + kSq, 5) + "\r\n";
+  expected += kEsc + "[37m   8 9 0 1 2\r\n\r\n\r\n\r\n";
   ExpectSameBytes(Show(NextSectors, false), expected);
 }
 

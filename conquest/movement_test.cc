@@ -8,10 +8,10 @@
 namespace mossgate {
 namespace {
 
+using testing::kEsc;
 using testing::Rig;
 using testing::Visible;
 
-const std::string E = "\x1b";
 const std::string kLongPrompt = "Move: ([N]orth, [E]ast, [S]outh, [W]est):  ";
 
 class MovementTest : public ::testing::Test {
@@ -48,8 +48,8 @@ TEST_F(MovementTest, PromptFormsAndTheirColours) {
   rig.s().ExpertMode = false;
   rig.door().AnsiGraphics = 1;
   EXPECT_EQ(Visible(Move(0, "s\r")),
-            Visible("\r\n\r\n" + E + "[36mMove: " + E + "[1;36m([N]orth, [E]ast, [S]outh, [W]est):  " + E +
-                    "[37ms\r\n"));
+            Visible("\r\n\r\n" + kEsc + "[36mMove: " + kEsc +
+                    "[1;36m([N]orth, [E]ast, [S]outh, [W]est):  " + kEsc + "[37ms\r\n"));
   EXPECT_EQ(me().FleetY, 8);
   // A keypad step asks nothing and says nothing.
   EXPECT_EQ(Visible(Move(4)), Visible("\r\n\r\n"));

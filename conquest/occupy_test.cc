@@ -4,46 +4,29 @@
 
 #include "conquest/conquest.h"
 #include "testing/fakes.h"
+#include "testing/two_commanders.h"
 
 namespace mossgate {
 namespace {
 
+using testing::kEsc;
 using testing::Rig;
 using testing::Visible;
 
-const std::string E = "\x1b";
-
-class OccupyTest : public ::testing::Test {
+class OccupyTest : public testing::TwoCommanderGame {
  protected:
-  void SetUp() override {
-    rig.EmptyGame();
-    rig.AddPlayer(1, "ANN LEE", "ACE", 5, 12);
-    rig.AddPlayer(2, "BOB RAY", "BEE", 20, 3);
-    rig.s().CurrentPlayer = 1;
-    rig.OpenRemote(false);
-    // The fleet stands next to its home, in a neutral sector.
-    me().FleetX = 6;
-  }
-  Player& me() { return rig.s().game.player(1); }
-  Sector& here() { return rig.s().game.sector(6, 12); }
+  // The fleet stands next to its home, in a neutral sector.
+  OccupyTest() { me().FleetX = 6; }
+  Sector& here() { return sector(6, 12); }
   // Runs OccupySector with the keys typed; what the caller received. Every
   // draw must come from the script.
   std::string Occupy(const std::string& keys) {
-    rig.serial.Type(keys);
     size_t draws = rig.random.asked.size() + rig.random.script.size();
-    EXPECT_EQ(rig.Run([&] { OccupySector(rig.s()); }), std::nullopt);
-    EXPECT_TRUE(rig.serial.incoming.empty());
+    std::string sent = Run(keys, OccupySector);
     EXPECT_EQ(rig.random.asked.size(), draws);
-    return rig.TakeSent();
+    return sent;
   }
-  int32_t SavedOwner() {
-    std::string dat = rig.files.Get(kGameFile);
-    EXPECT_EQ(dat.size(), static_cast<size_t>(kRecordSize));
-    GameRecord record;
-    std::copy_n(dat.begin(), std::min(dat.size(), record.bytes().size()), record.bytes().begin());
-    return record.Owner(6, 12);
-  }
-  Rig rig;
+  int32_t SavedOwner() { return Saved().sector(6, 12).Owner; }
 };
 
 TEST_F(OccupyTest, NeutralSectorDialogueBytes) {
@@ -55,15 +38,16 @@ TEST_F(OccupyTest, NeutralSectorDialogueBytes) {
   // 0 and more than the fleet holds are asked again.
   std::string sent = Occupy("y\ra\r0\r101\r1\r");
   const std::string prompt = "How many Fighters do you want to attack with: [CR = ALL] ";
-  EXPECT_EQ(Visible(sent),
-            Visible("\r\n\r\n" + E + "[1;37mThis is a Neutral Sector with " + E + "[36m2" + E +
-                    "[37m Fighters\r\nDo you want to Occupy this sector? y\r\n" + "\r\n" + E +
-                    "[37mYou have " + E + "[36m100" + E + "[37m Fighters\r\n" + E + "[37mYour Opponent has " +
-                    E + "[34m2" + E + "[37m Fighters\r\n\r\n" + E + "[36m A]ttack,  R]etreat :a\r\n" +
-                    prompt + "0\r\n" + prompt + "101\r\n" + prompt + "1\r\n" + "\r\nAttack in progress\r\n" +
-                    E + "[36mYou lost " + E + "[33m0" + E + "[36m Fighters\r\n" + E +
-                    "[34mYour Opponent lost " + E + "[33m2" + E + "[34m Fighters\r\n" + E + "[33m" + "\r\n" +
-                    "\r\nCongratuations, you just got controll of the sector!\r\n" + "\r\n\r\n"));
+  EXPECT_EQ(
+      Visible(sent),
+      Visible("\r\n\r\n" + kEsc + "[1;37mThis is a Neutral Sector with " + kEsc + "[36m2" + kEsc +
+              "[37m Fighters\r\nDo you want to Occupy this sector? y\r\n" + "\r\n" + kEsc + "[37mYou have " +
+              kEsc + "[36m100" + kEsc + "[37m Fighters\r\n" + kEsc + "[37mYour Opponent has " + kEsc +
+              "[34m2" + kEsc + "[37m Fighters\r\n\r\n" + kEsc + "[36m A]ttack,  R]etreat :a\r\n" + prompt +
+              "0\r\n" + prompt + "101\r\n" + prompt + "1\r\n" + "\r\nAttack in progress\r\n" + kEsc +
+              "[36mYou lost " + kEsc + "[33m0" + kEsc + "[36m Fighters\r\n" + kEsc +
+              "[34mYour Opponent lost " + kEsc + "[33m2" + kEsc + "[34m Fighters\r\n" + kEsc + "[33m" +
+              "\r\n" + "\r\nCongratuations, you just got controll of the sector!\r\n" + "\r\n\r\n"));
   EXPECT_EQ(here().Owner, 1);
   EXPECT_EQ(SavedOwner(), 1);
   // Only the owner changes.
@@ -76,11 +60,11 @@ TEST_F(OccupyTest, HeldSectorDescriptionAndNoThanks) {
   rig.door().AnsiGraphics = 1;
   here().Owner = 2;
   here().SectorFighters = 30;
-  EXPECT_EQ(
-      Visible(Occupy("n\r")),
-      Visible("\r\n\r\n" + E + "[1;37m" + E + "[33mYou have " + E + "[32m100" + E + "[33m Fighters.\r\n" + E +
-              "[36mThis Sector is occupied by " + E + "[33mBEE" + E + "[36m with " + E + "[37m30" + E +
-              "[36m Fighters\r\nDo you want to Occupy this sector? n\r\n\r\n\r\n"));
+  EXPECT_EQ(Visible(Occupy("n\r")),
+            Visible("\r\n\r\n" + kEsc + "[1;37m" + kEsc + "[33mYou have " + kEsc + "[32m100" + kEsc +
+                    "[33m Fighters.\r\n" + kEsc + "[36mThis Sector is occupied by " + kEsc + "[33mBEE" +
+                    kEsc + "[36m with " + kEsc + "[37m30" + kEsc +
+                    "[36m Fighters\r\nDo you want to Occupy this sector? n\r\n\r\n\r\n"));
   EXPECT_EQ(here().Owner, 2);
   EXPECT_FALSE(rig.files.Exists(kGameFile));
 }

@@ -2,38 +2,25 @@
 
 #include "conquest/conquest.h"
 #include "testing/fakes.h"
+#include "testing/two_commanders.h"
 
 namespace mossgate {
 namespace {
 
+using testing::kEsc;
 using testing::Rig;
 using testing::Visible;
 
-const std::string E = "\x1b";
-
-class ScansTest : public ::testing::Test {
+class ScansTest : public testing::TwoCommanderGame {
  protected:
-  void SetUp() override {
-    rig.EmptyGame();
-    rig.AddPlayer(1, "ANN LEE", "ACE", 5, 12);
-    rig.AddPlayer(2, "BOB RAY", "BEE", 20, 3);
+  ScansTest() {
     rig.AddPlayer(3, "CAL DEE", "CEE", 21, 3);
     rig.AddPlayer(4, "DAN EGG", "DEE", 22, 3);
-    rig.s().CurrentPlayer = 1;
-    rig.OpenRemote(false);
   }
-  Player& player(int n) { return rig.s().game.player(n); }
-  Player& me() { return player(1); }
   void Join(int n) {
     player(n).FleetX = 5;
     player(n).FleetY = 12;
   }
-  std::string Run(const std::string& keys, void (*f)(Session&)) {
-    std::string sent = rig.Play(keys, [&] { f(rig.s()); });
-    EXPECT_TRUE(rig.serial.incoming.empty());
-    return sent;
-  }
-  Rig rig;
 };
 
 // A stored owner outside the player numbers names nobody.
@@ -55,13 +42,14 @@ TEST_F(ScansTest, ReportColoursAndEveryVisibleShipOnALineOfItsOwn) {
   Join(4);
   player(3).Fighters = 40;
   player(4).Fighters = 0;
-  const std::string ship3 = "Other Ships in this Sector: " + E + "[35mCEE " + E + "[37mWith " + E + "[36m40" +
-                            E + "[37m Fighters\r\n";
-  const std::string ship4 = "Other Ships in this Sector: " + E + "[35mDEE " + E + "[37mWith " + E + "[36m0" +
-                            E + "[37m Fighters\r\n";
-  EXPECT_EQ(Visible(Run("", SectorReport)),
-            Visible("\r\n" + E + "[1;37mSector Occupied by " + E + "[35mBEE   " + E + "[37mThere are " + E +
-                    "[35m7" + E + "[37m Fighters in this Sector\r\n" + ship3 + ship4));
+  const std::string ship3 = "Other Ships in this Sector: " + kEsc + "[35mCEE " + kEsc + "[37mWith " + kEsc +
+                            "[36m40" + kEsc + "[37m Fighters\r\n";
+  const std::string ship4 = "Other Ships in this Sector: " + kEsc + "[35mDEE " + kEsc + "[37mWith " + kEsc +
+                            "[36m0" + kEsc + "[37m Fighters\r\n";
+  EXPECT_EQ(
+      Visible(Run("", SectorReport)),
+      Visible("\r\n" + kEsc + "[1;37mSector Occupied by " + kEsc + "[35mBEE   " + kEsc + "[37mThere are " +
+              kEsc + "[35m7" + kEsc + "[37m Fighters in this Sector\r\n" + ship3 + ship4));
 }
 
 // A cloak hides a fleet from the report, not from an attack.
@@ -103,18 +91,19 @@ TEST_F(ScansTest, InfoWithExactlyTenCredits) {
   Sector& s = rig.s().game.sector(38, 1);
   s = Sector{
       .SectorFighters = 9, .StockCredits = 50, .StockFighters = 60, .CreditRate = 12, .FighterRate = 3};
-  EXPECT_EQ(Visible(Run("38\r1\rY\r", InfoOnSectors)),
-            Visible("\r\n\r\n" + E + "[1;33mEnter the X Coordinate: " + E + "[37m38\r\n\r\n" + E +
-                    "[33mEnter the Y Coordinate: " + E + "[37m1\r\n\r\n" + E +
-                    "[33mThis will cost you 10 Credits, are you sure that you still want to do it?Y\r\n" +
-                    "\r\n\r\n" + E + "[37mInfo on Sector 38,1\r\n" + E + "[33mProducing " + E + "[32m12" + E +
-                    "[33m Credits a Day\r\nProducing " + E + "[32m3" + E + "[33m Fighters a Day\r\n" +
-                    "Sector is not Occupied\r\n" + E + "[33mFighters in sector: " + E + "[32m9\r\n\r\n\r\n"));
+  EXPECT_EQ(
+      Visible(Run("38\r1\rY\r", InfoOnSectors)),
+      Visible("\r\n\r\n" + kEsc + "[1;33mEnter the X Coordinate: " + kEsc + "[37m38\r\n\r\n" + kEsc +
+              "[33mEnter the Y Coordinate: " + kEsc + "[37m1\r\n\r\n" + kEsc +
+              "[33mThis will cost you 10 Credits, are you sure that you still want to do it?Y\r\n" +
+              "\r\n\r\n" + kEsc + "[37mInfo on Sector 38,1\r\n" + kEsc + "[33mProducing " + kEsc + "[32m12" +
+              kEsc + "[33m Credits a Day\r\nProducing " + kEsc + "[32m3" + kEsc + "[33m Fighters a Day\r\n" +
+              "Sector is not Occupied\r\n" + kEsc + "[33mFighters in sector: " + kEsc + "[32m9\r\n\r\n\r\n"));
   EXPECT_EQ(me().Credits, 0);
   EXPECT_FALSE(rig.files.Exists(kGameFile)) << "the fee waits for the next save";
 
   EXPECT_EQ(Visible(Run("", InfoOnSectors)),
-            Visible("\r\n\r\n" + E +
+            Visible("\r\n\r\n" + kEsc +
                     "[33mSorry, you dont have enough Credits to Get Info on Sectors.\r\n\r\n\r\n\r\n"));
 }
 

@@ -6,19 +6,20 @@
 #include <sstream>
 
 #include "door/door.h"
+#include "testing/fakes.h"
 
 namespace mossgate {
 namespace {
 
-const std::string E = "\x1b";
+using testing::kEsc;
 
 uint8_t Attr(int fg, int bg) { return static_cast<uint8_t>(bg << 4 | fg); }
 
 TEST(AnsiScreenWriter, ColoursFollowSgrWithBoldAsBrightAndReverse) {
   Screen screen;
   AnsiScreenWriter w(screen);
-  w.Write(E + "[1;33mA" + E + "[0;44mB" + E + "[7mC" + E + "[31mD" + E + "[0mE" + E + "[5;1;32;40mF" + E +
-          "[mG");
+  w.Write(kEsc + "[1;33mA" + kEsc + "[0;44mB" + kEsc + "[7mC" + kEsc + "[31mD" + kEsc + "[0mE" + kEsc +
+          "[5;1;32;40mF" + kEsc + "[mG");
   EXPECT_EQ(screen.RowText(1), "ABCDEFG");
   EXPECT_EQ(screen.At(1, 1).attr, Attr(14, 0));
   EXPECT_EQ(screen.At(2, 1).attr, Attr(7, 1));
@@ -34,7 +35,7 @@ TEST(AnsiScreenWriter, StartsFromTheScreensColours) {
   screen.SetForeground(14);
   screen.SetBackground(1);
   AnsiScreenWriter w(screen);
-  w.Write("a" + E + "[31mb");
+  w.Write("a" + kEsc + "[31mb");
   EXPECT_EQ(screen.At(1, 1).attr, Attr(14, 1));
   EXPECT_EQ(screen.At(2, 1).attr, Attr(12, 1));  // bold stays on
 }
@@ -47,9 +48,9 @@ TEST(AnsiScreenWriter, CursorMovesStayInsideTheWindow) {
     std::string seq;
     int x, y;
   } steps[] = {
-      {E + "[5;10H", 10, 5}, {E + "[2A", 10, 3},  {E + "[B", 10, 4},       {E + "[3C", 13, 4},
-      {E + "[D", 12, 4},     {E + "[0A", 12, 3},  {E + "[99;99f", 80, 24}, {E + "[30A", 80, 1},
-      {E + "[200D", 1, 1},   {E + "[7;3f", 3, 7}, {E + "[H", 1, 1},        {E + "[;5H", 5, 1},
+      {kEsc + "[5;10H", 10, 5}, {kEsc + "[2A", 10, 3},  {kEsc + "[B", 10, 4},       {kEsc + "[3C", 13, 4},
+      {kEsc + "[D", 12, 4},     {kEsc + "[0A", 12, 3},  {kEsc + "[99;99f", 80, 24}, {kEsc + "[30A", 80, 1},
+      {kEsc + "[200D", 1, 1},   {kEsc + "[7;3f", 3, 7}, {kEsc + "[H", 1, 1},        {kEsc + "[;5H", 5, 1},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.seq.substr(1));
@@ -63,13 +64,13 @@ TEST(AnsiScreenWriter, ClearsSavesAndRestores) {
   Screen screen;
   AnsiScreenWriter w(screen);
   w.Write("first line\r\nsecond");
-  w.Write(E + "[s" + E + "[1;7H" + E + "[44m" + E + "[K" + E + "[uX");
+  w.Write(kEsc + "[s" + kEsc + "[1;7H" + kEsc + "[44m" + kEsc + "[K" + kEsc + "[uX");
   EXPECT_EQ(screen.RowText(1), "first");
   EXPECT_EQ(screen.At(7, 1).attr, Attr(7, 1));  // erased in the current colours
   EXPECT_EQ(screen.At(80, 1).attr, Attr(7, 1));
   EXPECT_EQ(screen.RowText(2), "secondX");
 
-  w.Write(E + "[2J");
+  w.Write(kEsc + "[2J");
   EXPECT_EQ(screen.RowText(1), "");
   EXPECT_EQ(screen.RowText(2), "");
   EXPECT_EQ(screen.At(40, 12).attr, Attr(7, 1));
@@ -82,12 +83,12 @@ TEST(AnsiScreenWriter, UnknownAndBrokenSequencesAreDropped) {
   AnsiScreenWriter w(screen);
   // Private modes, an erase this screen does not know, a charset escape, a
   // list too long to be real, a scroll region: none of them shows or acts.
-  w.Write("a" + E + "[?7h" + E + "[1J" + E + "(B" + E + "[" + std::string(40, '1') + "m" + E + "[3;20r" + E +
-          "7b");
+  w.Write("a" + kEsc + "[?7h" + kEsc + "[1J" + kEsc + "(B" + kEsc + "[" + std::string(40, '1') + "m" + kEsc +
+          "[3;20r" + kEsc + "7b");
   EXPECT_EQ(screen.RowText(1), "ab");
   EXPECT_EQ(screen.At(2, 1).attr, Attr(7, 0));
   // A control byte inside a sequence ends it and is itself shown.
-  w.Write(E + "[12\x01" + "c");
+  w.Write(kEsc + "[12\x01" + "c");
   EXPECT_EQ(screen.RowText(1),
             "ab\x01"
             "c");
@@ -105,7 +106,7 @@ TEST(AnsiScreenWriter, ShowsCp437GlyphsAndActsOnLineControls) {
 TEST(AnsiScreenWriter, SequencesSplitAcrossWritesStillAct) {
   Screen screen;
   AnsiScreenWriter w(screen);
-  std::string bytes = E + "[1;32mG" + E + "[10;20HZ";
+  std::string bytes = kEsc + "[1;32mG" + kEsc + "[10;20HZ";
   for (char c : bytes) w.Put(static_cast<uint8_t>(c));
   EXPECT_EQ(screen.At(1, 1).ch, 'G');
   EXPECT_EQ(screen.At(1, 1).attr, Attr(10, 0));
@@ -127,8 +128,8 @@ TEST(IntroScreens, AnsiAndPlainShowTheSamePicture) {
   std::string asc = GameFile("MOSSGATE.ASC");
   ASSERT_FALSE(ans.empty());
   ASSERT_FALSE(asc.empty());
-  EXPECT_EQ(ans.substr(ans.size() - 4), E + "[0m");
-  EXPECT_EQ(asc.find(E), std::string::npos);
+  EXPECT_EQ(ans.substr(ans.size() - 4), kEsc + "[0m");
+  EXPECT_EQ(asc.find(kEsc), std::string::npos);
   EXPECT_EQ(asc.find('\x1a'), std::string::npos);
   for (const std::string* file : {&ans, &asc}) {
     for (size_t i = 0; i < file->size(); ++i) {

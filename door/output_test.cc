@@ -6,10 +6,9 @@
 namespace mossgate {
 namespace {
 
+using testing::kEsc;
 using testing::Rig;
 using testing::Visible;
-
-const std::string E = "\x1b";
 
 TEST(DoorColor, SendsTheTableSequenceAndTracksBold) {
   struct Case {
@@ -18,13 +17,13 @@ TEST(DoorColor, SendsTheTableSequenceAndTracksBold) {
     std::string sent;
     int bright_after;
   } cases[] = {
-      {0, 0, 0, E + "[0m", 0},     {0, 0, 1, E + "[0m", 0},        {1, 0, 0, E + "[34m", 0},
-      {1, 0, 1, E + "[0;34m", 0},  {4, 7, 1, E + "[0;31;47m", 0},  {7, 0, 0, E + "[37m", 0},
-      {9, 0, 0, E + "[34m", 0},    {9, 0, 1, E + "[34m", 1},       {10, 0, 0, E + "[1;32m", 1},
-      {11, 0, 1, E + "[36m", 1},   {12, 0, 0, E + "[1;31m", 1},    {13, 0, 1, E + "[35m", 1},
-      {14, 0, 0, E + "[1;33m", 1}, {15, 1, 0, E + "[1;37;44m", 1}, {3, 2, 0, E + "[36;42m", 0},
-      {6, 3, 0, E + "[33;46m", 0}, {5, 4, 0, E + "[35;41m", 0},    {2, 5, 0, E + "[32;45m", 0},
-      {2, 6, 0, E + "[32;43m", 0}, {1, 15, 0, E + "[34m", 0},
+      {0, 0, 0, kEsc + "[0m", 0},     {0, 0, 1, kEsc + "[0m", 0},        {1, 0, 0, kEsc + "[34m", 0},
+      {1, 0, 1, kEsc + "[0;34m", 0},  {4, 7, 1, kEsc + "[0;31;47m", 0},  {7, 0, 0, kEsc + "[37m", 0},
+      {9, 0, 0, kEsc + "[34m", 0},    {9, 0, 1, kEsc + "[34m", 1},       {10, 0, 0, kEsc + "[1;32m", 1},
+      {11, 0, 1, kEsc + "[36m", 1},   {12, 0, 0, kEsc + "[1;31m", 1},    {13, 0, 1, kEsc + "[35m", 1},
+      {14, 0, 0, kEsc + "[1;33m", 1}, {15, 1, 0, kEsc + "[1;37;44m", 1}, {3, 2, 0, kEsc + "[36;42m", 0},
+      {6, 3, 0, kEsc + "[33;46m", 0}, {5, 4, 0, kEsc + "[35;41m", 0},    {2, 5, 0, kEsc + "[32;45m", 0},
+      {2, 6, 0, kEsc + "[32;43m", 0}, {1, 15, 0, kEsc + "[34m", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Visible(c.sent));
@@ -45,7 +44,7 @@ TEST(DoorColor, TwiceInARowDropsTheBoldPrefix) {
   rig.OpenRemote(true);
   rig.door().DoorColor(kLightCyan);
   rig.door().DoorColor(kLightCyan);
-  EXPECT_EQ(rig.TakeSent(), E + "[1;36m" + E + "[36m");
+  EXPECT_EQ(rig.TakeSent(), kEsc + "[1;36m" + kEsc + "[36m");
 }
 
 TEST(DoorColor, DoesNothingWithoutAnsi) {
@@ -79,10 +78,10 @@ TEST(DoorOutput, AnsiCursorRightAndClear) {
   Door& d = rig.door();
   rig.screen().Write("abc");
   d.DoorCursorRight(5);
-  EXPECT_EQ(rig.TakeSent(), E + "[5C");
+  EXPECT_EQ(rig.TakeSent(), kEsc + "[5C");
   EXPECT_EQ(rig.screen().WhereX(), 9);
   d.DoorClearScreen();
-  EXPECT_EQ(rig.TakeSent(), E + "[2J");
+  EXPECT_EQ(rig.TakeSent(), kEsc + "[2J");
   EXPECT_EQ(rig.screen().WhereX(), 1);
   EXPECT_EQ(rig.screen().WhereY(), 1);
   EXPECT_EQ(rig.screen().RowText(1), "");
@@ -94,7 +93,7 @@ TEST(DoorCenter, OffsetsTheTextOnBothSides) {
     Rig rig;
     rig.OpenRemote(true);
     rig.door().DoorCenter(text);
-    EXPECT_EQ(rig.TakeSent(), E + "[30C" + text);
+    EXPECT_EQ(rig.TakeSent(), kEsc + "[30C" + text);
     // The local copy starts at column 30; the caller's at 31.
     EXPECT_EQ(rig.screen().At(30, 1).ch, 'x');
     EXPECT_EQ(rig.screen().At(29, 1).ch, ' ');
@@ -112,7 +111,8 @@ TEST(DoorCenter, ColorVariantWritesItsSpacesAndResetsTheColour) {
     Rig rig;
     rig.OpenRemote(true);
     rig.door().DoorCenterColor("M O S S  G A T E", kWhite, kBlue);
-    EXPECT_EQ(Visible(rig.TakeSent()), Visible(E + "[32C" + E + "[1;37;44mM O S S  G A T E" + E + "[0m"));
+    EXPECT_EQ(Visible(rig.TakeSent()),
+              Visible(kEsc + "[32C" + kEsc + "[1;37;44mM O S S  G A T E" + kEsc + "[0m"));
     EXPECT_EQ(rig.screen().At(32, 1).ch, 'M');
     EXPECT_EQ(rig.screen().At(32, 1).attr, 0x1F);
   }

@@ -6,16 +6,17 @@
 namespace mossgate {
 namespace {
 
+using testing::kEsc;
 using testing::Rig;
 using testing::ScreenHas;
 using testing::Visible;
 
-const std::string E = "\x1b";
 const std::string kPlainPrompt = "More? [Y]es  [N]o  [NS]Non-Stop  : ";
 // The prompt as sent while bold is already on (after the text's white).
-const std::string kAnsiPrompt = E + "[33mMore? " + E + "[36m[" + E + "[32mY" + E + "[36m]" + E + "[33mes  " +
-                                E + "[36m[" + E + "[32mN" + E + "[36m]" + E + "[33mo  " + E + "[36m[" + E +
-                                "[32mNS" + E + "[36m]" + E + "[33mNon-Stop  : ";
+const std::string kAnsiPrompt = kEsc + "[33mMore? " + kEsc + "[36m[" + kEsc + "[32mY" + kEsc + "[36m]" +
+                                kEsc + "[33mes  " + kEsc + "[36m[" + kEsc + "[32mN" + kEsc + "[36m]" + kEsc +
+                                "[33mo  " + kEsc + "[36m[" + kEsc + "[32mNS" + kEsc + "[36m]" + kEsc +
+                                "[33mNon-Stop  : ";
 
 std::string Erase(int groups) {
   std::string s;
@@ -64,8 +65,8 @@ TEST_F(TextFile, PlainPromptIsErasedGroupByGroupForPromptAndReply) {
 TEST_F(TextFile, AnsiEraseMovesBackAndClearsTheLine) {
   Open(true, 2, 3);
   rig.serial.Type("y\r");
-  EXPECT_EQ(Visible(Show()), Visible(E + "[1;37m" + E + "[2J" + Lines(1, 2) + kAnsiPrompt + "y" + E + "[37D" +
-                                     E + "[K" + E + "[37m" + Lines(3, 3)));
+  EXPECT_EQ(Visible(Show()), Visible(kEsc + "[1;37m" + kEsc + "[2J" + Lines(1, 2) + kAnsiPrompt + "y" + kEsc +
+                                     "[37D" + kEsc + "[K" + kEsc + "[37m" + Lines(3, 3)));
   int row = 0;
   for (int r = 1; r <= 24; ++r) {
     if (rig.screen().RowText(r).rfind("L3", 0) == 0) row = r;
@@ -79,7 +80,7 @@ TEST_F(TextFile, WithoutTheLocalCopyTheColumnComesFromTheReply) {
   rig.door().LocalDisplay = false;
   rig.serial.Type("abc\r");
   std::string sent = Show();
-  EXPECT_NE(sent.find("abc" + E + "[39D" + E + "[K"), std::string::npos) << Visible(sent);
+  EXPECT_NE(sent.find("abc" + kEsc + "[39D" + kEsc + "[K"), std::string::npos) << Visible(sent);
 }
 
 TEST(TextFilePaging, AnswersNStopsNsRunsOnAndPageLengthZeroNeverAsks) {
@@ -139,10 +140,10 @@ class ScreenFile : public ::testing::Test {
 TEST_F(ScreenFile, SendsBytesUpToCtrlZAndRendersThemLocally) {
   rig.OpenRemote(true);
   rig.files.files["MOSSGATE.ANS"] =
-      E + "[2J" + E + "[1;33mHELLO\r\n" + E + "[0;34m\xdb\xdb" + E + "[0m\x1aSECRET";
+      kEsc + "[2J" + kEsc + "[1;33mHELLO\r\n" + kEsc + "[0;34m\xdb\xdb" + kEsc + "[0m\x1aSECRET";
   rig.door().DoorShowScreenFile("MOSSGATE.ANS");
   EXPECT_EQ(Visible(rig.TakeSent()),
-            Visible(E + "[2J" + E + "[1;33mHELLO\r\n" + E + "[0;34m\xdb\xdb" + E + "[0m"));
+            Visible(kEsc + "[2J" + kEsc + "[1;33mHELLO\r\n" + kEsc + "[0;34m\xdb\xdb" + kEsc + "[0m"));
   const Screen& seen = rig.console.last_shown;
   EXPECT_EQ(seen.RowText(1), "HELLO");
   EXPECT_EQ(seen.At(1, 1).attr, 14);

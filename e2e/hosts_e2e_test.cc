@@ -33,7 +33,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const std::string kEsc = "\x1b";
 const char kQuestion[] = "Do you want the SysOp to View your game? (Y/N) ";
 const char kRefused[] = "MossGate is being played on another node right now.";
 
@@ -49,6 +48,7 @@ int TurnsLeft(const std::string& dat, int player) {
   return static_cast<int16_t>(static_cast<uint8_t>(dat[off]) | (static_cast<uint8_t>(dat[off + 1]) << 8));
 }
 
+using testing::kEsc;
 using testing::Visible;
 
 void InstallGame(const TempDir& dir, const std::string& type, const std::string& drop_path,

@@ -6,37 +6,28 @@
 
 #include "empire/empire.h"
 #include "testing/fakes.h"
+#include "testing/two_commanders.h"
 
 namespace mossgate {
 namespace {
 
+using testing::kEsc;
 using testing::Rig;
 using testing::Visible;
 
-const std::string E = "\x1b";
-
 // ACE 1, BEE 2, CAT 3 alive and free; DOG 4 destroyed.
-class Alliances : public ::testing::Test {
+class Alliances : public testing::TwoCommanderGame {
  protected:
-  void SetUp() override {
-    rig.EmptyGame();
-    rig.AddPlayer(1, "ANN LEE", "ACE", 5, 12);
-    rig.AddPlayer(2, "BOB RAY", "BEE", 20, 3);
+  Alliances() {
     rig.AddPlayer(3, "CY YOUNG", "CAT", 30, 9);
     rig.AddPlayer(4, "DEE DEE", "DOG", 1, 1).Alive = 0;
-    rig.OpenRemote(false);
   }
-  Player& p(int n) { return rig.s().game.player(n); }
+  Player& p(int n) { return player(n); }
   // Runs f as player n with the keys typed; what the caller received.
   std::string As(int n, const std::string& keys, void (*f)(Session&)) {
     rig.s().CurrentPlayer = n;
-    rig.serial.Type(keys);
-    EXPECT_EQ(rig.Run([&] { f(rig.s()); }), std::nullopt);
-    EXPECT_TRUE(rig.serial.incoming.empty()) << "keys left over";
-    rig.serial.incoming.clear();
-    return rig.TakeSent();
+    return Run(keys, f);
   }
-  Rig rig;
 };
 
 const char kNoProposals[] = "\r\n\r\n\r\n";
@@ -62,11 +53,11 @@ TEST_F(Alliances, ProposalShownAtLoginThenAcceptedInTheMenu) {
 TEST_F(Alliances, ProposalColoursAtLogin) {
   rig.OpenRemote(true);
   p(3).Ally = -1;
-  EXPECT_EQ(
-      Visible(As(1, "x", ShowProposals)),
-      Visible("\r\n\r\n\r\n" + E + "[1;31mCAT" + E + "[33m has Proposed an Aliance with you.\r\n\r\n\r\n" +
-              E + "[36mYou may accept any one of these by entering the [A]lly menu.\r\n" + E +
-              "[35mPress any key to continue..."));
+  EXPECT_EQ(Visible(As(1, "x", ShowProposals)),
+            Visible("\r\n\r\n\r\n" + kEsc + "[1;31mCAT" + kEsc +
+                    "[33m has Proposed an Aliance with you.\r\n\r\n\r\n" + kEsc +
+                    "[36mYou may accept any one of these by entering the [A]lly menu.\r\n" + kEsc +
+                    "[35mPress any key to continue..."));
 }
 
 TEST_F(Alliances, TwoProposalsToOnePlayerLowestFirst) {
@@ -190,15 +181,15 @@ TEST_F(Alliances, TransferAndLocationColours) {
   p(1).Ally = 2;
   p(2).Ally = 1;
   EXPECT_EQ(Visible(As(1, "5\r", SendFighters)),
-            Visible("\r\n\r\n" + E + "[1;37mYou have " + E + "[35m100" + E +
-                    "[37m Fighters\r\nEnter number of Fighters to send to your ally: " + E + "[33m5\r\n" + E +
-                    "[36m5" + E + "[37m Fighters Transferred!\r\n"));
+            Visible("\r\n\r\n" + kEsc + "[1;37mYou have " + kEsc + "[35m100" + kEsc +
+                    "[37m Fighters\r\nEnter number of Fighters to send to your ally: " + kEsc + "[33m5\r\n" +
+                    kEsc + "[36m5" + kEsc + "[37m Fighters Transferred!\r\n"));
   EXPECT_EQ(Visible(As(1, "5\r", SendCredits)),
-            Visible("\r\n\r\n" + E + "[37mYou have " + E + "[35m1000" + E +
-                    "[37m Credits\r\nEnter number of Credits to send to your ally: " + E + "[33m5\r\n" + E +
-                    "[35m5" + E + "[37m Credits Transferred!\r\n"));
+            Visible("\r\n\r\n" + kEsc + "[37mYou have " + kEsc + "[35m1000" + kEsc +
+                    "[37m Credits\r\nEnter number of Credits to send to your ally: " + kEsc + "[33m5\r\n" +
+                    kEsc + "[35m5" + kEsc + "[37m Credits Transferred!\r\n"));
   EXPECT_EQ(Visible(As(1, "", LocateAlly)),
-            Visible("\r\n\r\n" + E + "[37m You Ally is at: " + E + "[36m20,3\r\n\r\n\r\n"));
+            Visible("\r\n\r\n" + kEsc + "[37m You Ally is at: " + kEsc + "[36m20,3\r\n\r\n\r\n"));
 }
 
 TEST_F(Alliances, MenuTextExpertModeAndLeaving) {
@@ -224,10 +215,10 @@ TEST_F(Alliances, MenuColours) {
   rig.OpenRemote(true);
   rig.s().ExpertMode = false;
   std::string sent = As(1, "Q\r", AllyMenu);
-  EXPECT_NE(sent.find(E + "[33m[" + E + "[32mA" + E + "[33m]sk Person to Join you   [" + E + "[32mB" + E +
-                      "[33m]reak Up Partnership" + E + "[5C" + E + "[33m[" + E + "[32mC" + E +
-                      "[33m]redit Transfer\r\n" + E + "[33m[" + E + "[32mF" + E + "[33m]ighter Transfer" + E +
-                      "[9C"),
+  EXPECT_NE(sent.find(kEsc + "[33m[" + kEsc + "[32mA" + kEsc + "[33m]sk Person to Join you   [" + kEsc +
+                      "[32mB" + kEsc + "[33m]reak Up Partnership" + kEsc + "[5C" + kEsc + "[33m[" + kEsc +
+                      "[32mC" + kEsc + "[33m]redit Transfer\r\n" + kEsc + "[33m[" + kEsc + "[32mF" + kEsc +
+                      "[33m]ighter Transfer" + kEsc + "[9C"),
             std::string::npos)
       << Visible(sent);
 }

@@ -7,14 +7,15 @@
 
 #include "empire/empire.h"
 #include "testing/fakes.h"
+#include "testing/two_commanders.h"
 
 namespace mossgate {
 namespace {
 
+using testing::kEsc;
 using testing::Rig;
 using testing::Visible;
 
-const std::string E = "\x1b";
 const std::string F = FillerLine;
 
 // A record as the editor writes it: unused slots hold the filler.
@@ -32,25 +33,14 @@ std::string Repeat(const std::string& text, int n) {
 }
 
 // ACE 1, BEE 2, DOG 4 and GNU 7 alive; CAT 3 destroyed.
-class Messages : public ::testing::Test {
+class Messages : public testing::TwoCommanderGame {
  protected:
-  void SetUp() override {
-    rig.EmptyGame();
-    rig.AddPlayer(1, "ANN LEE", "ACE", 5, 12);
-    rig.AddPlayer(2, "BOB RAY", "BEE", 20, 3);
+  Messages() {
     rig.AddPlayer(3, "CY YOUNG", "CAT", 30, 9).Alive = 0;
     rig.AddPlayer(4, "DEE DEE", "DOG", 1, 1);
     rig.AddPlayer(7, "GUS", "GNU", 4, 4);
-    rig.s().CurrentPlayer = 1;
-    rig.OpenRemote(false);
   }
-  std::string Enter(const std::string& keys) {
-    rig.serial.Type(keys);
-    EXPECT_EQ(rig.Run([&] { EnterMessage(rig.s()); }), std::nullopt);
-    EXPECT_TRUE(rig.serial.incoming.empty()) << "keys left over";
-    rig.serial.incoming.clear();
-    return rig.TakeSent();
-  }
+  std::string Enter(const std::string& keys) { return Run(keys, EnterMessage); }
   // One ScanMessages as player n, with a key ready for the pause.
   bool Scan(int n, std::string& sent) {
     rig.s().CurrentPlayer = n;
@@ -63,7 +53,6 @@ class Messages : public ::testing::Test {
     return found;
   }
   std::string File() { return rig.files.Get(kMessageFile); }
-  Rig rig;
 };
 
 const std::string kList =
@@ -152,12 +141,13 @@ TEST_F(Messages, RecipientsAreLowSixteenBitsOfALivingPlayer) {
 TEST_F(Messages, EditorColours) {
   rig.OpenRemote(true);
   std::string sent = Enter("2\rHi\r\r\r");
-  EXPECT_NE(sent.find(E + "[33mEnter # of player to send message to: 2\r\n\r\n" + E + "[36m" + E + "[30C" +
-                      "Word Wrap Off\r\n"),
+  EXPECT_NE(sent.find(kEsc + "[33mEnter # of player to send message to: 2\r\n\r\n" + kEsc + "[36m" + kEsc +
+                      "[30C" + "Word Wrap Off\r\n"),
             std::string::npos)
       << Visible(sent);
-  EXPECT_NE(sent.find(E + "[32m   [---"), std::string::npos);
-  EXPECT_NE(sent.find("]\r\n" + E + "[36m 1: " + E + "[33mHi\r\n" + E + "[36m 2: " + E + "[33m\r\n[A]bort"),
+  EXPECT_NE(sent.find(kEsc + "[32m   [---"), std::string::npos);
+  EXPECT_NE(sent.find("]\r\n" + kEsc + "[36m 1: " + kEsc + "[33mHi\r\n" + kEsc + "[36m 2: " + kEsc +
+                      "[33m\r\n[A]bort"),
             std::string::npos)
       << Visible(sent);
 }
@@ -280,10 +270,11 @@ TEST_F(Messages, ScanColours) {
   rig.files.files[kMessageFile] = Record("1", "2", {"Hi"});
   std::string sent;
   ASSERT_TRUE(Scan(1, sent));
-  EXPECT_EQ(Visible(sent),
-            Visible("\r\n\r\n\r\n" + E + "[1;35mScanning Messages\r\n\r\n" + E + "[33mMessage From " + E +
-                    "[31mBEE\r\n" + E + "[32m" + std::string(73, '-') + "\r\n" + E + "[33mHi\r\n\r\n" + E +
-                    "[35mPress any key to continue...\r\n\r\n" + E + "[34mDeleting Message"));
+  EXPECT_EQ(
+      Visible(sent),
+      Visible("\r\n\r\n\r\n" + kEsc + "[1;35mScanning Messages\r\n\r\n" + kEsc + "[33mMessage From " + kEsc +
+              "[31mBEE\r\n" + kEsc + "[32m" + std::string(73, '-') + "\r\n" + kEsc + "[33mHi\r\n\r\n" + kEsc +
+              "[35mPress any key to continue...\r\n\r\n" + kEsc + "[34mDeleting Message"));
 }
 
 TEST_F(Messages, MissingAndEmptyFiles) {

@@ -6,32 +6,20 @@
 
 #include "empire/empire.h"
 #include "testing/fakes.h"
+#include "testing/two_commanders.h"
 
 namespace mossgate {
 namespace {
 
+using testing::kEsc;
 using testing::Rig;
 using testing::Visible;
 
-const std::string E = "\x1b";
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 
-class SectorMenuTest : public ::testing::Test {
+class SectorMenuTest : public testing::TwoCommanderGame {
  protected:
-  void SetUp() override {
-    rig.EmptyGame();
-    rig.AddPlayer(1, "ANN LEE", "ACE", 5, 12);
-    rig.AddPlayer(2, "BOB RAY", "BEE", 20, 3);
-    rig.s().CurrentPlayer = 1;
-    rig.OpenRemote(false);
-  }
-  Player& me() { return rig.s().game.player(1); }
-  Sector& here() { return rig.s().game.sector(5, 12); }
-  // Runs f with the keys typed; what the caller received.
-  std::string Run(const std::string& keys, void (*f)(Session&)) {
-    return rig.Play(keys, [&] { f(rig.s()); });
-  }
-  Rig rig;
+  Sector& here() { return sector(5, 12); }
 };
 
 TEST_F(SectorMenuTest, IncreasesAtTheirLimits) {
@@ -80,25 +68,26 @@ TEST_F(SectorMenuTest, IncreaseColoursDifferBetweenFightersAndCredits) {
   rig.OpenRemote(true);
   me().Fighters = 9;
   me().Credits = 25;
-  EXPECT_EQ(
-      Visible(Run("0\r", IncreaseFighterRate)),
-      Visible("\r\n" + E + "[1;37m You have " + E + "[35m9" + E + "[37m Fighters with you.\r\n It takes " +
-              E + "[35m10" + E + "[37m fighters to Increase the Production by " + E + "[35m1" + E +
-              "[37m.\r\n You can increase the production by " + E + "[32m0\r\n" + E +
-              "[37m How much do you wish to Increase the Production by: 0\r\n"
-              "  Fighter Production Increased by : " +
-              E + "[32m0\r\n"));
+  EXPECT_EQ(Visible(Run("0\r", IncreaseFighterRate)),
+            Visible("\r\n" + kEsc + "[1;37m You have " + kEsc + "[35m9" + kEsc +
+                    "[37m Fighters with you.\r\n It takes " + kEsc + "[35m10" + kEsc +
+                    "[37m fighters to Increase the Production by " + kEsc + "[35m1" + kEsc +
+                    "[37m.\r\n You can increase the production by " + kEsc + "[32m0\r\n" + kEsc +
+                    "[37m How much do you wish to Increase the Production by: 0\r\n"
+                    "  Fighter Production Increased by : " +
+                    kEsc + "[32m0\r\n"));
   EXPECT_EQ(Visible(Run("2\r", IncreaseCreditRate)),
-            Visible("\r\n\r\n" + E + "[37m You have 25 Credits with you.\r\n It takes " + E + "[35m10" + E +
-                    "[37m Credits to Increase the Production by " + E + "[35m1" + E +
-                    "[33m.\r\n You can increase the production by " + E + "[32m2\r\n" + E +
-                    "[33m How much do you wish to Increase the Production by: 2\r\n" + E +
-                    "[37m  Credit Production Increased by : " + E + "[32m2\r\n"));
+            Visible("\r\n\r\n" + kEsc + "[37m You have 25 Credits with you.\r\n It takes " + kEsc + "[35m10" +
+                    kEsc + "[37m Credits to Increase the Production by " + kEsc + "[35m1" + kEsc +
+                    "[33m.\r\n You can increase the production by " + kEsc + "[32m2\r\n" + kEsc +
+                    "[33m How much do you wish to Increase the Production by: 2\r\n" + kEsc +
+                    "[37m  Credit Production Increased by : " + kEsc + "[32m2\r\n"));
   // The refusal stays in the question's yellow.
   std::string refused = Run("9\r", IncreaseCreditRate);
-  EXPECT_NE(refused.find(E + "[33m How much do you wish to Increase the Production by: 9\r\n You Dummy!  You "
-                             "Can`t do that!\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      refused.find(kEsc + "[33m How much do you wish to Increase the Production by: 9\r\n You Dummy!  You "
+                          "Can`t do that!\r\n"),
+      std::string::npos)
       << Visible(refused);
   EXPECT_EQ(me().Credits, 5);
 }
@@ -144,8 +133,8 @@ TEST_F(SectorMenuTest, KillAnsweredNoKeepsTheRatesAndYesKeepsOnlyTheStock) {
 TEST_F(SectorMenuTest, KillWarningIsWhiteOnBlueThenReset) {
   rig.OpenRemote(true);
   EXPECT_EQ(Visible(Run("\r", KillProduction)),
-            Visible("\r\n\r\n\r\n" + E + "[37C" + E + "[1;37;44m** WARNING **\a\a\a" + E + "[0m" + E +
-                    "[1;33m\r\n  Do you really want to destroy the production of this Sector? \r\n"));
+            Visible("\r\n\r\n\r\n" + kEsc + "[37C" + kEsc + "[1;37;44m** WARNING **\a\a\a" + kEsc + "[0m" +
+                    kEsc + "[1;33m\r\n  Do you really want to destroy the production of this Sector? \r\n"));
 }
 
 TEST_F(SectorMenuTest, ProductivityFiguresEndInColumns18And32) {
@@ -209,12 +198,12 @@ TEST_F(SectorMenuTest, MenuTextPromptAndLeaving) {
 TEST_F(SectorMenuTest, MenuColours) {
   rig.OpenRemote(true);
   std::string sent = Run("l\r", SectorMenu);
-  EXPECT_NE(sent.find(E + "[33m[" + E + "[32mF" + E + "[33m]ighter Increase        [" + E + "[32mC" + E +
-                      "[33m]redit Increase         [" + E + "[32mT" + E + "[33m]ake from Sector\r\n" + E +
-                      "[33m[" + E + "[32mK"),
+  EXPECT_NE(sent.find(kEsc + "[33m[" + kEsc + "[32mF" + kEsc + "[33m]ighter Increase        [" + kEsc +
+                      "[32mC" + kEsc + "[33m]redit Increase         [" + kEsc + "[32mT" + kEsc +
+                      "[33m]ake from Sector\r\n" + kEsc + "[33m[" + kEsc + "[32mK"),
             std::string::npos)
       << Visible(sent);
-  EXPECT_NE(sent.find("\r\n\r\n" + E + "[0;36mSector Menu:"), std::string::npos) << Visible(sent);
+  EXPECT_NE(sent.find("\r\n\r\n" + kEsc + "[0;36mSector Menu:"), std::string::npos) << Visible(sent);
 }
 
 TEST_F(SectorMenuTest, ExpertModeHidesTheItemsAndOtherKeysDoNothing) {
@@ -243,7 +232,8 @@ TEST_F(SectorMenuTest, LandingOnlyOnOwnOrPartnersSector) {
     SCOPED_TRACE(c.owner * 1000 + c.ally);
     here().Owner = static_cast<int8_t>(c.owner);
     me().Ally = static_cast<int8_t>(c.ally);
-    std::string sent = Run("L\r", SectorMenu);
+    // A refusal leaves the menu's keys unread.
+    std::string sent = rig.Play("L\r", [&] { SectorMenu(rig.s()); });
     EXPECT_EQ(sent == refusal, !c.lands) << Visible(sent);
     EXPECT_EQ(rig.serial.incoming.empty(), c.lands);
     rig.serial.incoming.clear();

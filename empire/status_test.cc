@@ -6,10 +6,9 @@
 namespace mossgate {
 namespace {
 
+using testing::kEsc;
 using testing::Rig;
 using testing::Visible;
-
-const std::string E = "\x1b";
 
 class Status : public ::testing::Test {
  protected:
@@ -28,11 +27,11 @@ TEST_F(Status, ExactBytesWithColours) {
   rig.s().me().TurnsLeft = 0;
   ShowStatus(rig.s());
   EXPECT_EQ(Visible(rig.TakeSent()),
-            Visible("\r\n\r\n" + E + "[1;36m Name of Commander: " + E + "[33mACE\r\n" + E +
-                    "[36m Fighters in Main Fleet: " + E + "[32m100\r\n" + E + "[36m Cloaking Device: " + E +
-                    "[32m0" + E + "[36m More Days\r\n Credits: " + E + "[33m1000\r\n" + E +
-                    "[36m Ally: " + E + "[33mNONE\r\n" + E + "[36m Time Left: " + E + "[33m37\r\n" + E +
-                    "[36m Turns Left: " + E + "[33m0\r\n\r\n\r\n"));
+            Visible("\r\n\r\n" + kEsc + "[1;36m Name of Commander: " + kEsc + "[33mACE\r\n" + kEsc +
+                    "[36m Fighters in Main Fleet: " + kEsc + "[32m100\r\n" + kEsc + "[36m Cloaking Device: " +
+                    kEsc + "[32m0" + kEsc + "[36m More Days\r\n Credits: " + kEsc + "[33m1000\r\n" + kEsc +
+                    "[36m Ally: " + kEsc + "[33mNONE\r\n" + kEsc + "[36m Time Left: " + kEsc + "[33m37\r\n" +
+                    kEsc + "[36m Turns Left: " + kEsc + "[33m0\r\n\r\n\r\n"));
 }
 
 TEST_F(Status, AllyIsThePartnersAliasOnlyForAPartner) {

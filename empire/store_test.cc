@@ -6,14 +6,14 @@
 
 #include "empire/empire.h"
 #include "testing/fakes.h"
+#include "testing/two_commanders.h"
 
 namespace mossgate {
 namespace {
 
+using testing::kEsc;
 using testing::Rig;
 using testing::Visible;
-
-const std::string E = "\x1b";
 
 TEST(StorePrices, AFighterCostsNinetyOneToAHundredForTheWholeRun) {
   testing::ScriptedRandom random;
@@ -59,22 +59,7 @@ TEST(StorePrices, ACloakCostsAThousandAndLastsAWeekFromNow) {
   EXPECT_EQ(p.CloakDays, CloakDuration) << "the days never add up";
 }
 
-class StoreTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    rig.EmptyGame();
-    rig.AddPlayer(1, "ANN LEE", "ACE", 5, 12);
-    rig.s().CurrentPlayer = 1;
-    rig.OpenRemote(false);
-  }
-  Player& me() { return rig.s().game.player(1); }
-  std::string Run(const std::string& keys, void (*f)(Session&)) {
-    std::string sent = rig.Play(keys, [&] { f(rig.s()); });
-    EXPECT_TRUE(rig.serial.incoming.empty());
-    return sent;
-  }
-  Rig rig;
-};
+class StoreTest : public testing::TwoCommanderGame {};
 
 const char kCloakOffer[] =
     "\r\n\r\nCloaking Devices are 1000 credits.\r\n"
@@ -134,12 +119,13 @@ TEST_F(StoreTest, FighterColours) {
   rig.OpenRemote(true);
   rig.s().FighterPrice = 95;
   me().Credits = 950;
-  EXPECT_EQ(Visible(Run("10\r", BuyFighters)),
-            Visible("\r\n\r\n" + E + "[1;33mYou have " + E + "[37m100" + E + "[33m Fighters\r\nYou have " +
-                    E + "[32m950" + E + "[33m Credits\r\n\r\nThe Fighters are " + E + "[36m95" + E +
-                    "[33m credits each\r\n\r\n\r\nYou can buy " + E + "[35m10" + E +
-                    "[33m Fighters\r\n\r\nEnter number to buy: " + E + "[37m10\r\n" + E +
-                    "[33mYou just bought " + E + "[36m10" + E + "[33m Fighters!\r\n\r\n\r\n"));
+  EXPECT_EQ(
+      Visible(Run("10\r", BuyFighters)),
+      Visible("\r\n\r\n" + kEsc + "[1;33mYou have " + kEsc + "[37m100" + kEsc + "[33m Fighters\r\nYou have " +
+              kEsc + "[32m950" + kEsc + "[33m Credits\r\n\r\nThe Fighters are " + kEsc + "[36m95" + kEsc +
+              "[33m credits each\r\n\r\n\r\nYou can buy " + kEsc + "[35m10" + kEsc +
+              "[33m Fighters\r\n\r\nEnter number to buy: " + kEsc + "[37m10\r\n" + kEsc +
+              "[33mYou just bought " + kEsc + "[36m10" + kEsc + "[33m Fighters!\r\n\r\n\r\n"));
 }
 
 TEST_F(StoreTest, CloakPriceEdgesAndDaysNeverAddUp) {
@@ -173,10 +159,10 @@ TEST_F(StoreTest, CloakColoursAndTheBellLine) {
   rig.OpenRemote(true);
   me().Credits = 999;
   EXPECT_EQ(Visible(Run("y\r", BuyCloak)),
-            Visible("\r\n\r\n" + E + "[1;33mCloaking Devices are " + E + "[32m1000" + E +
+            Visible("\r\n\r\n" + kEsc + "[1;33mCloaking Devices are " + kEsc + "[32m1000" + kEsc +
                     "[33m credits.\r\nThey last for one week, or until the map is all controlled.\r\n"
                     "Do you wish to purchase one? " +
-                    E + "[36my\r\n\a\aYou don't have enough credits!!\r\n"));
+                    kEsc + "[36my\r\n\a\aYou don't have enough credits!!\r\n"));
 }
 
 }  // namespace

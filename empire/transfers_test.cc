@@ -6,14 +6,14 @@
 
 #include "empire/empire.h"
 #include "testing/fakes.h"
+#include "testing/two_commanders.h"
 
 namespace mossgate {
 namespace {
 
+using testing::kEsc;
 using testing::Rig;
 using testing::Visible;
-
-const std::string E = "\x1b";
 
 constexpr int32_t kMost = std::numeric_limits<int32_t>::max();
 
@@ -61,23 +61,9 @@ TEST(TransferRules, ThePartnerGetsFromOneUpToAllAndZeroIsAlwaysAllowed) {
   }
 }
 
-class Transfers : public ::testing::Test {
+class Transfers : public testing::TwoCommanderGame {
  protected:
-  void SetUp() override {
-    rig.EmptyGame();
-    rig.AddPlayer(1, "ANN LEE", "ACE", 5, 12);
-    rig.AddPlayer(2, "BOB RAY", "BEE", 20, 3);
-    rig.s().CurrentPlayer = 1;
-    rig.OpenRemote(false);
-  }
-  Player& me() { return rig.s().game.player(1); }
-  Sector& here() { return rig.s().game.sector(5, 12); }
-  std::string Run(const std::string& keys, void (*f)(Session&)) {
-    std::string sent = rig.Play(keys, [&] { f(rig.s()); });
-    EXPECT_TRUE(rig.serial.incoming.empty());
-    return sent;
-  }
-  Rig rig;
+  Sector& here() { return sector(5, 12); }
 };
 
 TEST_F(Transfers, TakeAllLeavesTheSectorOwnedAndDefendAllEmptiesTheFleet) {
@@ -129,15 +115,15 @@ TEST_F(Transfers, ColoursOfTakeAndDefend) {
   rig.OpenRemote(true);
   here().SectorFighters = 4;
   EXPECT_EQ(Visible(Run("4\r", TakeFighters)),
-            Visible("\r\n\r\n" + E + "[1;33mThere are " + E + "[32m4" + E +
-                    "[33m Fighters on this sector now.\r\n" + "You have " + E + "[32m100" + E +
+            Visible("\r\n\r\n" + kEsc + "[1;33mThere are " + kEsc + "[32m4" + kEsc +
+                    "[33m Fighters on this sector now.\r\n" + "You have " + kEsc + "[32m100" + kEsc +
                     "[33m Fighters in your fleet.\r\n" + "Enter number of fighters to take from sector: " +
-                    E + "[37m4\r\n4" + E + "[33m Fighters Pick Up!\r\n"));
+                    kEsc + "[37m4\r\n4" + kEsc + "[33m Fighters Pick Up!\r\n"));
   EXPECT_EQ(Visible(Run("10\r", DefendSector)),
-            Visible("\r\n\r\n" + E + "[37mThere are " + E + "[35m0" + E +
-                    "[37m Fighters on this sector now.\r\n" + "You have " + E + "[35m104" + E +
-                    "[37m Fighters in your Fleet.\r\n" + "Enter number of fighters to defend sector: " + E +
-                    "[37m10\r\n" + E + "[35m10" + E + "[37m Fighters Transferred!\r\n\r\n"));
+            Visible("\r\n\r\n" + kEsc + "[37mThere are " + kEsc + "[35m0" + kEsc +
+                    "[37m Fighters on this sector now.\r\n" + "You have " + kEsc + "[35m104" + kEsc +
+                    "[37m Fighters in your Fleet.\r\n" + "Enter number of fighters to defend sector: " +
+                    kEsc + "[37m10\r\n" + kEsc + "[35m10" + kEsc + "[37m Fighters Transferred!\r\n\r\n"));
 }
 
 TEST_F(Transfers, OnlyOnOwnOrPartnersSector) {

@@ -14,6 +14,7 @@ namespace mossgate {
 namespace {
 
 using testing::FakeLock;
+using testing::kEsc;
 using testing::Rig;
 using testing::Visible;
 
@@ -135,12 +136,11 @@ TEST(GameLock, ACallerWhoFindsTheGameInUseIsToldAndSentBackUntouched) {
     EXPECT_EQ(rig.files.Get("MOSSGATE.DAT"), std::string(23129, 'g'));
     const std::string told = std::string(kGameInUse) + "\r\n" + kTryAgainLater + "\r\n";
     if (c.remote) {
-      const std::string e = "\x1b";
       EXPECT_EQ(Visible(rig.serial.sent),
-                Visible(e + "[0mDo you want the SysOp to View your game? (Y/N) y\r\n\r\n" + e + "[1;33m" +
-                        told + "\r\n" + e + "[37m" + e + "[31mClosing Door . . . . " + e +
-                        "[32mSlam! Crash! Bang!  (Click) \r\n" + e + "[36mNow Loading " + e + "[34mTEST BBS" +
-                        e + "[36m, Please Wait . . ."));
+                Visible(kEsc + "[0mDo you want the SysOp to View your game? (Y/N) y\r\n\r\n" + kEsc +
+                        "[1;33m" + told + "\r\n" + kEsc + "[37m" + kEsc + "[31mClosing Door . . . . " + kEsc +
+                        "[32mSlam! Crash! Bang!  (Click) \r\n" + kEsc + "[36mNow Loading " + kEsc +
+                        "[34mTEST BBS" + kEsc + "[36m, Please Wait . . ."));
       EXPECT_EQ(rig.serial.closes, 1);
     } else {
       EXPECT_TRUE(testing::ScreenHas(rig.screen(), kGameInUse));

@@ -10,10 +10,10 @@
 namespace mossgate {
 namespace {
 
+using testing::kEsc;
 using testing::Rig;
 using testing::Visible;
 
-const std::string E = "\x1b";
 const std::string kAliasPrompt = "Enter the Alias that you would like to use: ";
 const std::string kNewPlayer = "You must be a new player. \r\nDo you want to play MossGate? ";
 
@@ -23,7 +23,7 @@ class LoginTest : public ::testing::Test {
     rig.EmptyGame();
     rig.OpenRemote(false);
     rig.files.files["MOSSGATE.ASC"] = "INTRO\r\n";
-    rig.files.files["MOSSGATE.ANS"] = E + "[1;33mINTRO\r\n" + E + "[0m";
+    rig.files.files["MOSSGATE.ANS"] = kEsc + "[1;33mINTRO\r\n" + kEsc + "[0m";
     rig.s().LoginName = "NEW GUY";
   }
   GameState& game() { return rig.s().game; }
@@ -98,7 +98,8 @@ TEST_F(LoginTest, ReturningCallerIsFoundByExactNameOnly) {
   GameState before = game();
   rig.OpenRemote(true);
   EXPECT_EQ(RunLogin(""), 4);
-  EXPECT_EQ(Visible(sent), Visible("\r\n" + E + "[1;33mINTRO\r\n" + E + "[0m\r\n\r\n" + E + "[1;32m"));
+  EXPECT_EQ(Visible(sent),
+            Visible("\r\n" + kEsc + "[1;33mINTRO\r\n" + kEsc + "[0m\r\n\r\n" + kEsc + "[1;32m"));
   EXPECT_TRUE(game() == before);
   EXPECT_EQ(Saves(), 0);
 
@@ -277,10 +278,10 @@ TEST_F(LoginTest, DestroyedPlayerLearnsTheWinnerAndStartsOver) {
   rig.random.script = {19, 7};
   rig.OpenRemote(true);
   EXPECT_EQ(RunLogin("y\rreborn\r"), 3);
-  std::string expected = E + "[1;36m You have been killed by " + E + "[37mKILLER\r\n" + E +
+  std::string expected = kEsc + "[1;36m You have been killed by " + kEsc + "[37mKILLER\r\n" + kEsc +
                          "[36mYou are now starting over with a new sector and a new ship.\r\n\r\n\r\n" +
                          "Checking...";
-  EXPECT_EQ(Visible(sent.substr(sent.find(E + "[1;36m"), expected.size())), Visible(expected));
+  EXPECT_EQ(Visible(sent.substr(sent.find(kEsc + "[1;36m"), expected.size())), Visible(expected));
   // Enrolment ends the login here: no closing colour after the alias.
   EXPECT_EQ(sent.substr(sent.size() - 8), "reborn\r\n");
   const Player& p = game().player(3);

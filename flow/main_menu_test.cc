@@ -7,10 +7,9 @@
 namespace mossgate {
 namespace {
 
+using testing::kEsc;
 using testing::Rig;
 using testing::Visible;
-
-const std::string E = "\x1b";
 
 const std::string kPlainMenu =
     "\r\n\r\n" + std::string(30, ' ') +
@@ -24,9 +23,9 @@ const std::string kPlainMenu =
 // One item as the caller's terminal gets it once bold is on: "[" and the
 // text in yellow, the key in light green or (A, L) light blue.
 std::string Item(bool bracket, const std::string& key, const std::string& rest, int gap) {
-  std::string s = bracket ? E + "[33m[" : "";
-  s += E + (key == "A" || key == "L" ? "[34m" : "[32m") + key + E + "[33m" + rest;
-  if (gap > 0) s += E + "[" + std::to_string(gap) + "C";
+  std::string s = bracket ? kEsc + "[33m[" : "";
+  s += kEsc + (key == "A" || key == "L" ? "[34m" : "[32m") + key + kEsc + "[33m" + rest;
+  if (gap > 0) s += kEsc + "[" + std::to_string(gap) + "C";
   if (gap < 0) s += "\r\n";
   return s;
 }
@@ -64,7 +63,7 @@ TEST_F(MainMenu, AnsiMenuColoursEveryPiece) {
   rig.OpenRemote(true);
   ShowMainMenu(rig.s());
   std::string sent = rig.TakeSent();
-  std::string expected = "\r\n\r\n" + E + "[1;36m" + E + "[30CMOSS GATE MAIN MENU\r\n\r\n" +
+  std::string expected = "\r\n\r\n" + kEsc + "[1;36m" + kEsc + "[30CMOSS GATE MAIN MENU\r\n\r\n" +
                          Item(true, "A", "]lly Menu", 9) + Item(true, "B", "]uy Items", 9) +
                          Item(true, "D", "]efend Sector", 5) + Item(true, "E", "]nter a Message", -1) +
                          Item(true, "F", "]ight Other Ship  [", 0) + Item(false, "G", "]raphic Toggle", 4) +
@@ -163,7 +162,7 @@ TEST_F(MainMenu, XAndGToggle) {
   EXPECT_FALSE(rig.s().ExpertMode);
 
   // White first, then the flip; without ANSI the colour request is silent.
-  EXPECT_EQ(Visible(Dispatch("g\r")), Visible("g\r\n" + E + "[1;37m\r\n"));
+  EXPECT_EQ(Visible(Dispatch("g\r")), Visible("g\r\n" + kEsc + "[1;37m\r\n"));
   EXPECT_EQ(rig.door().AnsiGraphics, 0);
   EXPECT_EQ(Visible(Dispatch("g\r")), Visible("g\r\n\r\n"));
   EXPECT_EQ(rig.door().AnsiGraphics, 1);

@@ -9,6 +9,7 @@
 namespace mossgate {
 namespace {
 
+using testing::kEsc;
 using testing::Rig;
 using testing::Visible;
 
@@ -31,13 +32,12 @@ TEST(MainProgram, DoorSessionStartsWithTheQuestionThenTheTitle) {
   rig.files.files["DROP.DEF"] = GapCom1("ANN LEE");
   rig.serial.Type("y\r");
   EXPECT_EQ(RunProgram(rig.s()), 0);
-  const std::string e = "\x1b";
-  std::string expected = e + "[0mDo you want the SysOp to View your game? (Y/N) y\r\n" + e + "[2J\r\n\r\n" +
-                         e + "[32C" + e + "[1;37;44mM O S S  G A T E" + e + "[0m\r\n\r\n" + e + "[1;36m" + e +
-                         "[34CVersion 1.20\r\n\r\n\r\n";
+  std::string expected = kEsc + "[0mDo you want the SysOp to View your game? (Y/N) y\r\n" + kEsc +
+                         "[2J\r\n\r\n" + kEsc + "[32C" + kEsc + "[1;37;44mM O S S  G A T E" + kEsc +
+                         "[0m\r\n\r\n" + kEsc + "[1;36m" + kEsc + "[34CVersion 1.20\r\n\r\n\r\n";
   EXPECT_EQ(Visible(rig.serial.sent.substr(0, expected.size())), Visible(expected));
-  std::string sysop_line = e + "[32CSysOp: THE SYSOP\r\n\r\n\r\n";
-  EXPECT_NE(rig.serial.sent.find(e + "[36CTEST BBS\r\n\r\n" + sysop_line), std::string::npos)
+  std::string sysop_line = kEsc + "[32CSysOp: THE SYSOP\r\n\r\n\r\n";
+  EXPECT_NE(rig.serial.sent.find(kEsc + "[36CTEST BBS\r\n\r\n" + sysop_line), std::string::npos)
       << Visible(rig.serial.sent);
   EXPECT_EQ(rig.files.Get("MOSSGATE.DAT").size(), 23129u);
   EXPECT_EQ(rig.files.Get("MOSSGATE.CLK").size(), 99u);

@@ -7,10 +7,9 @@
 namespace mossgate {
 namespace {
 
+using testing::kEsc;
 using testing::Rig;
 using testing::Visible;
-
-const std::string E = "\x1b";
 
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -117,10 +116,11 @@ TEST_F(Rankings, AnsiRenderingMovesTheCursorInsteadOfPadding) {
   rig.OpenRemote(true);
   std::string sent = Show(1);
   EXPECT_EQ(Visible(sent),
-            Visible("\r\n\r\nRanking Players..\r\n\r\n\r\n" + E + "[34mName" + E + "[36CScore" + E +
-                    "[8CSectors\r\n" + E + "[1;31m" + std::string(33, '-') + E + "[7C" + std::string(8, '-') +
-                    E + "[5C" + std::string(7, '-') + "\r\n" + E + "[33m 1.  " + E + "[32mACE" + E + "[32C" +
-                    E + "[37m140" + E + "[35m" + E + "[12C1\r\n" + E + "[35mPress any key to continue..."));
+            Visible("\r\n\r\nRanking Players..\r\n\r\n\r\n" + kEsc + "[34mName" + kEsc + "[36CScore" + kEsc +
+                    "[8CSectors\r\n" + kEsc + "[1;31m" + std::string(33, '-') + kEsc + "[7C" +
+                    std::string(8, '-') + kEsc + "[5C" + std::string(7, '-') + "\r\n" + kEsc + "[33m 1.  " +
+                    kEsc + "[32mACE" + kEsc + "[32C" + kEsc + "[37m140" + kEsc + "[35m" + kEsc + "[12C1\r\n" +
+                    kEsc + "[35mPress any key to continue..."));
 }
 
 TEST_F(Rankings, AFullLengthAliasGetsNoBlanks) {

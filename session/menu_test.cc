@@ -7,10 +7,9 @@
 namespace mossgate {
 namespace {
 
+using testing::kEsc;
 using testing::Rig;
 using testing::Visible;
-
-const std::string E = "\x1b";
 
 TEST(Menus, PromptTailColours) {
   Rig rig;
@@ -18,7 +17,7 @@ TEST(Menus, PromptTailColours) {
   rig.door().MinutesLeft = 37;
   WritePromptTail(rig.door());
   EXPECT_EQ(Visible(rig.TakeSent()),
-            Visible(E + "[1;33m  Time: " + E + "[31m37" + E + "[36m  Which: " + E + "[37m"));
+            Visible(kEsc + "[1;33m  Time: " + kEsc + "[31m37" + kEsc + "[36m  Which: " + kEsc + "[37m"));
 }
 
 }  // namespace

@@ -244,6 +244,9 @@ class Rig {
   void WriteConfig(const std::string& drop_path = "DORINFO1.DEF", const std::string& type = "GAP");
 };
 
+// ESC, for the ANSI sequences a test expects.
+inline const std::string kEsc = "\x1b";
+
 // True when some row of the screen contains text.
 bool ScreenHas(const Screen& screen, const std::string& text);
 
