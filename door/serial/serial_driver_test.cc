@@ -47,22 +47,23 @@ class Driver : public ::testing::Test {
                       dev.clock};
 };
 
-TEST(Queue, IndicesRunFrom1To600AndWrap) {
+TEST(Queue, HoldsSixHundredBytesFirstInFirstOutRoundItsEnd) {
   SerialDriver::Queue q;
-  for (int i = 0; i < 600; ++i) q.Put(static_cast<uint8_t>(i % 251));
-  EXPECT_EQ(q.count, 600);
-  EXPECT_EQ(q.head, 1);
-  EXPECT_EQ(q.tail, 1);
-  EXPECT_EQ(q.Take(), 0);
-  EXPECT_EQ(q.tail, 2);
-  q.Put(77);
-  EXPECT_EQ(q.head, 2);
-  EXPECT_EQ(q.data[1], 77);
-  for (int i = 1; i < 600; ++i) ASSERT_EQ(q.Take(), i % 251) << i;
-  EXPECT_EQ(q.tail, 1);
-  EXPECT_EQ(q.Take(), 77);
+  int put = 0, taken = 0;
+  // Full, then most of it out, three times over: the bytes go round the end
+  // of the array and still come out in the order they went in.
+  for (int round = 0; round < 3; ++round) {
+    while (q.count < SerialDriver::kQueueSize) q.Put(static_cast<uint8_t>(put++ % 251));
+    EXPECT_EQ(q.count, 600);
+    for (int i = 0; i < 450; ++i) ASSERT_EQ(q.Take(), taken++ % 251) << round << " " << i;
+  }
+  while (q.count > 0) ASSERT_EQ(q.Take(), taken++ % 251);
+  EXPECT_EQ(taken, put);
+  q.Put(7);
+  q.Clear();
   EXPECT_EQ(q.count, 0);
-  EXPECT_EQ(q.tail, 2);
+  q.Put(9);
+  EXPECT_EQ(q.Take(), 9) << "what was cleared never comes out";
 }
 
 TEST_F(Driver, OnlyPorts1And2OpenALine) {
