@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pty_session.h"
+#include "shell_steps.h"
 #include "stored_game.h"
 #include "temp_dir.h"
 #include "testing/fakes.h"
@@ -65,10 +66,9 @@ void ToAliasPrompt(PtySession& s) {
   ASSERT_TRUE(s.ExpectOutput(kAliasPrompt)) << Visible(s.Output());
 }
 
-void Enrol(PtySession& s, const std::string& alias) {
-  ToAliasPrompt(s);
-  s.Send(alias + "\r");
-  ASSERT_TRUE(s.ExpectOutput("Which: ")) << Visible(s.Output());
+void NewCommander(PtySession& s, const std::string& alias) {
+  std::string why;
+  ASSERT_TRUE(Enrol(s, "", alias, why)) << why << "\n" << Visible(s.Output());
 }
 
 // A returning commander: past the sysop question and any message to read.
@@ -77,10 +77,12 @@ void Return(PtySession& s) {
   s.Send("y\r");
   for (;;) {
     ASSERT_TRUE(s.ExpectOutput("Scanning Messages")) << Visible(s.Output());
-    if (!s.ExpectOutput("Press any key to continue...", Millis(300))) break;
+    // A message stops at its pause; with none left the main menu comes.
+    int next = s.ExpectAnyOutput({"Press any key to continue...", "Which: "});
+    ASSERT_NE(next, -1) << Visible(s.Output());
+    if (next == 1) return;
     s.Send(" ");
   }
-  ASSERT_TRUE(s.ExpectOutput("Which: ")) << Visible(s.Output());
 }
 
 void Write(PtySession& s, int to, const std::string& line) {
@@ -113,7 +115,7 @@ TEST(Callers, AMessageReachesItsReaderWithoutAControlByte) {
   InstallGame(dir);
   {
     PtySession ann(CallOf(dir, "Ann Lee"));
-    Enrol(ann, "Ann");
+    NewCommander(ann, "Ann");
     Quit(ann);
   }
   // Every C0 byte but the line's editing keys, DEL taking back a typing
@@ -124,7 +126,7 @@ TEST(Callers, AMessageReachesItsReaderWithoutAControlByte) {
   }
   {
     PtySession bob(CallOf(dir, "Bob Ray"));
-    Enrol(bob, "Bob");
+    NewCommander(bob, "Bob");
     Write(bob, 1, "hi" + controls + "x\x7f\x1b[2Jthere\x82");
     Quit(bob);
   }
@@ -160,12 +162,12 @@ TEST(Callers, MailToADeletedCommanderNeverReachesTheNextOneInTheSlot) {
   InstallGame(dir);
   {
     PtySession ann(CallOf(dir, "Ann Lee", "2026-03-14 10:00:00"));
-    Enrol(ann, "Ann");
+    NewCommander(ann, "Ann");
     Quit(ann);
   }
   {
     PtySession bob(CallOf(dir, "Bob Ray", "2026-03-14 11:00:00"));
-    Enrol(bob, "Bob");
+    NewCommander(bob, "Bob");
     Write(bob, 2, "a note bob keeps for himself");
     Write(bob, 1, "a word from bob");
     Quit(bob);
@@ -206,7 +208,7 @@ TEST(Callers, NoCommanderTakesACopyOfAnothersAlias) {
   const std::string a35(35, 'A');
   {
     PtySession ann(CallOf(dir, "Ann Lee"));
-    Enrol(ann, a35);
+    NewCommander(ann, a35);
     Quit(ann);
   }
   PtySession bob(CallOf(dir, "Bob Ray"));

@@ -9,6 +9,7 @@
 
 #include "game_dir.h"
 #include "pty_session.h"
+#include "shell_steps.h"
 #include "stored_game.h"
 #include "temp_dir.h"
 
@@ -59,15 +60,9 @@ void Quit(PtySession& s) {
   EXPECT_EQ(s.Wait(), 0);
 }
 
-void Enrol(PtySession& s, const std::string& name, const std::string& alias) {
-  EXPECT_PROMPT(s, "Enter your Name: ");
-  s.Send(name + "\r");
-  EXPECT_PROMPT(s, "Press any key to continue...");
-  s.Send(" ");
-  EXPECT_PROMPT(s, "Do you want to play MossGate? ");
-  s.Send("Y\r");
-  EXPECT_PROMPT(s, "Enter the Alias that you would like to use: ");
-  s.Send(alias + "\r");
+void EnrolLocally(PtySession& s, const std::string& name, const std::string& alias) {
+  std::string why;
+  ASSERT_TRUE(Enrol(s, name, alias, why)) << why;
   EXPECT_MAIN_MENU(s);
 }
 
@@ -76,14 +71,14 @@ TEST(Empire, MessageAndProposalReachTheOtherCommanderWhoAccepts) {
   InstallGame(dir);
   {
     PtySession s(Local(dir));
-    Enrol(s, "Bob Ray", "bee");
+    EnrolLocally(s, "Bob Ray", "bee");
     Quit(s);
   }
 
   {
     SCOPED_TRACE("ACE writes and proposes");
     PtySession s(Local(dir));
-    Enrol(s, "Ann Lee", "ace");
+    EnrolLocally(s, "Ann Lee", "ace");
     s.Send("E\r");
     EXPECT_PROMPT(s, "Enter # of player to send message to: ");
     EXPECT_TRUE(s.Screen().Current().Contains("1.  BEE"));

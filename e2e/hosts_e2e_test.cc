@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "pty_session.h"
+#include "shell_steps.h"
 #include "socket_door.h"
 #include "stored_game.h"
 #include "temp_dir.h"
@@ -118,13 +119,8 @@ void ExpectCookedTerminal(int master) {
 
 // From the sysop question to the main menu as a new player.
 void EnrolToMainMenu(PtySession& s, const std::string& alias) {
-  ASSERT_TRUE(s.ExpectOutput(kQuestion)) << Visible(s.Output());
-  s.Send("y\r");
-  ASSERT_TRUE(s.ExpectOutput("Do you want to play MossGate? ")) << Visible(s.Output());
-  s.Send("y\r");
-  ASSERT_TRUE(s.ExpectOutput("Enter the Alias that you would like to use: ")) << Visible(s.Output());
-  s.Send(alias + "\r");
-  ASSERT_TRUE(s.ExpectOutput("Which: ")) << Visible(s.Output());
+  std::string why;
+  ASSERT_TRUE(Enrol(s, "", alias, why)) << why << "\n" << Visible(s.Output());
 }
 
 // Two moves, at least one of which the map allows: play that only the
@@ -210,7 +206,11 @@ TEST(StdioLine, HangUpAndTerminateEndTheSessionWithinASecondAndSaveThePlay) {
     ASSERT_GT(turns, 2);
     MoveTwice(s);
     ASSERT_EQ(TurnsLeft(dir.Read("MOSSGATE.DAT"), 1), turns) << "moves are saved at the exit";
-    s.Pump(Millis(100));
+    // The prompt ends in the colour for the answer; then the door waits.
+    ASSERT_TRUE(s.WaitUntil([&] {
+      size_t prompt = s.Output().rfind("Which: ");
+      return prompt != std::string::npos && s.Output().find('m', prompt) != std::string::npos;
+    })) << Visible(s.Output());
     size_t sent = s.Output().size();
 
     auto t0 = Clock::now();
@@ -385,19 +385,12 @@ TEST(SysopShell, F5InTheLocalGameRunsTheShellOnlyWhenSwitchedOn) {
     local.env.push_back({"ComSpec", dir.PathOf(kShell)});
     local.env.push_back({"MOSSGATE_SYSOP_SHELL", shell});
     PtySession sysop(local);
-    ASSERT_TRUE(sysop.Expect("Enter your Name: "));
-    sysop.Send("Sysop\r");
-    ASSERT_TRUE(sysop.Expect("Press any key to continue..."));
-    sysop.Send(" ");
-    ASSERT_TRUE(sysop.Expect("Do you want to play MossGate? "));
-    sysop.Send("y\r");
-    ASSERT_TRUE(sysop.Expect("Enter the Alias that you would like to use: "));
-    sysop.Send("Sys\r");
-    ASSERT_TRUE(sysop.Expect("Which: "));
+    std::string why;
+    ASSERT_TRUE(Enrol(sysop, "Sysop", "Sys", why)) << why;
     sysop.Send("\x1b[15~");
     if (*shell != '\0') {
-      for (int i = 0; i < 50 && !std::filesystem::exists(marker); ++i) sysop.Pump(Millis(100));
-      EXPECT_TRUE(std::filesystem::exists(marker)) << sysop.Screen().Current().Text();
+      EXPECT_TRUE(sysop.WaitUntil([&] { return std::filesystem::exists(marker); }))
+          << sysop.Screen().Current().Text();
     } else {
       // The keys after F5 are read as ever; a shell would have come first.
       sysop.Send("V\r");

@@ -54,7 +54,7 @@ TEST(Install, BuildsInstallsSetsUpAFolderAndPlays) {
   std::string why;
   {
     PtySession s(o);
-    ASSERT_TRUE(EnrolLocally(s, "Installer", "Pioneer", why)) << why;
+    ASSERT_TRUE(Enrol(s, "Installer", "Pioneer", why)) << why;
     s.Send("R\r");
     ASSERT_TRUE(s.Expect("Press any key to continue...")) << s.Screen().Current().Text();
     EXPECT_TRUE(s.Screen().Current().Contains(" 1.  PIONEER")) << s.Screen().Current().Text();

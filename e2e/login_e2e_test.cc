@@ -63,12 +63,11 @@ TEST(Enrolment, NewCommanderPlaysQuitsAndIsFoundAgain) {
     // and no new one comes; X again brings it back.
     Command(s, "X\r");
     for (int i = 0; i < 8; ++i) Command(s, "\r");
-    s.Pump(Millis(300));
-    EXPECT_FALSE(s.Screen().Current().Contains("MOSS GATE MAIN MENU")) << s.Screen().Current().Text();
+    EXPECT_TRUE(s.WaitUntil([&] { return !s.Screen().Current().Contains("MOSS GATE MAIN MENU"); }))
+        << s.Screen().Current().Text();
     EXPECT_TRUE(s.Screen().Current().Contains("Sector: "));
     Command(s, "X\r");
-    s.Pump(Millis(300));
-    EXPECT_TRUE(s.Screen().Current().Contains("MOSS GATE MAIN MENU")) << s.Screen().Current().Text();
+    EXPECT_TRUE(s.ExpectScreen("MOSS GATE MAIN MENU")) << s.Screen().Current().Text();
 
     s.Send("Q\r");
     ASSERT_TRUE(s.Expect("Are you sure you want to quit? ")) << s.Screen().Current().Text();

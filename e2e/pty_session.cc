@@ -180,71 +180,57 @@ bool PtySession::ReadUntil(Clock::time_point deadline, bool stop_on_data) {
 
 bool PtySession::Pump(Millis duration) { return ReadUntil(Clock::now() + duration, false); }
 
-bool PtySession::ExpectScreen(std::string_view text, Millis timeout) {
+bool PtySession::WaitUntil(const std::function<bool()>& done, Millis timeout) {
   auto deadline = Clock::now() + timeout;
   for (;;) {
-    if (screen_.Current().Contains(text)) return true;
+    if (done()) return true;
     if (Clock::now() >= deadline) return false;
-    if (!ReadUntil(deadline, true)) return screen_.Current().Contains(text);
+    // done() may look at more than the output (a file the program writes),
+    // so it is asked again at least every slice.
+    auto slice = std::min(deadline, Clock::now() + Millis(50));
+    // At the end of the output what has come is all there is.
+    if (!ReadUntil(slice, true)) return done();
   }
+}
+
+bool PtySession::MatchOutput(std::string_view text) {
+  std::string plain = PlainOutput();
+  size_t at = plain.find(text, std::min(output_mark_, plain.size()));
+  if (at == std::string::npos) return false;
+  output_mark_ = at + text.size();
+  return true;
+}
+
+bool PtySession::ExpectScreen(std::string_view text, Millis timeout) {
+  return WaitUntil([&] { return screen_.Current().Contains(text); }, timeout);
 }
 
 bool PtySession::ExpectOutput(std::string_view text, Millis timeout) {
-  auto deadline = Clock::now() + timeout;
-  for (;;) {
-    std::string plain = PlainOutput();
-    size_t at = plain.find(text, std::min(output_mark_, plain.size()));
-    if (at != std::string::npos) {
-      output_mark_ = at + text.size();
-      return true;
-    }
-    if (Clock::now() >= deadline) return false;
-    if (!ReadUntil(deadline, true)) {
-      plain = PlainOutput();
-      at = plain.find(text, std::min(output_mark_, plain.size()));
-      if (at == std::string::npos) return false;
-      output_mark_ = at + text.size();
-      return true;
-    }
-  }
-}
-
-int PtySession::ExpectAnyOutput(const std::vector<std::string>& texts, Millis timeout) {
-  auto deadline = Clock::now() + timeout;
-  for (bool more = true;;) {
-    std::string plain = PlainOutput();
-    size_t from = std::min(output_mark_, plain.size());
-    int best = -1;
-    size_t best_at = std::string::npos;
-    for (size_t i = 0; i < texts.size(); ++i) {
-      size_t at = plain.find(texts[i], from);
-      if (at < best_at) {
-        best_at = at;
-        best = static_cast<int>(i);
-      }
-    }
-    if (best >= 0) {
-      output_mark_ = best_at + texts[static_cast<size_t>(best)].size();
-      return best;
-    }
-    if (!more || Clock::now() >= deadline) return -1;
-    more = ReadUntil(deadline, true);
-  }
+  return WaitUntil([&] { return MatchOutput(text); }, timeout);
 }
 
 bool PtySession::Expect(std::string_view text, Millis timeout) {
-  auto deadline = Clock::now() + timeout;
-  for (;;) {
-    std::string plain = PlainOutput();
-    size_t at = plain.find(text, std::min(output_mark_, plain.size()));
-    if (at != std::string::npos) {
-      output_mark_ = at + text.size();
-      return true;
-    }
-    if (screen_.Current().Contains(text)) return true;
-    if (Clock::now() >= deadline || eof_) return false;
-    if (!ReadUntil(deadline, true) && !eof_) return false;
-  }
+  return WaitUntil([&] { return MatchOutput(text) || screen_.Current().Contains(text); }, timeout);
+}
+
+int PtySession::ExpectAnyOutput(const std::vector<std::string>& texts, Millis timeout) {
+  int first = -1;
+  WaitUntil(
+      [&] {
+        std::string plain = PlainOutput();
+        size_t from = std::min(output_mark_, plain.size()), best = std::string::npos;
+        for (size_t i = 0; i < texts.size(); ++i) {
+          size_t at = plain.find(texts[i], from);
+          if (at < best) {
+            best = at;
+            first = static_cast<int>(i);
+          }
+        }
+        if (first >= 0) output_mark_ = best + texts[static_cast<size_t>(first)].size();
+        return first >= 0;
+      },
+      timeout);
+  return first;
 }
 
 void PtySession::Send(std::string_view bytes) {

@@ -20,6 +20,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -58,14 +59,19 @@ class PtySession {
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
 
+  // Reads the program's output until done() holds, asking it whenever
+  // output comes and at least every 50 ms; false when the deadline passes
+  // or the output ends first. Every Expect is this wait.
+  bool WaitUntil(const std::function<bool()>& done, Millis timeout = Millis(5000));
   // Waits until text is on the screen (anywhere in a row, blanks count) or
-  // in the plain output after the end of the last Expect's match there.
-  // False when the deadline passes or the program ends without it.
+  // in the plain output after the end of the last match there.
   bool Expect(std::string_view text, Millis timeout = Millis(5000));
+  // The same on the screen alone, or in the plain output alone.
   bool ExpectScreen(std::string_view text, Millis timeout = Millis(5000));
   bool ExpectOutput(std::string_view text, Millis timeout = Millis(5000));
-  // The same for whichever of texts comes first in the plain output: its
-  // index, or -1 when none came before the deadline or the end.
+  // Waits for whichever of texts comes first in the plain output after the
+  // last match: its index, or -1 when none came before the deadline or the
+  // end.
   int ExpectAnyOutput(const std::vector<std::string>& texts, Millis timeout = Millis(5000));
 
   // Types bytes at the program.
@@ -100,6 +106,9 @@ class PtySession {
  private:
   // Reads what is ready until the deadline; false at end of output.
   bool ReadUntil(std::chrono::steady_clock::time_point deadline, bool stop_on_data);
+  // True, and the mark moved past it, when text is in the plain output
+  // after the mark.
+  bool MatchOutput(std::string_view text);
   bool Reap(bool block);
 
   pid_t pid_ = -1;

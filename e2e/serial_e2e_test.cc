@@ -62,7 +62,8 @@ class Modem {
     master_ = -1;
   }
 
-  // Reads the line for the given time, keeping the console read too.
+  // Reads the line for the given time, keeping the console read too: for
+  // the tests of output held back, where time itself must pass.
   void Pump(PtySession& s, Millis duration) {
     auto deadline = Clock::now() + duration;
     do {
@@ -267,8 +268,9 @@ TEST(SerialLine, AWholeSessionByteForByteAndTheLineGivenBackAsFound) {
   ASSERT_TRUE(m.Expect(s, "quit? ")) << Visible(m.received());
   m.Send("Y\r");
   EXPECT_EQ(s.Wait(), 0);
-  m.Pump(s, Millis(50));
-  EXPECT_EQ(Visible(m.Rest()), Visible(std::string(kQuit).substr(std::string(kQuit).find("\x1b[37mY"))));
+  ASSERT_TRUE(m.Expect(s, ", Please Wait . . .")) << Visible(m.received());
+  EXPECT_EQ(Visible(m.Took()), Visible(std::string(kQuit).substr(std::string(kQuit).find("\x1b[37mY"))));
+  EXPECT_EQ(Visible(m.Rest()), "");
   EXPECT_EQ(Visible(m.received().substr(m.received().rfind("Which: ") + 7)), Visible(kQuit));
 
   termios after{};
@@ -343,10 +345,11 @@ TEST(SerialLine, XoffPausesCtrlKDiscardsAndNeitherReachesTheGame) {
   std::string items = std::string(kMainMenu).substr(std::string(kMainMenu).find("MOSS GATE MAIN MENU") + 19);
   // At 3 ms a byte some 250 piled up while the output was held.
   EXPECT_LE(report + 50, items.size()) << Visible(menu);
-  m.Pump(s, Millis(300));
-  EXPECT_EQ(Visible(m.Rest()), "\\e[37m") << "the x was not typed";
   m.Send("Q\r");
   ASSERT_TRUE(m.Expect(s, "quit? ")) << Visible(m.received());
+  // After the prompt came its colour and then the echo of the Q: the x was
+  // not typed.
+  EXPECT_TRUE(m.Took().starts_with("\x1b[37mQ\r\n")) << Visible(m.Took());
   m.Send("Y\r");
   EXPECT_EQ(s.Wait(Millis(10000)), 0);
   ExpectSavedWithAce(door.dir);
@@ -365,7 +368,7 @@ TEST(SerialLine, SysopKeysComeOnlyFromTheLocalKeyboard) {
     m.Send(keys);
     ASSERT_TRUE(m.Expect(s, "Which: ")) << Visible(m.received());
   }
-  m.Pump(s, Millis(300));
+  // A shell started by those keys would have run before the prompt came back.
   EXPECT_FALSE(door.dir.Exists("shell-ran")) << "the caller started the shell";
   EXPECT_EQ(m.received().find("You are now chatting"), std::string::npos);
   EXPECT_EQ(m.received().find("exited to Dos"), std::string::npos);

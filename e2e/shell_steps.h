@@ -12,15 +12,21 @@
 
 namespace mossgate::e2e {
 
-// A new commander in a local game, from the name prompt to the main menu.
-// False (with the screen in why) when a step does not come.
-inline bool EnrolLocally(PtySession& s, const std::string& name, const std::string& alias, std::string& why) {
+// A new commander's way to the main menu. A local game (name given) starts
+// at the name prompt and holds the intro screen for a key; a door session
+// (name empty: the drop file names the caller) starts at the sysop's
+// question. False, with the screen in why, when a step does not come.
+inline bool Enrol(PtySession& s, const std::string& name, const std::string& alias, std::string& why) {
   why.clear();
-  const std::pair<const char*, std::string> steps[] = {
-      {"Enter your Name: ", name + "\r"},
-      {"Press any key to continue...", " "},
-      {"Do you want to play MossGate? ", "y\r"},
-      {"Enter the Alias that you would like to use: ", alias + "\r"}};
+  std::vector<std::pair<const char*, std::string>> steps;
+  if (name.empty()) {
+    steps = {{"Do you want the SysOp to View your game? (Y/N) ", "y\r"}};
+  } else {
+    steps = {{"Enter your Name: ", name + "\r"}, {"Press any key to continue...", " "}};
+  }
+  steps.push_back({"Do you want to play MossGate? ", "y\r"});
+  steps.push_back({"Enter the Alias that you would like to use: ", alias + "\r"});
+  steps.push_back({"Which: ", ""});
   for (const auto& [prompt, keys] : steps) {
     if (!s.Expect(prompt)) {
       why = std::string("no \"") + prompt + "\":\n" + s.Screen().Current().Text();
@@ -28,9 +34,7 @@ inline bool EnrolLocally(PtySession& s, const std::string& name, const std::stri
     }
     s.Send(keys);
   }
-  if (s.Expect("Which: ")) return true;
-  why = "no main menu:\n" + s.Screen().Current().Text();
-  return false;
+  return true;
 }
 
 // From the main menu out of the game; the exit status (as PtySession::Wait),

@@ -71,7 +71,7 @@ TEST(SysopCommands, WorkBesideASessionAndChangeNothingUnderIt) {
   std::string why;
   {
     PtySession s(LocalGame(dir));
-    ASSERT_TRUE(EnrolLocally(s, "Ann Lee", "Annie", why)) << why;
+    ASSERT_TRUE(Enrol(s, "Ann Lee", "Annie", why)) << why;
 
     // Reading goes on while Ann plays.
     CommandResult players = Mossgate(dir, {"players"});
