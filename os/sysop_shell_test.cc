@@ -33,56 +33,57 @@ TEST(Shell, ComSpecInAnyCaseThenShellThenBinSh) {
   }
 }
 
-TEST(Shell, RunsTheProgramWithoutArgumentsAndWaitsForIt) {
-  char dir[] = "/tmp/mossgate-shell-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string script = std::string(dir) + "/cmd";
-  std::string marker = std::string(dir) + "/ran";
-  {
-    std::ofstream out(script);
-    out << "#!/bin/sh\nsleep 0.2\necho \"$#\" > " << marker << "\n";
+// A temporary folder with an executable shell script cmd, whose run leaves
+// the file ran.
+class ScriptDir {
+ public:
+  explicit ScriptDir(const std::string& body) {
+    char dir[] = "/tmp/mossgate-shell-XXXXXX";
+    if (mkdtemp(dir) != nullptr) dir_ = dir;
+    std::ofstream(script()) << "#!/bin/sh\n" << body << "\n";
+    chmod(script().c_str(), 0755);
   }
-  chmod(script.c_str(), 0755);
+  ~ScriptDir() {
+    unlink(marker().c_str());
+    unlink(script().c_str());
+    rmdir(dir_.c_str());
+  }
+  std::string script() const { return dir_ + "/cmd"; }
+  std::string marker() const { return dir_ + "/ran"; }
+  std::string dir() const { return dir_; }
+
+ private:
+  std::string dir_ = "/nonexistent";
+};
+
+TEST(Shell, RunsTheProgramWithoutArgumentsAndWaitsForIt) {
+  ScriptDir d("sleep 0.2\necho \"$#\" > \"$(dirname \"$0\")/ran\"");
   int looks = 0;
-  RunInterpreter(script, [&] {
+  RunInterpreter(d.script(), [&] {
     ++looks;
     usleep(10000);
   });
-  std::ifstream in(marker);
+  std::ifstream in(d.marker());
   std::string args;
   std::getline(in, args);
   EXPECT_EQ(args, "0") << "no arguments";
   EXPECT_GT(looks, 5) << "the line kept moving while it ran";
 
-  RunInterpreter(std::string(dir) + "/missing", nullptr);  // returns, nothing to report
-  unlink(marker.c_str());
-  unlink(script.c_str());
-  rmdir(dir);
+  RunInterpreter(d.dir() + "/missing", nullptr);  // returns, nothing to report
 }
 
 TEST(Shell, TheDoorsHookRunsTheInterpreterTheEnvironmentNames) {
-  char dir[] = "/tmp/mossgate-shell-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string script = std::string(dir) + "/cmd";
-  std::string marker = std::string(dir) + "/ran";
-  {
-    std::ofstream out(script);
-    out << "#!/bin/sh\ntouch " << marker << "\n";
-  }
-  chmod(script.c_str(), 0755);
+  ScriptDir d("touch \"$(dirname \"$0\")/ran\"");
   const char* before = getenv("COMSPEC");
   std::string saved = before != nullptr ? before : "";
-  setenv("COMSPEC", script.c_str(), 1);
+  setenv("COMSPEC", d.script().c_str(), 1);
   RunSysopShell([] { usleep(10000); });
   if (before != nullptr) {
     setenv("COMSPEC", saved.c_str(), 1);
   } else {
     unsetenv("COMSPEC");
   }
-  EXPECT_EQ(access(marker.c_str(), F_OK), 0) << "COMSPEC's program ran";
-  unlink(marker.c_str());
-  unlink(script.c_str());
-  rmdir(dir);
+  EXPECT_EQ(access(d.marker().c_str(), F_OK), 0) << "COMSPEC's program ran";
 }
 
 }  // namespace
