@@ -31,11 +31,6 @@ namespace {
 using testing::Visible;
 using Micros = std::chrono::microseconds;
 
-// faketime's library, preloaded into the door itself: the faketime
-// command would run the door as its child, and a SIGKILL would reach only
-// the wrapper.
-const char kFaketimeLibrary[] = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
-
 // The clock stands still, so every run of the same keys draws the same
 // numbers and passes through the same stored states.
 ProgramOptions FrozenAt(const std::string& when, std::vector<std::string> args, const TempDir& dir) {

@@ -369,12 +369,13 @@ ProgramResult RunWithoutTerminal(const ProgramOptions& options, std::string_view
 ProgramOptions UnderFaketime(const std::string& when, const std::string& binary,
                              std::vector<std::string> args, const std::string& working_dir) {
   ProgramOptions o;
-  o.binary = kFaketime;
-  o.args = {when, binary};
-  o.args.insert(o.args.end(), args.begin(), args.end());
+  o.binary = binary;
+  o.args = std::move(args);
   o.working_dir = working_dir;
   const char* asan = std::getenv("ASAN_OPTIONS");
-  o.env = {{"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0"}};
+  o.env = {{"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0"},
+           {"LD_PRELOAD", kFaketimeLibrary},
+           {"FAKETIME", "@" + when}};
   return o;
 }
 

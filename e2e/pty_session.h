@@ -45,11 +45,15 @@ struct ProgramOptions {
 };
 
 // Runs binary with args under faketime, its clock starting at `when`
-// ("2026-03-14 10:00:00"), in working_dir. faketime preloads its library
-// ahead of a sanitizer's runtime, so the sanitizer is told not to mind.
+// ("2026-03-14 10:00:00"), in working_dir. faketime's library is preloaded
+// into the program itself: the faketime command would run it as a child,
+// keep a semaphore per run that a killed run leaves behind, and fail once
+// a new run's process number meets an old one. The library comes ahead of
+// a sanitizer's runtime, so the sanitizer is told not to mind.
 ProgramOptions UnderFaketime(const std::string& when, const std::string& binary,
                              std::vector<std::string> args, const std::string& working_dir);
 inline const char kFaketime[] = "/usr/bin/faketime";
+inline const char kFaketimeLibrary[] = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 
 class PtySession {
  public:

@@ -31,8 +31,6 @@ namespace {
 using testing::Visible;
 using SteadyClock = std::chrono::steady_clock;
 
-const char kFaketimeLibrary[] = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
-
 int FromEnv(const char* name, int fallback) {
   const char* v = std::getenv(name);
   return v != nullptr && *v != '\0' ? std::atoi(v) : fallback;
