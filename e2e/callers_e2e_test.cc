@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "game_dir.h"
 #include "pty_session.h"
 #include "shell_steps.h"
 #include "stored_game.h"
@@ -29,23 +30,9 @@ void InstallGame(const TempDir& dir) {
   dir.Write("MOSSGATE.ANS", "Welcome, commander.\r\n");
 }
 
-// The caller's DOOR.SYS, as a host writes it for a node on standard I/O.
-void WriteDropFile(const TempDir& dir, const std::string& name) {
-  std::string out;
-  for (int line = 1; line <= 21; ++line) {
-    const char* l = "x";
-    if (line == 1) l = "COM0:";
-    if (line == 19) l = "45";
-    if (line == 20) l = "GR";
-    out += line == 10 ? name : std::string(l);
-    out += "\n";
-  }
-  dir.Write("DOOR.SYS", out);
-}
-
 // A call by name; on a given date when `when` is set.
 ProgramOptions CallOf(const TempDir& dir, const std::string& name, const std::string& when = "") {
-  WriteDropFile(dir, name);
+  WriteStdioDoorSys(dir, name);
   ProgramOptions o;
   if (when.empty()) {
     o.binary = MOSSGATE_BINARY;

@@ -38,26 +38,9 @@ ProgramOptions FrozenAt(const std::string& when, std::vector<std::string> args, 
   o.binary = MOSSGATE_BINARY;
   o.args = std::move(args);
   o.working_dir = dir.path();
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  o.env = {{"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0"},
-           {"LD_PRELOAD", kFaketimeLibrary},
-           {"FAKETIME", when},
-           {"FAKETIME_DONT_FAKE_MONOTONIC", "1"},
-           {"MOSSGATE_COM1", ""}};
+  PreloadFaketime(o, when);
+  o.env.push_back({"MOSSGATE_COM1", ""});
   return o;
-}
-
-void WriteDropFile(const TempDir& dir, const std::string& name) {
-  std::string out;
-  for (int line = 1; line <= 21; ++line) {
-    const char* l = "x";
-    if (line == 1) l = "COM0:";
-    if (line == 19) l = "45";
-    if (line == 20) l = "GR";
-    out += line == 10 ? name : std::string(l);
-    out += "\r\n";
-  }
-  dir.Write("DOOR.SYS", out);
 }
 
 // The prompts of the script and what the caller answers.
@@ -160,7 +143,7 @@ TEST(CrashConsistency, EveryKillLeavesTheStateBeforeOrAfterTheStepThatRan) {
   start.InstallShippedTexts();
   for (const auto& [name, keys] : std::vector<std::pair<std::string, std::vector<std::string>>>{
            {"BOB RAY", {"BOBBY\r"}}, {"ANN LEE", {"ANNIE\r", "E\r", "1\rwatch the east\r\r"}}}) {
-    WriteDropFile(start, name);
+    WriteStdioDoorSys(start, name);
     PtySession s(FrozenAt("2026-03-14 10:00:00", {}, start));
     size_t next = 0;
     for (int which; (which = s.ExpectAnyOutput(Prompts(), Millis(10000))) >= 0;) {
@@ -170,7 +153,7 @@ TEST(CrashConsistency, EveryKillLeavesTheStateBeforeOrAfterTheStepThatRan) {
     }
     ASSERT_EQ(s.Wait(), 0) << Visible(s.Output());
   }
-  WriteDropFile(start, "BOB RAY");
+  WriteStdioDoorSys(start, "BOB RAY");
 
   const std::vector<std::string> script = {"8", "8", "6",   "6",   "2", "O\r", "E\r", "2\rback off\r\r",
                                            "4", "2", "S\r", "R\r", "8"};

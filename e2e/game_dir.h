@@ -14,6 +14,21 @@ inline void InstallConfig(const TempDir& dir, const std::string& bbs_name) {
   dir.Write("MOSSGATE.TRN", "200\r\n");
 }
 
+// The caller's DOOR.SYS as a host writes it for a node on standard I/O
+// (COM0:, 45 minutes, ANSI, LF line ends).
+inline void WriteStdioDoorSys(const TempDir& dir, const std::string& name) {
+  std::string out;
+  for (int line = 1; line <= 21; ++line) {
+    const char* l = "x";
+    if (line == 1) l = "COM0:";
+    if (line == 19) l = "45";
+    if (line == 20) l = "GR";
+    out += line == 10 ? name : std::string(l);
+    out += "\n";
+  }
+  dir.Write("DOOR.SYS", out);
+}
+
 // `mossgate L` in the directory.
 inline ProgramOptions LocalGame(const TempDir& dir) {
   ProgramOptions o;

@@ -366,6 +366,14 @@ ProgramResult RunWithoutTerminal(const ProgramOptions& options, std::string_view
   return result;
 }
 
+void PreloadFaketime(ProgramOptions& o, const std::string& spec) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  o.env.push_back({"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0"});
+  o.env.push_back({"LD_PRELOAD", kFaketimeLibrary});
+  o.env.push_back({"FAKETIME", spec});
+  o.env.push_back({"FAKETIME_DONT_FAKE_MONOTONIC", "1"});
+}
+
 ProgramOptions UnderFaketime(const std::string& when, const std::string& binary,
                              std::vector<std::string> args, const std::string& working_dir) {
   ProgramOptions o;

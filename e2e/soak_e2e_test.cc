@@ -103,11 +103,7 @@ TEST(Soak, RandomBytesAtEveryPromptNeitherCrashNorStoreControlBytes) {
     ProgramOptions o;
     o.binary = MOSSGATE_BINARY;
     o.working_dir = dir.path();
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    o.env = {{"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0"},
-             {"LD_PRELOAD", kFaketimeLibrary},
-             {"FAKETIME", "+0 x20"},
-             {"FAKETIME_DONT_FAKE_MONOTONIC", "1"}};
+    PreloadFaketime(o, "+0 x20");
     SocketDoor door(o, 5);
     // Most callers get past the sysop question and the enrolment.
     std::string opening = random() % 4 == 0 ? "" : "y\r";

@@ -17,21 +17,35 @@ namespace {
 
 using testing::FailingFiles;
 using testing::FakeLock;
+using testing::GapCom1;
 using testing::Rig;
 using testing::Visible;
 
-std::string GapCom1(const std::string& name) {
-  std::vector<std::string> l(21, "x");
-  l[0] = "COM1:";
-  l[1] = "9600";
-  l[9] = name;
-  l[18] = "45";
-  l[19] = "GR";
-  l[20] = "24";
-  std::string out;
-  for (const std::string& s : l) out += s + "\r\n";
-  return out;
-}
+// Ann's call, on a game she and Bob play, through a wrapper of the files
+// that fails one call; what the sysop's shell is told goes into told.
+struct Call {
+  Call(const char* op, const char* file, int error, bool intro = true) : failing(rig.files, op, file, error) {
+    rig.WriteConfig("DROP.DEF", "GAP");
+    rig.files.files["DROP.DEF"] = GapCom1("ANN LEE");
+    rig.files.files["MOSSGATE.TRN"] = "200\r\n";
+    if (intro) rig.files.files["MOSSGATE.ANS"] = "INTRO\r\n";
+    rig.EmptyGame();
+    rig.AddPlayer(1, "ANN LEE", "ANNIE", 5, 5);
+    rig.AddPlayer(2, "BOB", "BOBBY", 9, 9);
+    rig.s().Save();
+  }
+  int Run(const std::string& keys) {
+    rig.UseFiles(failing);
+    rig.platform->tell_sysop = [this](const std::string& line) { told += line; };
+    rig.platform->game_lock = &lock;
+    rig.serial.Type("y\r" + keys);
+    return RunProgram(rig.s());
+  }
+  Rig rig;
+  FailingFiles failing;
+  FakeLock lock;
+  std::string told;
+};
 
 struct Point {
   const char* what;
@@ -59,31 +73,16 @@ TEST(DiskFault, EachWriteOfASessionFailingEndsItCleanly) {
   };
   for (const Point& c : points) {
     SCOPED_TRACE(c.what);
-    Rig rig;
-    rig.WriteConfig("DROP.DEF", "GAP");
-    rig.files.files["DROP.DEF"] = GapCom1("ANN LEE");
-    rig.files.files["MOSSGATE.TRN"] = "200\r\n";
-    // The intro screen is missing but for the error-log point's sake, which
-    // logs that.
-    if (std::string(c.file) != "MOSSGATE.ERR") rig.files.files["MOSSGATE.ANS"] = "INTRO\r\n";
-    rig.EmptyGame();
-    rig.AddPlayer(1, "ANN LEE", "ANNIE", 5, 5);
-    rig.AddPlayer(2, "BOB", "BOBBY", 9, 9);
-    rig.s().Save();
+    // The intro screen is missing for the error log's sake: that is logged.
+    Call call(c.op, c.file, c.error, std::string(c.file) != "MOSSGATE.ERR");
+    Rig& rig = call.rig;
     const std::string game_before = rig.files.Get("MOSSGATE.DAT");
     std::set<std::string> names_before;
     for (const auto& [name, data] : rig.files.files) names_before.insert(name);
 
-    FailingFiles failing(rig.files, c.op, c.file, c.error);
-    FakeLock lock;
-    std::string told;
-    rig.UseFiles(failing);
-    rig.platform->tell_sysop = [&told](const std::string& line) { told += line; };
-    rig.platform->game_lock = &lock;
+    EXPECT_EQ(call.Run(c.keys), c.status);
+    EXPECT_TRUE(call.failing.failed());
     Session& s = rig.s();
-    rig.serial.Type("y\r" + c.keys);
-    EXPECT_EQ(RunProgram(s), c.status);
-    EXPECT_TRUE(failing.failed());
 
     std::string line = c.error == ENOSPC ? told_caller_enospc
                                          : "\r\n*** A disk error ends the game (Input/output error). "
@@ -91,12 +90,12 @@ TEST(DiskFault, EachWriteOfASessionFailingEndsItCleanly) {
     EXPECT_NE(rig.serial.sent.find(line), std::string::npos) << Visible(rig.serial.sent);
     EXPECT_TRUE(testing::ScreenHas(s.door.screen(), "*** A disk error ends the game"));
     EXPECT_EQ(rig.files.Get("MOSSGATE.ERR"), c.logged);
-    EXPECT_EQ(told, c.told);
+    EXPECT_EQ(call.told, c.told);
     EXPECT_EQ(rig.files.Get("MOSSGATE.DAT"), game_before);
     GameState loaded;
     EXPECT_NO_THROW(LoadGame(s.game_files, loaded));
     EXPECT_EQ(rig.serial.closes, 1);
-    EXPECT_FALSE(lock.held);
+    EXPECT_FALSE(call.lock.held);
     // Nothing half-written beside the real files: only the log is new.
     for (const auto& [name, data] : rig.files.files) {
       EXPECT_TRUE(names_before.count(name) != 0 || name == "MOSSGATE.ERR") << name;
@@ -107,29 +106,15 @@ TEST(DiskFault, EachWriteOfASessionFailingEndsItCleanly) {
 // The bulletins are the BBS's, not the game: a failed one is logged as
 // always and the session ends as it would have.
 TEST(DiskFault, AFailedBulletinIsLoggedAndTheGameIsStored) {
-  Rig rig;
-  rig.WriteConfig("DROP.DEF", "GAP");
-  rig.files.files["DROP.DEF"] = GapCom1("ANN LEE");
-  rig.files.files["MOSSGATE.TRN"] = "200\r\n";
-  rig.files.files["MOSSGATE.ANS"] = "INTRO\r\n";
-  rig.files.files["HISCORE.TXT"] = "the last bulletin";
-  rig.EmptyGame();
-  rig.AddPlayer(1, "ANN LEE", "ANNIE", 5, 5);
-  rig.s().Save();
-  FailingFiles failing(rig.files, "replace", "HISCORE.TXT", ENOSPC);
-  FakeLock lock;
-  std::string told;
-  rig.UseFiles(failing);
-  rig.platform->tell_sysop = [&told](const std::string& line) { told += line; };
-  rig.platform->game_lock = &lock;
-  Session& s = rig.s();
-  rig.serial.Type("y\rQ\rY\r");
-  EXPECT_EQ(RunProgram(s), 0);
-  EXPECT_EQ(rig.files.Get("HISCORE.TXT"), "the last bulletin");
-  EXPECT_EQ(rig.files.Get("MOSSGATE.ERR"), "ERROR: 20  INVOLVING: CREATING HIGH SCORES BULLETIN\r\n");
-  EXPECT_EQ(told, "mossgate: cannot write the bulletin HISCORE.TXT: No space left on device");
-  EXPECT_NE(rig.serial.sent.find("Slam! Crash! Bang!"), std::string::npos);
-  EXPECT_FALSE(lock.held);
+  Call call("replace", "HISCORE.TXT", ENOSPC);
+  call.rig.files.files["HISCORE.TXT"] = "the last bulletin";
+  EXPECT_EQ(call.Run("Q\rY\r"), 0);
+  EXPECT_EQ(call.rig.files.Get("HISCORE.TXT"), "the last bulletin");
+  EXPECT_EQ(call.rig.files.Get("MOSSGATE.ERR"), "ERROR: 20  INVOLVING: CREATING HIGH SCORES BULLETIN\r\n");
+  EXPECT_EQ(call.told, "mossgate: cannot write the bulletin HISCORE.TXT: No space left on device");
+  EXPECT_NE(call.rig.serial.sent.find("Slam! Crash! Bang!"), std::string::npos);
+  EXPECT_TRUE(call.rig.files.Exists("MOSSGATE.DAT"));
+  EXPECT_FALSE(call.lock.held);
 }
 
 }  // namespace

@@ -14,24 +14,10 @@ namespace mossgate {
 namespace {
 
 using testing::FakeLock;
+using testing::GapCom1;
 using testing::kEsc;
 using testing::Rig;
 using testing::Visible;
-
-std::string GapCom1(const std::string& name) {
-  std::string out;
-  for (int i = 1; i <= 21; ++i) {
-    const char* l = "x";
-    if (i == 1) l = "COM1:";
-    if (i == 2) l = "9600";
-    if (i == 19) l = "45";
-    if (i == 20) l = "GR";
-    if (i == 21) l = "24";
-    out += i == 10 ? name : std::string(l);
-    out += "\r\n";
-  }
-  return out;
-}
 
 // Records what the files had seen when the lock was asked for.
 class WatchedLock : public FakeLock {

@@ -9,22 +9,10 @@
 namespace mossgate {
 namespace {
 
+using testing::GapCom1;
 using testing::kEsc;
 using testing::Rig;
 using testing::Visible;
-
-std::string GapCom1(const std::string& name) {
-  std::vector<std::string> l(21, "x");
-  l[0] = "COM1:";
-  l[1] = "9600";
-  l[9] = name;
-  l[18] = "45";
-  l[19] = "GR";
-  l[20] = "24";
-  std::string out;
-  for (const std::string& s : l) out += s + "\r\n";
-  return out;
-}
 
 TEST(MainProgram, DoorSessionStartsWithTheQuestionThenTheTitle) {
   Rig rig;

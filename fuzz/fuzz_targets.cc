@@ -338,18 +338,7 @@ const std::string& MenuGameFiles(std::string& cloak, std::string& mail) {
 std::string CallerKeysAndMenus(std::string_view data) {
   Rig rig;
   InstallFolder(rig, "DOOR.SYS", "GAP");
-  std::string drop;
-  for (int i = 1; i <= 52; ++i) {
-    const char* l = "x";
-    if (i == 1) l = "COM1:";
-    if (i == 2) l = "9600";
-    if (i == 10) l = "ANN LEE";
-    if (i == 19) l = "45";
-    if (i == 20) l = "GR";
-    if (i == 21) l = "24";
-    drop += std::string(l) + "\r\n";
-  }
-  rig.files.files["DOOR.SYS"] = drop;
+  rig.files.files["DOOR.SYS"] = testing::GapCom1("ANN LEE");
   std::string clk, msg;
   rig.files.files[kGameFile] = MenuGameFiles(clk, msg);
   rig.files.files[kCloakFile] = clk;

@@ -52,6 +52,22 @@ class PosixFilesTest : public ::testing::Test {
     return out;
   }
 
+  // Runs f while no file may grow past 4 KiB, as on a disk that is full;
+  // f's result.
+  template <typename F>
+  int WithFilesOf4K(F f) {
+    struct rlimit old_limit {};
+    EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old_limit;
+    small.rlim_cur = 4096;
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    int err = f();
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    return err;
+  }
+
   PosixFiles files_;
   std::string dir_, old_cwd_;
 };
@@ -106,16 +122,7 @@ TEST_F(PosixFilesTest, FailedReplaceKeepsTheOldContent) {
   EXPECT_EQ(files_.Replace("missing/MOSSGATE.DAT", "new"), ENOENT);
 
   // A full disk: the file size limit makes the write fail part way.
-  struct rlimit old_limit {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old_limit;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  int err = files_.Replace("MOSSGATE.DAT", std::string(23129, 'n'));
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, old_handler);
-  EXPECT_EQ(err, EFBIG);
+  EXPECT_EQ(WithFilesOf4K([&] { return files_.Replace("MOSSGATE.DAT", std::string(23129, 'n')); }), EFBIG);
 
   EXPECT_EQ(Content("MOSSGATE.DAT"), "old game");
   struct stat st {};
@@ -129,16 +136,7 @@ TEST_F(PosixFilesTest, FailedReplaceKeepsTheOldContent) {
 TEST_F(PosixFilesTest, AnAppendThatFailsPartWayLeavesTheFileAsItWas) {
   const std::string old(3000, 'o');
   ASSERT_EQ(files_.Write("MOSSGATE.MSG", old), 0);
-  struct rlimit old_limit {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old_limit;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  int err = files_.Append("MOSSGATE.MSG", std::string(2000, 'n'));
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, old_handler);
-  EXPECT_EQ(err, EFBIG);
+  EXPECT_EQ(WithFilesOf4K([&] { return files_.Append("MOSSGATE.MSG", std::string(2000, 'n')); }), EFBIG);
   EXPECT_EQ(Content("MOSSGATE.MSG"), old);
   EXPECT_EQ(Entries(), std::set<std::string>{"MOSSGATE.MSG"});
 }

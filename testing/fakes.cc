@@ -162,6 +162,19 @@ void Rig::WriteConfig(const std::string& drop_path, const std::string& type) {
       "TEST BBS\r\nTHE SYSOP\r\n" + drop_path + "\r\nHISCORE.TXT\r\nHISCORE.ANS\r\n" + type + "\r\n";
 }
 
+std::string GapCom1(const std::string& name) {
+  std::vector<std::string> l(21, "x");
+  l[0] = "COM1:";
+  l[1] = "9600";
+  l[9] = name;
+  l[18] = "45";
+  l[19] = "GR";
+  l[20] = "24";
+  std::string out;
+  for (const std::string& s : l) out += s + "\r\n";
+  return out;
+}
+
 bool ScreenHas(const Screen& screen, const std::string& text) {
   for (int row = 1; row <= Screen::kRows; ++row) {
     if (screen.RowText(row).find(text) != std::string::npos) return true;

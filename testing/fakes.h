@@ -246,6 +246,9 @@ class Rig {
 
 // ESC, for the ANSI sequences a test expects.
 inline const std::string kEsc = "\x1b";
+// A DOOR.SYS (GAP) for a caller on COM1 at 9600 with 45 minutes, ANSI and
+// 24 lines.
+std::string GapCom1(const std::string& name);
 
 // True when some row of the screen contains text.
 bool ScreenHas(const Screen& screen, const std::string& text);
