@@ -208,12 +208,17 @@ int ResetGame(SysopPlatform& p, bool backup) {
   return Guarded(p, "cannot write the new game", [&] {
     GameFiles env{p.files, p.clock, p.random};
     GameState fresh;
-    CreateGame(env, fresh);
-    WriteCloakFile(p.files, fresh);
-    for (const char* name : {kMessageFile, kMessageTemp, kLastPlayedFile}) {
-      int err = p.files.Exists(name) ? p.files.Remove(name) : 0;
-      if (err != 0 && err != ENOENT) FatalIoError(err);
+    // The old game's cloak days and mail must not reach the new one's
+    // players: all of it changes together.
+    FileChanges changes;
+    changes.Replace(kGameFile, RecordBytes(FreshGame(env, fresh)));
+    changes.Replace(kCloakFile, CloakBytes(fresh));
+    for (const char* name : {kMessageFile, kLastPlayedFile}) {
+      if (p.files.Exists(name)) changes.Remove(name);
     }
+    changes.Commit(p.files);
+    int err = p.files.Exists(kMessageTemp) ? p.files.Remove(kMessageTemp) : 0;
+    if (err != 0 && err != ENOENT) FatalIoError(err, kMessageTemp);
     p.out("A new game has begun." + kept + " The configuration, the texts and " + kHistoryFile +
           " are as they were; the bulletins follow at the end of the next session.\n");
     return 0;

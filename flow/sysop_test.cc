@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "empire/messages.h"
+#include "state/file_changes.h"
 #include "state/last_played.h"
 #include "testing/fake_lock.h"
 #include "testing/fakes.h"
@@ -120,6 +121,30 @@ TEST_F(Sysop, ResetStartsAFreshGameAndKeepsTheRest) {
   EXPECT_EQ(rig.files.Get("MOSSGATE.CFG"), config);
   EXPECT_EQ(rig.files.Get("MOSSGATE.TRN"), "200\r\n");
   EXPECT_FALSE(rig.files.Exists("backup-1996-06-15"));
+}
+
+// A reset cut short once left the new galaxy with the old cloak days and
+// the old mail, for the next commanders of those slots.
+TEST_F(Sysop, AResetCutShortIsAllOldOrAllNewOnceCompleted) {
+  for (const char* failing : {"MOSSGATE.JNL", "MOSSGATE.CLK"}) {
+    SCOPED_TRACE(failing);
+    Prepare();
+    StoreGame();
+    const std::string dat = rig.files.Get("MOSSGATE.DAT"), msg = rig.files.Get(kMessageFile);
+    rig.files.fault = [failing](const std::string& op, const std::string& name) {
+      return op == "replace" && name == failing ? ENOSPC : 0;
+    };
+    SysopPlatform p = Platform();
+    EXPECT_EQ(ResetGame(p, false), 1);
+    rig.files.fault = nullptr;
+    CompleteInterruptedChanges(rig.files);
+    bool done = std::string(failing) != "MOSSGATE.JNL";
+    EXPECT_EQ(rig.files.Get("MOSSGATE.DAT") != dat, done);
+    EXPECT_EQ(rig.files.Exists(kMessageFile), !done);
+    if (!done) {
+      EXPECT_EQ(rig.files.Get(kMessageFile), msg);
+    }
+  }
 }
 
 TEST_F(Sysop, ResetWithBackupKeepsTheOldGameInADatedFolder) {

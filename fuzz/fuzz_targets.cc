@@ -268,7 +268,7 @@ std::string Journal(std::string_view data) {
   if (files.Get("MOSSGATE.CFG") != "config") return "a journal reached a file not of the game";
   for (const auto& [name, content] : files.files) {
     if (name != "MOSSGATE.CFG" && name != kGameFile && name != kCloakFile && name != kMessageFile &&
-        name != "MOSSGATE.HST") {
+        name != "MOSSGATE.HST" && name != "MOSSGATE.PLY") {
       return "a journal wrote " + name;
     }
   }

@@ -15,7 +15,7 @@ const std::string_view kEnd = "END\r\n";
 // A journal names only the game's own files: one written by anyone else
 // must not reach any other file.
 bool IsGameFile(std::string_view name) {
-  for (const char* ok : {"MOSSGATE.DAT", "MOSSGATE.CLK", "MOSSGATE.MSG", "MOSSGATE.HST"}) {
+  for (const char* ok : {"MOSSGATE.DAT", "MOSSGATE.CLK", "MOSSGATE.MSG", "MOSSGATE.HST", "MOSSGATE.PLY"}) {
     if (name == ok) return true;
   }
   return false;
