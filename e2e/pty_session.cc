@@ -380,10 +380,7 @@ ProgramOptions UnderFaketime(const std::string& when, const std::string& binary,
   o.binary = binary;
   o.args = std::move(args);
   o.working_dir = working_dir;
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  o.env = {{"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0"},
-           {"LD_PRELOAD", kFaketimeLibrary},
-           {"FAKETIME", "@" + when}};
+  PreloadFaketime(o, "@" + when);
   return o;
 }
 

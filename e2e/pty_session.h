@@ -55,13 +55,9 @@ ProgramOptions UnderFaketime(const std::string& when, const std::string& binary,
 inline const char kFaketime[] = "/usr/bin/faketime";
 inline const char kFaketimeLibrary[] = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 
-// faketime's library itself, for a test that signals the program: the
-// faketime command runs the program as its child, so a signal would reach
-// only the wrapper.
-inline const char kFaketimeLibrary[] = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
-// Preloads it into the program with FAKETIME set to spec ("2026-03-15
-// 10:00:00" stands still, "+0 x20" runs twenty times as fast). The
-// monotonic clock stays real, so that every wait still ends.
+// Preloads faketime's library into the program with FAKETIME set to spec
+// ("2026-03-15 10:00:00" stands still, "+0 x20" runs twenty times as
+// fast). The monotonic clock stays real, so that every wait still ends.
 void PreloadFaketime(ProgramOptions& options, const std::string& spec);
 
 class PtySession {
