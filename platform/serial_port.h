@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace mossgate {
 
@@ -21,6 +22,10 @@ class SerialPort {
   virtual void SerialClose() = 0;
   // May wait while the transmit queue is full.
   virtual void SerialSend(uint8_t ch) = 0;
+  // The bytes in order, exactly as a SerialSend of each would send them.
+  virtual void SerialSendRun(std::string_view bytes) {
+    for (char c : bytes) SerialSend(static_cast<uint8_t>(c));
+  }
   virtual bool SerialCharWaiting() = 0;
   // The next received byte, or 227 when the carrier is gone.
   virtual uint8_t SerialReadChar() = 0;

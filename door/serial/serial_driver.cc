@@ -1,6 +1,7 @@
 #include "door/serial/serial_driver.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <tuple>
 #include <utility>
@@ -13,6 +14,21 @@ void SerialDriver::Queue::Put(uint8_t b) {
   data[head] = b;
   head = head == kQueueSize ? 1 : head + 1;
   ++count;
+}
+
+void SerialDriver::Queue::Put(std::string_view bytes) {
+  const int n = static_cast<int>(bytes.size());
+  if (n == 0) return;
+  const int first = std::min(n, kQueueSize + 1 - head);
+  std::memcpy(&data[head], bytes.data(), static_cast<size_t>(first));
+  head += n;
+  if (first < n) {
+    std::memcpy(&data[1], bytes.data() + first, static_cast<size_t>(n - first));
+    head -= kQueueSize;
+  } else if (head > kQueueSize) {
+    head = 1;
+  }
+  count += n;
 }
 
 uint8_t SerialDriver::Queue::Take() {
@@ -183,24 +199,42 @@ void SerialDriver::Block(int timeout_ms) {
   if (device_) device_->WaitEvent(timeout_ms);
 }
 
-void SerialDriver::SerialSend(uint8_t ch) {
-  if (!device_) return;
-  if (tx_.count > kThrottleStart) {
-    // A caller who holds XOFF or a modem holding clear-to-send off keeps
-    // the sender here; a line that is gone ends the wait.
+void SerialDriver::Throttle() {
+  // A caller who holds XOFF or a modem holding clear-to-send off keeps
+  // the sender here; a line that is gone ends the wait.
+  Service();
+  while (tx_.count > kThrottleResume && CarrierPresent()) {
+    Block(kWaitSliceMs);
     Service();
-    while (tx_.count > kThrottleResume && CarrierPresent()) {
-      Block(kWaitSliceMs);
-      Service();
-    }
   }
-  // Without a carrier a full queue has nowhere to go: the byte is lost.
-  if (tx_.count < kQueueSize) tx_.Put(ch);
-  // Otherwise the byte gathers into a run.
-  if (tx_.count >= kRunBytes) {
-    Service(true);
-  } else if (!line_busy_ && eager_left_ > 0 && Service(true) > 0) {
-    --eager_left_;
+}
+
+void SerialDriver::SerialSend(uint8_t ch) {
+  char c = static_cast<char>(ch);
+  SerialSendRun(std::string_view(&c, 1));
+}
+
+void SerialDriver::SerialSendRun(std::string_view bytes) {
+  if (!device_) return;
+  const char* next = bytes.data();
+  const char* const end = next + bytes.size();
+  while (next < end) {
+    if (tx_.count > kThrottleStart) Throttle();
+    // Below a run's worth, and with no eager write to make, a byte only
+    // gathers, and nothing a pass could change happens until the run is
+    // there: so many go in at once.
+    ptrdiff_t n = 1;
+    if ((line_busy_ || eager_left_ == 0) && tx_.count < kRunBytes)
+      n = std::min(end - next, ptrdiff_t{kRunBytes - tx_.count});
+    // Without a carrier a full queue has nowhere to go: the byte is lost.
+    if (tx_.count < kQueueSize) tx_.Put(std::string_view(next, static_cast<size_t>(n)));
+    next += n;
+    // Otherwise the byte gathers into a run.
+    if (tx_.count >= kRunBytes) {
+      Service(true);
+    } else if (!line_busy_ && eager_left_ > 0 && Service(true) > 0) {
+      --eager_left_;
+    }
   }
 }
 

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/clock.h"
@@ -74,6 +75,9 @@ class SerialDriver : public SerialPort {
   void SerialOpenInherited(int fd) override;
   void SerialClose() override;
   void SerialSend(uint8_t ch) override;
+  // Copies what only gathers into the queue in one go; every throttle
+  // wait and every pass comes where a SerialSend of each byte has it.
+  void SerialSendRun(std::string_view bytes) override;
   bool SerialCharWaiting() override;
   uint8_t SerialReadChar() override;
   // False while no line is open and once a hang-up has been requested;
@@ -99,6 +103,8 @@ class SerialDriver : public SerialPort {
     void Clear() { head = tail = 1, count = 0; }
     // REQUIRES: count < kQueueSize.
     void Put(uint8_t b);
+    // REQUIRES: count + bytes.size() <= kQueueSize.
+    void Put(std::string_view bytes);
     // REQUIRES: count > 0.
     uint8_t Take();
     // Up to n of the oldest bytes as they lie in the array: from the tail,
@@ -126,6 +132,8 @@ class SerialDriver : public SerialPort {
   // took.
   int TransmitStep(bool more);
   void Block(int timeout_ms);
+  // The sender's wait while more than kThrottleStart bytes are pending.
+  void Throttle();
 
   Devices devices_;
   Clock& clock_;

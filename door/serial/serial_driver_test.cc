@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/hangup.h"
@@ -64,6 +65,28 @@ TEST(Queue, HoldsSixHundredBytesFirstInFirstOutRoundItsEnd) {
   EXPECT_EQ(q.count, 0);
   q.Put(9);
   EXPECT_EQ(q.Take(), 9) << "what was cleared never comes out";
+}
+
+TEST(Queue, ARunGoesInAsItsBytesWouldAcrossTheWrap) {
+  for (int start : {1, 300, 590, 600}) {
+    SCOPED_TRACE(start);
+    SerialDriver::Queue by_run, by_byte;
+    for (SerialDriver::Queue* q : {&by_run, &by_byte}) {
+      q->head = q->tail = start;
+      q->Put('<');
+    }
+    std::string run;
+    for (int i = 0; i < 598; ++i) run.push_back(static_cast<char>(i % 253));
+    by_run.Put(run);
+    for (char c : run) by_byte.Put(static_cast<uint8_t>(c));
+    EXPECT_EQ(by_run.head, by_byte.head);
+    EXPECT_EQ(by_run.count, 599);
+    EXPECT_EQ(by_run.count, by_byte.count);
+    EXPECT_EQ(std::string(std::begin(by_run.data), std::end(by_run.data)),
+              std::string(std::begin(by_byte.data), std::end(by_byte.data)));
+    by_run.Put(std::string_view());
+    EXPECT_EQ(by_run.head, by_byte.head) << "an empty run changes nothing";
+  }
 }
 
 TEST_F(Driver, OnlyPorts1And2OpenALine) {
@@ -517,6 +540,116 @@ TEST_F(Driver, CarrierAndClearToSendAreLookedAtOncePerPass) {
   EXPECT_TRUE(driver.CarrierPresent()) << "as the last pass found it";
   driver.SerialCharWaiting();
   EXPECT_FALSE(driver.CarrierPresent());
+}
+
+// What a driver did with its device, as the caller and the device saw it.
+std::string Trace(const SerialDriver& driver, FakeLineDevice& dev) {
+  std::string out;
+  for (const FakeLineDevice::Write& w : dev.writes) {
+    out += "[" + w.first + "|" + w.second + (w.more ? "|more]" : "]");
+  }
+  out += " accepted " + dev.accepted + " reads " + std::to_string(dev.reads.size());
+  out += " waits " + std::to_string(dev.waits) + " at " + std::to_string(dev.clock.ms);
+  out += " discards " + std::to_string(dev.discards) + " looks " + std::to_string(dev.carrier_looks) + "/" +
+         std::to_string(dev.cts_looks) + (dev.wake_wanted ? " wake" : "");
+  const SerialDriver::Queue& q = driver.transmit_queue();
+  out += " queue " + std::to_string(q.head) + "," + std::to_string(q.tail) + "," + std::to_string(q.count);
+  out += driver.paused() ? " paused" : "";
+  return out;
+}
+
+TEST(DriverRuns, ARunSendsWhatItsBytesOneByOneSend) {
+  struct Case {
+    const char* name;
+    void (*script)(FakeLineDevice&);
+  };
+  const Case cases[] = {
+      {"a line that takes everything", [](FakeLineDevice&) {}},
+      {"behind earlier output", [](FakeLineDevice& d) { d.held = 5; }},
+      {"a device that takes 100 a write", [](FakeLineDevice& d) { d.take_at_most = 100; }},
+      {"a caller who reads slowly",
+       [](FakeLineDevice& d) {
+         d.keeps_output = true;
+         d.on_wait = [&d] { d.Deliver(200); };
+       }},
+      {"a slow line", [](FakeLineDevice& d) { d.ms_per_byte = 1; }},
+      {"clear-to-send off for a while",
+       [](FakeLineDevice& d) {
+         d.cts = false;
+         d.on_wait = [&d] { d.cts = d.waits >= 4; };
+       }},
+      {"XOFF in mid-run, resumed later",
+       [](FakeLineDevice& d) {
+         d.take_at_most = 50;
+         d.on_wait = [&d] {
+           if (d.waits == 2) d.incoming.push_back(SerialDriver::kXoff);
+           if (d.waits == 6) d.Type("r");
+         };
+       }},
+      {"Ctrl-K in mid-run",
+       [](FakeLineDevice& d) {
+         d.take_at_most = 50;
+         d.on_wait = [&d] {
+           if (d.waits == 3) d.incoming.push_back(SerialDriver::kCtrlK);
+         };
+       }},
+      {"the carrier goes in mid-run", [](FakeLineDevice& d) { d.gone_after = 700; }},
+      {"the carrier goes while the sender waits",
+       [](FakeLineDevice& d) {
+         d.cts = false;
+         d.on_wait = [&d] { d.dcd = d.waits < 3; };
+       }},
+  };
+  const std::string text = Text(1800);
+  for (const Case& c : cases) {
+    for (size_t piece : {text.size(), size_t{7}}) {
+      SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+      FakeLineDevice by_run, by_byte;
+      c.script(by_run);
+      c.script(by_byte);
+      SerialDriver run_driver({[&](int) { return std::make_unique<BorrowedLineDevice>(by_run); }, nullptr},
+                              by_run.clock);
+      SerialDriver byte_driver({[&](int) { return std::make_unique<BorrowedLineDevice>(by_byte); }, nullptr},
+                               by_byte.clock);
+      run_driver.SerialOpen(1);
+      byte_driver.SerialOpen(1);
+      for (size_t at = 0; at < text.size(); at += piece) {
+        std::string part = text.substr(at, piece);
+        run_driver.SerialSendRun(part);
+        for (char b : part) byte_driver.SerialSend(static_cast<uint8_t>(b));
+        ASSERT_EQ(Trace(run_driver, by_run), Trace(byte_driver, by_byte)) << "after " << at + part.size();
+      }
+      run_driver.SerialCharWaiting();
+      byte_driver.SerialCharWaiting();
+      EXPECT_EQ(Trace(run_driver, by_run), Trace(byte_driver, by_byte));
+    }
+  }
+}
+
+TEST_F(Driver, ARunThatCrossesTheThrottleWaitsInItsMiddleAndGoesOn) {
+  OpenBehindEarlierOutput();
+  dev.cts = false;
+  dev.on_wait = [this] {
+    if (dev.waits == 3) dev.cts = true;
+  };
+  const std::string text = Text(700);
+  driver.SerialSendRun(text);
+  EXPECT_EQ(dev.waits, 3) << "the wait began above 510 pending";
+  ASSERT_EQ(dev.writes.size(), 1u);
+  EXPECT_EQ(dev.writes[0].first, text.substr(0, SerialDriver::kThrottleStart + 1));
+  EXPECT_EQ(Pending(), 700 - SerialDriver::kThrottleStart - 1) << "the rest of the run gathers again";
+  EXPECT_FALSE(driver.SerialCharWaiting());
+  EXPECT_EQ(dev.accepted, text);
+}
+
+TEST_F(Driver, ACarrierLostInMidRunDropsTheRestOfTheRun) {
+  OpenBehindEarlierOutput();
+  dev.gone_after = 100;
+  driver.SerialSendRun(Text(2000));
+  EXPECT_EQ(dev.accepted, Text(100));
+  EXPECT_FALSE(driver.CarrierPresent());
+  EXPECT_EQ(Pending(), 2000 - 3 * SerialDriver::kRunBytes) << "each pass finds the line gone and drops a run";
+  EXPECT_EQ(dev.waits, 0) << "nothing waits for a line that is gone";
 }
 
 }  // namespace
