@@ -13,24 +13,23 @@ namespace mossgate {
 namespace {
 const char kEsc = 27;
 
-std::string Cut255(std::string_view text) { return std::string(text.substr(0, 255)); }
+std::string_view Cut255(std::string_view text) { return text.substr(0, 255); }
 }  // namespace
 
 Door::Door(DoorPlatform& platform) : platform_(platform) {}
 
 int Door::PacingMs() const {
-  if (BaudText == "300") return 30;
-  if (BaudText == "1200") return 7;
-  if (BaudText == "2400") return 3;
+  // A view compares the length first: most speeds cost one compare.
+  std::string_view baud = BaudText;
+  if (baud == "300") return 30;
+  if (baud == "1200") return 7;
+  if (baud == "2400") return 3;
   return 0;
 }
 
 void Door::LocalWrite(std::string_view text) { screen_.Write(text); }
 
-void Door::LocalNewLine() {
-  screen_.Put(13);
-  screen_.Put(10);
-}
+void Door::LocalNewLine() { screen_.Write("\r\n"); }
 
 void Door::CheckCarrier() {
   if (HangupRequested() || (!LocalMode && !platform_.serial.CarrierPresent())) DoorExit();
@@ -39,9 +38,13 @@ void Door::CheckCarrier() {
 void Door::DoorSendRaw(std::string_view text) {
   if (!LocalMode && !HangupRequested() && platform_.serial.CarrierPresent()) {
     int pace = PacingMs();
-    for (char c : text) {
-      platform_.serial.SerialSend(static_cast<uint8_t>(c));
-      if (pace > 0) platform_.serial.Delay(pace);
+    if (pace == 0) {
+      platform_.serial.SerialSendRun(text);
+    } else {
+      for (char c : text) {
+        platform_.serial.SerialSend(static_cast<uint8_t>(c));
+        platform_.serial.Delay(pace);
+      }
     }
   }
   BytesSent = SatAdd(BytesSent, static_cast<int64_t>(text.size()));
@@ -57,7 +60,7 @@ void Door::DoorSendRaw(std::string_view text) {
 
 void Door::DoorWrite(std::string_view text) {
   CheckCarrier();
-  std::string t = Cut255(text);
+  std::string_view t = Cut255(text);
   DoorSendRaw(t);
   if (LocalDisplay) LocalWrite(t);
 }
@@ -98,7 +101,7 @@ void Door::DoorCursorRight(int32_t n) {
 }
 
 void Door::DoorCenter(std::string_view text) {
-  std::string t = Cut255(text);
+  std::string_view t = Cut255(text);
   int offset = (80 - static_cast<int>(t.size())) / 2;
   if (AnsiGraphics != 0) {
     DoorSendRaw(std::string{kEsc} + "[");
@@ -111,7 +114,7 @@ void Door::DoorCenter(std::string_view text) {
 }
 
 void Door::DoorCenterColor(std::string_view text, PcColor fg, PcColor bg) {
-  std::string t = Cut255(text);
+  std::string_view t = Cut255(text);
   int offset = (80 - static_cast<int>(t.size())) / 2;
   if (AnsiGraphics != 0) {
     DoorSendRaw(std::string{kEsc} + "[" + std::to_string(offset) + "C");
@@ -133,24 +136,27 @@ void Door::DoorColor(PcColor fg, PcColor bg) {
   // Foreground codes: the ANSI colour number, and whether it needs bold.
   static const char* const kCode[16] = {"0",  "34", "32", "36", "31", "35", "33", "37",
                                         "30", "34", "32", "36", "31", "35", "33", "37"};
-  std::string seq{kEsc};
-  seq += "[";
+  char seq[8] = {kEsc, '['};
+  size_t len = 2;
+  auto add = [&](const char* part) {
+    while (*part != '\0') seq[len++] = *part++;
+  };
   if (fg == 0) {
-    seq += "0";
+    add("0");
     BrightOn = 0;
   } else if (fg >= 1 && fg <= 7) {
-    if (BrightOn != 0) seq += "0;";
-    seq += kCode[fg];
+    if (BrightOn != 0) add("0;");
+    add(kCode[fg]);
     BrightOn = 0;
   } else if (fg == 9) {
     // Light blue never switches bold on by itself.
-    seq += kCode[fg];
+    add(kCode[fg]);
   } else if (fg >= 10 && fg <= 15) {
-    if (BrightOn == 0) seq += "1;";
-    seq += kCode[fg];
+    if (BrightOn == 0) add("1;");
+    add(kCode[fg]);
     BrightOn = 1;
   }
-  DoorSendRaw(seq);
+  DoorSendRaw(std::string_view(seq, len));
   static const char* const kBack[8] = {"", ";44", ";42", ";46", ";41", ";45", ";43", ";47"};
   if (bg <= kLightGrey) DoorSendRaw(kBack[bg]);
   DoorSendRaw("m");

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "door/door.h"
 #include "testing/fakes.h"
 
@@ -175,6 +178,24 @@ TEST(DoorOutput, PacingFollowsTheExactSpeedText) {
     rig.door().DoorWrite("abcd");
     EXPECT_EQ(rig.serial.delay_ms, 4 * c.per_char_ms);
   }
+}
+
+TEST(DoorOutput, UnpacedTextGoesToTheLineInOneRunPacedTextAByteAtATime) {
+  Rig rig;
+  rig.OpenRemote(true);
+  rig.door().BaudText = "38400";
+  rig.door().DoorWrite("abcd");
+  rig.door().DoorColor(kYellow, kBlue);
+  EXPECT_EQ(rig.serial.runs, (std::vector<std::string>{"abcd", "\x1b[1;33", ";44", "m"}));
+  EXPECT_TRUE(rig.serial.sent_at_delay.empty());
+
+  rig.serial.runs.clear();
+  rig.door().BaudText = "2400";
+  rig.door().DoorWrite("wxyz");
+  EXPECT_TRUE(rig.serial.runs.empty());
+  const size_t before = rig.serial.sent.size() - 4;
+  EXPECT_EQ(rig.serial.sent_at_delay, (std::vector<size_t>{before + 1, before + 2, before + 3, before + 4}))
+      << "a delay after every byte";
 }
 
 TEST(DoorOutput, CheckedWriteWithoutCarrierEndsTheSession) {

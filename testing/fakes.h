@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/clock.h"
@@ -159,6 +160,12 @@ class FakeSerial : public SerialPort {
     sent.push_back(static_cast<char>(ch));
     if (drop_carrier_after && sent.size() >= *drop_carrier_after) carrier = false;
   }
+  // Every run handed over at once; its bytes still go through SerialSend.
+  std::vector<std::string> runs;
+  void SerialSendRun(std::string_view bytes) override {
+    runs.emplace_back(bytes);
+    SerialPort::SerialSendRun(bytes);
+  }
   bool SerialCharWaiting() override { return !incoming.empty(); }
   uint8_t SerialReadChar() override {
     if (incoming.empty()) return 227;
@@ -169,9 +176,11 @@ class FakeSerial : public SerialPort {
   // Like the real driver, a hang-up signal takes the carrier away.
   bool CarrierPresent() override { return carrier && !HangupRequested(); }
   bool IsOpen() const override { return open; }
+  std::vector<size_t> sent_at_delay;  // how much had been sent at each delay
   void Delay(int ms) override {
     delay_ms += ms;
     clock_.ms += ms;
+    sent_at_delay.push_back(sent.size());
   }
   void Type(const std::string& text) {
     for (char c : text) incoming.push_back(static_cast<uint8_t>(c));
