@@ -1,16 +1,26 @@
 #include "platform/screen.h"
 
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
 namespace mossgate {
 
 Screen::Screen() {
   for (auto& row : cells_) row.fill(Cell{});
 }
 
-void Screen::Typed(std::string_view bytes) {
+void Screen::Typed(std::string_view bytes, bool bytewise) {
   if (win_top_ == kRows) return;
   transcript_.append(bytes);
   transcript_end_ += bytes.size();
-  if (transcript_.size() > 2 * kTranscriptKept) transcript_.erase(0, transcript_.size() - kTranscriptKept);
+  const size_t size = transcript_.size();
+  if (size <= 2 * kTranscriptKept) return;
+  // Bytes written one by one drop back to kTranscriptKept each time they
+  // pass twice that.
+  size_t keep = kTranscriptKept;
+  if (bytewise) keep += (size - 2 * kTranscriptKept - 1) % (kTranscriptKept + 1);
+  transcript_.erase(0, size - keep);
 }
 
 std::string_view Screen::TranscriptFrom(uint64_t pos) const {
@@ -20,27 +30,43 @@ std::string_view Screen::TranscriptFrom(uint64_t pos) const {
 }
 
 void Screen::Put(uint8_t c) {
-  ++version_;
   char byte = static_cast<char>(c);
-  Typed(std::string_view(&byte, 1));
-  switch (c) {
-    case 7: ++bells_; return;
-    case 8:
-      if (cur_x_ > win_left_) --cur_x_;
-      return;
-    case 10: LineFeed(); return;
-    case 13: cur_x_ = win_left_; return;
-    default: break;
-  }
-  cells_[cur_y_ - 1][cur_x_ - 1] = Cell{c, Attr()};
-  if (++cur_x_ > win_right_) {
-    cur_x_ = win_left_;
-    LineFeed();
-  }
+  Write(std::string_view(&byte, 1));
 }
 
 void Screen::Write(std::string_view text) {
-  for (char c : text) Put(static_cast<uint8_t>(c));
+  if (text.empty()) return;
+  ++version_;
+  Typed(text, true);
+  const uint8_t attr = Attr();
+  const auto acts = [](uint8_t c) { return c == 7 || c == 8 || c == 10 || c == 13; };
+  const char* next = text.data();
+  const char* const end = next + text.size();
+  while (next < end) {
+    uint8_t c = static_cast<uint8_t>(*next);
+    if (acts(c)) {
+      ++next;
+      if (c == 7) ++bells_;
+      if (c == 8 && cur_x_ > win_left_) --cur_x_;
+      if (c == 10) LineFeed();
+      if (c == 13) cur_x_ = win_left_;
+      continue;
+    }
+    // Glyphs as far as the row goes, kept apart from the members so the
+    // compiler need not load them again for every cell.
+    Cell* row = cells_[cur_y_ - 1].data();
+    int x = cur_x_;
+    while (next < end && x <= win_right_ && !acts(c = static_cast<uint8_t>(*next))) {
+      row[x - 1] = Cell{c, attr};
+      ++x;
+      ++next;
+    }
+    cur_x_ = x;
+    if (cur_x_ > win_right_) {
+      cur_x_ = win_left_;
+      LineFeed();
+    }
+  }
 }
 
 void Screen::LineFeed() {
@@ -52,10 +78,17 @@ void Screen::LineFeed() {
 }
 
 void Screen::ScrollUp() {
-  for (int y = win_top_; y < win_bottom_; ++y) {
-    for (int x = win_left_; x <= win_right_; ++x) cells_[y - 1][x - 1] = cells_[y][x - 1];
+  const int width = win_right_ - win_left_ + 1;
+  static_assert(std::is_trivially_copyable_v<Cell>);
+  if (width == kCols) {
+    // Whole rows move in one go.
+    std::memmove(&cells_[win_top_ - 1], &cells_[win_top_], sizeof cells_[0] * (win_bottom_ - win_top_));
+  } else {
+    for (int y = win_top_; y < win_bottom_; ++y) {
+      std::memmove(&cells_[y - 1][win_left_ - 1], &cells_[y][win_left_ - 1], sizeof(Cell) * width);
+    }
   }
-  for (int x = win_left_; x <= win_right_; ++x) cells_[win_bottom_ - 1][x - 1] = Cell{' ', Attr()};
+  std::fill_n(&cells_[win_bottom_ - 1][win_left_ - 1], width, Cell{' ', Attr()});
 }
 
 void Screen::SetWindow(int left, int top, int right, int bottom) {

@@ -76,7 +76,8 @@ class Screen {
  private:
   void LineFeed();
   void ScrollUp();
-  void Typed(std::string_view bytes);
+  // Adds to the transcript; bytewise: as if each byte came on its own.
+  void Typed(std::string_view bytes, bool bytewise = false);
 
   std::array<std::array<Cell, kCols>, kRows> cells_{};
   int win_left_ = 1, win_top_ = 1, win_right_ = kCols, win_bottom_ = kRows;

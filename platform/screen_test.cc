@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 namespace mossgate {
 namespace {
@@ -116,6 +117,51 @@ TEST(ScreenTranscript, IsWhatATeletypePrintsWithoutTheStatusLine) {
   std::string_view kept = screen.TranscriptFrom(0);
   EXPECT_GE(kept.size(), Screen::kTranscriptKept);
   EXPECT_EQ(kept.find_first_not_of('z'), std::string_view::npos);
+}
+
+// Everything a reader of the screen can see, cell by cell.
+std::string Seen(const Screen& s) {
+  std::string out;
+  for (int row = 1; row <= Screen::kRows; ++row) {
+    for (int col = 1; col <= Screen::kCols; ++col) {
+      out.push_back(static_cast<char>(s.At(col, row).ch));
+      out.push_back(static_cast<char>(s.At(col, row).attr));
+    }
+  }
+  out +=
+      "|" + std::to_string(s.WhereX()) + "," + std::to_string(s.WhereY()) + "|" + std::to_string(s.Bells());
+  out += "|" + std::to_string(s.TranscriptEnd()) + "|" + std::string(s.TranscriptFrom(0));
+  return out;
+}
+
+TEST(Screen, ATextWrittenAtOnceLeavesWhatItsBytesOneByOneLeave) {
+  std::string glyphs;
+  for (int i = 0; i < 700; ++i) glyphs.push_back(static_cast<char>(32 + i % 200));
+  struct Case {
+    const char* name;
+    int left, top, right, bottom;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"wraps and scrolls the whole screen", 1, 1, 80, 24, glyphs + "\r\n" + glyphs},
+      {"wraps and scrolls a narrow window", 10, 5, 30, 9, glyphs + "\b\b\rx\n\ay" + glyphs},
+      {"control bytes at the edges", 1, 1, 80, 25, "\b\r\n\a" + std::string(80, 'e') + "\n\r\b\a"},
+      // Past twice what the transcript keeps, where it drops back.
+      {"a long text", 1, 1, 80, 24, std::string(2 * Screen::kTranscriptKept + 5000, 'q') + glyphs},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen at_once, by_byte;
+    for (Screen* s : {&at_once, &by_byte}) {
+      s->Write(std::string(Screen::kTranscriptKept + 1000, 'p'));
+      s->SetWindow(c.left, c.top, c.right, c.bottom);
+      s->SetForeground(14);
+      s->SetBackground(1);
+    }
+    at_once.Write(c.text);
+    for (char ch : c.text) by_byte.Put(static_cast<uint8_t>(ch));
+    EXPECT_EQ(Seen(at_once), Seen(by_byte));
+  }
 }
 
 TEST(ScreenGlyphs, AsciiStandsForThePcsBoxesBlocksAndLetters) {
