@@ -92,11 +92,7 @@ int SocketDevice::ReadSome(uint8_t* buf, size_t len) {
 int SocketDevice::WriteSome(const uint8_t* buf, size_t len) { return WriteRuns({buf, len}, {}, false); }
 
 void SocketDevice::Push() {
-  uint8_t pair[2];
-  for (char c : gathered_) {
-    size_t k = TelnetFilter::Output(static_cast<uint8_t>(c), pair);
-    unsent_.append(reinterpret_cast<const char*>(pair), k);
-  }
+  TelnetFilter::Output(gathered_, unsent_);
   gathered_.clear();
   Flush();
 }

@@ -1,5 +1,7 @@
 #include "os/telnet_filter.h"
 
+#include <algorithm>
+
 namespace mossgate {
 
 namespace {
@@ -60,11 +62,21 @@ void TelnetFilter::Input(const uint8_t* data, size_t len, std::string& out) {
   }
 }
 
+void TelnetFilter::Output(std::string_view bytes, std::string& out) {
+  const char iac = static_cast<char>(kTelnetIac);
+  while (!bytes.empty()) {
+    size_t upto = std::min(bytes.find(iac), bytes.size() - 1) + 1;
+    out.append(bytes.substr(0, upto));
+    if (bytes[upto - 1] == iac) out.push_back(iac);
+    bytes.remove_prefix(upto);
+  }
+}
+
 size_t TelnetFilter::Output(uint8_t ch, uint8_t out[2]) {
-  out[0] = ch;
-  if (ch != kTelnetIac) return 1;
-  out[1] = kTelnetIac;
-  return 2;
+  std::string escaped;
+  Output(std::string_view(reinterpret_cast<const char*>(&ch), 1), escaped);
+  std::copy(escaped.begin(), escaped.end(), out);
+  return escaped.size();
 }
 
 }  // namespace mossgate

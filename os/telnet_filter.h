@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace mossgate {
 
@@ -21,7 +22,9 @@ class TelnetFilter {
   // handled through the state kept between calls.
   void Input(const uint8_t* data, size_t len, std::string& out);
 
-  // The bytes to put on the socket for one byte of output.
+  // Appends the bytes to put on the socket for a run of output.
+  static void Output(std::string_view bytes, std::string& out);
+  // The same for one byte.
   static size_t Output(uint8_t ch, uint8_t out[2]);
 
  private:

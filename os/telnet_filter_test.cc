@@ -75,5 +75,24 @@ TEST(TelnetFilter, DoublesOnly255OnOutput) {
   }
 }
 
+TEST(TelnetFilter, DoublesEvery255InARun) {
+  struct Case {
+    std::string run, sent;
+  };
+  for (const Case& c : {Case{"", ""}, Case{"plain", "plain"}, Case{"\xff", "\xff\xff"},
+                        Case{"\xff\xff"
+                             "a\xff",
+                             "\xff\xff\xff\xff"
+                             "a\xff\xff"},
+                        Case{"a\xff"
+                             "b",
+                             "a\xff\xff"
+                             "b"}}) {
+    std::string out = "kept";
+    TelnetFilter::Output(c.run, out);
+    EXPECT_EQ(Visible(out), Visible("kept" + c.sent)) << Visible(c.run);
+  }
+}
+
 }  // namespace
 }  // namespace mossgate
