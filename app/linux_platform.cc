@@ -177,10 +177,12 @@ int RunDoor(const std::vector<std::string>& args) {
     std::unique_ptr<SerialPort> serial = MakeLinuxSerialPort(clock, GetEnv);
     PollWait wait(*console, *serial);
     FlockLock game_lock;
+    PosixProcesses processes;
     Platform platform{{clock, *console, wait, files, *serial, args, GetEnv,
                        [&told](const std::string& line) { told += line + "\n"; }, RunSysopShell},
                       random,
-                      &game_lock};
+                      &game_lock,
+                      &processes};
     status = RunProgram(platform);
   } catch (const ProgramExit& e) {
     status = e.status;

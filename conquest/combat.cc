@@ -1,5 +1,8 @@
 #include "conquest/combat.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "conquest/conquest.h"
 #include "conquest/movement.h"
 #include "session/lines.h"
@@ -63,7 +66,8 @@ void WriteOutOfFighters(Door& d) {
   d.DoorWriteLn("I am sorry, but you are all out of fighters.");
 }
 
-std::string AttackDialogue(Session& s, int32_t& defenders, AttackVariant variant) {
+std::string AttackDialogue(Session& s, int32_t& defenders, AttackVariant variant,
+                           const std::function<bool()>& still) {
   Door& d = s.door;
   Player& me = s.me();
   std::string answer;
@@ -79,7 +83,17 @@ std::string AttackDialogue(Session& s, int32_t& defenders, AttackVariant variant
       d.DoorNewLines(1);
       d.DoorWrite("Attack in progress");
       // Only the losses leave the fleet, before anything more is written.
-      AttackLosses lost = Attack(s.platform.random, me.Fighters, committed, defenders);
+      std::optional<AttackLosses> fought = s.Commit([&]() -> std::optional<AttackLosses> {
+        if (s.shared && ((still && !still()) || committed > std::max(me.Fighters, 0))) return std::nullopt;
+        return Attack(s.platform.random, me.Fighters, committed, defenders);
+      });
+      if (!fought) {
+        d.DoorNewLines(1);
+        d.DoorWriteLn(variant == AttackVariant::kFightOtherShip ? kNoOneToFight : kCannotDoThat);
+        answer = std::string(1, 'R');
+        break;
+      }
+      AttackLosses lost = *fought;
       d.DoorNewLines(1);
       WriteFigureLine(d, kLightCyan, "You lost ", kYellow, lost.attackers, " Fighters");
       WriteFigureLine(d, kLightBlue, "Your Opponent lost ", kYellow, lost.defenders, " Fighters");
@@ -114,12 +128,16 @@ void FightOtherShip(Session& s) {
   }
   if (opponent == 0) {
     // Declining player 99 ends the scan with nothing more to say.
-    if (last_declined != MaxPlayers) d.DoorWrite("Sorry, there aren`t any other players in this sector");
+    if (last_declined != MaxPlayers) d.DoorWrite(kNoOneToFight);
     d.DoorNewLines(2);
     return;
   }
   Player& them = s.game.player(opponent);
-  std::string answer = AttackDialogue(s, them.Fighters, AttackVariant::kFightOtherShip);
+  // The opponent may have moved on, or gone, since the question.
+  auto still_here = [&] {
+    return me.Alive != 0 && them.Alive != 0 && them.FleetX == me.FleetX && them.FleetY == me.FleetY;
+  };
+  std::string answer = AttackDialogue(s, them.Fighters, AttackVariant::kFightOtherShip, still_here);
   if (First(answer) != 'R' && me.Fighters == 0) WriteOutOfFighters(d);
   if (them.Fighters == 0) DestroyOpponent(s, opponent);
   d.DoorNewLines(2);
@@ -129,7 +147,14 @@ void DestroyOpponent(Session& s, int opponent) {
   Door& d = s.door;
   // Everything changes hands before the first line is written, so a session
   // that ends on the way saves the whole defeat.
-  int32_t loot = HandOverEmpire(s.game, s.CurrentPlayer, opponent);
+  std::optional<int32_t> taken = s.Commit([&]() -> std::optional<int32_t> {
+    // Another node may have destroyed it first, or reinforced it.
+    const Player& them = s.game.player(opponent);
+    if (s.shared && (s.me().Alive == 0 || them.Alive == 0 || them.Fighters != 0)) return std::nullopt;
+    return HandOverEmpire(s.game, s.CurrentPlayer, opponent);
+  });
+  if (!taken) return;
+  int32_t loot = *taken;
   d.DoorNewLines(1);
   d.DoorWriteLn("Congratuations, you just Destroyed your Opponent");
   WriteFigureLine(d, kWhite, "You Recovered ", kLightMagenta, loot, " Credits");
@@ -150,15 +175,29 @@ void EnterDefendedSector(Session& s) {
   d.DoorWrite((holder != 0 ? s.game.player(holder).Alias : std::string()) + "'S");
   d.DoorColor(kLightRed);
   d.DoorWriteLn(" fighers!");
-  std::string answer = AttackDialogue(s, here->SectorFighters, AttackVariant::kEnterDefendedSector);
+  int x = me.FleetX, y = me.FleetY;
+  // The fight goes on while the fleet is there and the sector still hostile.
+  auto still_hostile = [&] {
+    int owner = OwnerNumber(*here);
+    return me.Alive != 0 && me.FleetX == x && me.FleetY == y && owner != 0 && owner != s.CurrentPlayer &&
+           owner != me.Ally;
+  };
+  std::string answer =
+      AttackDialogue(s, here->SectorFighters, AttackVariant::kEnterDefendedSector, still_hostile);
   bool retreat = First(answer) == 'R';
   bool beaten = !retreat && me.Fighters == 0;
   // The outcome is in the game before it is told, as everywhere in a fight.
-  if (retreat || beaten) {
-    StepBack(me, s.LastMoveKey);
-    if (beaten) WriteOutOfFighters(d);
-  } else {
+  bool won = s.Commit([&] {
+    if (s.shared && (me.Alive == 0 || me.FleetX != x || me.FleetY != y)) return false;
+    if (retreat || beaten || (s.shared && (here->SectorFighters != 0 || !still_hostile()))) {
+      StepBack(me, s.LastMoveKey);
+      return false;
+    }
     here->Owner = static_cast<int8_t>(s.CurrentPlayer);
+    return true;
+  });
+  if (beaten) WriteOutOfFighters(d);
+  if (won) {
     d.DoorNewLines(1);
     d.DoorWriteLn("Congradulations, you just Wiped out the Fighters");
     s.Save();

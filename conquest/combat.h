@@ -5,12 +5,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "conquest/fight.h"
 #include "session/session.h"
 
 namespace mossgate {
+
+// The usual refusal of a fight with a fleet that is no longer there.
+inline const char* const kNoOneToFight = "Sorry, there aren`t any other players in this sector";
 
 // The line that ends a fight the player's fleet did not survive.
 void WriteOutOfFighters(Door& d);
@@ -23,8 +27,12 @@ enum class AttackVariant { kFightOtherShip, kEnterDefendedSector, kOccupySector 
 // or either side has no fighters. defenders is the stored count that fights
 // back and takes its losses. Only the losses ever leave the current player's
 // fleet, so the game is whole at every output. Returns the last answer to
-// the attack-or-retreat question.
-std::string AttackDialogue(Session& s, int32_t& defenders, AttackVariant variant);
+// the attack-or-retreat question. Each attack is one command: still says,
+// on the game as stored by then, whether the fight can go on; when it
+// cannot, the player hears the usual refusal and the fight ends as a
+// retreat ("R").
+std::string AttackDialogue(Session& s, int32_t& defenders, AttackVariant variant,
+                           const std::function<bool()>& still = {});
 
 // The current player has destroyed opponent's fleet: the empire changes
 // hands (HandOverEmpire), the player hears of it and the game is saved.

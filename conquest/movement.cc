@@ -59,19 +59,27 @@ void MoveFleet(Session& s, int key) {
   }
   std::optional<Step> step = StepOf(move_key);
   if (!step) return;
-  int x = me.FleetX + step->dx;
-  int y = me.FleetY + step->dy;
-  if (!OnMap(x, y)) {
+  enum class Moved { kGone, kOffMap, kMoved };
+  Moved moved = s.Commit([&] {
+    // Destroyed by another node while the direction was asked.
+    if (s.shared && me.Alive == 0) return Moved::kGone;
+    int x = me.FleetX + step->dx;
+    int y = me.FleetY + step->dy;
+    if (!OnMap(x, y)) return Moved::kOffMap;
+    me.FleetX = static_cast<int8_t>(x);
+    me.FleetY = static_cast<int8_t>(y);
+    me.TurnsLeft = static_cast<int16_t>(me.TurnsLeft - 1);
+    return Moved::kMoved;
+  });
+  if (moved == Moved::kGone) return;
+  if (moved == Moved::kOffMap) {
     d.DoorNewLines(2);
     d.DoorWriteLn("Sorry, but you cannot move there.");
     return;
   }
-  me.FleetX = static_cast<int8_t>(x);
-  me.FleetY = static_cast<int8_t>(y);
-  me.TurnsLeft = static_cast<int16_t>(me.TurnsLeft - 1);
   s.LastMoveKey = move_key;
 
-  const Sector& there = s.game.sector(x, y);
+  const Sector& there = s.game.sector(me.FleetX, me.FleetY);
   int owner = OwnerNumber(there);
   if (owner != 0 && owner != s.CurrentPlayer && owner != me.Ally && there.SectorFighters > 0) {
     EnterDefendedSector(s);

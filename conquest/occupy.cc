@@ -34,11 +34,21 @@ void OccupySector(Session& s) {
     }
     d.DoorWrite("Do you want to Occupy this sector? ");
     if (IsYes(d.DoorReadLine())) {
-      std::string answer = AttackDialogue(s, here->SectorFighters, AttackVariant::kOccupySector);
+      // The sector is fought for while it is held as it was when asked.
+      auto still_held = [&] {
+        int now = OwnerNumber(*here);
+        return me.Alive != 0 && here == FleetSector(s.game, s.CurrentPlayer) && now == owner &&
+               now != s.CurrentPlayer && !(now == me.Ally && me.Ally != 0);
+      };
+      std::string answer = AttackDialogue(s, here->SectorFighters, AttackVariant::kOccupySector, still_held);
       if ((answer.empty() || answer[0] != 'R') && me.Fighters == 0) WriteOutOfFighters(d);
-      if (here->SectorFighters == 0) {
-        // Taken before the news, so a session that ends on it keeps the sector.
+      // Taken before the news, so a session that ends on it keeps the sector.
+      bool taken = s.Commit([&] {
+        if (here->SectorFighters != 0 || (s.shared && !still_held())) return false;
         here->Owner = static_cast<int8_t>(s.CurrentPlayer);
+        return true;
+      });
+      if (taken) {
         d.DoorNewLines(1);
         d.DoorWriteLn("Congratuations, you just got controll of the sector!");
         s.Save();

@@ -51,13 +51,7 @@ int16_t ReadTurnsFile(Files& files, Door& d) {
   return turns == 0 ? 200 : turns;
 }
 
-void DeletePlayer(Door& d, GameState& g, GameRecord& record, int i) {
-  d.DoorNewLines(1);
-  d.DoorColor(kWhite);
-  d.DoorWrite("Deleting Player ");
-  d.DoorColor(kLightMagenta);
-  d.DoorWrite(record.UserName(i));
-  d.DoorColor(kLightBlue);
+void DeletePlayer(GameState& g, GameRecord& record, int i) {
   record.SetUserName(i, "");
   record.SetAlias(i, "");
   record.SetFleetX(i, 0);
@@ -110,7 +104,7 @@ void ProduceDay(GameRecord& record) {
   }
 }
 
-void DailyMaintenance(GameFiles& env, GameState& g, Door& d, int16_t turns_per_day) {
+MaintenanceNews RunDailyMaintenance(GameFiles& env, GameState& g, int16_t turns_per_day) {
   Date today = env.clock.Today();
   int day = today.day;
   GameRecord record;
@@ -130,17 +124,18 @@ void DailyMaintenance(GameFiles& env, GameState& g, Door& d, int16_t turns_per_d
   }
 
   std::set<int> deleted;
+  MaintenanceNews news;
   for (int n = 0; n < elapsed; ++n) {
-    d.DoorWrite(".");
+    std::vector<std::string>& names = news.days.emplace_back();
     for (int i = 1; i <= MaxPlayers; ++i) {
       record.SetTurnsLeft(i, turns_per_day);
       if (record.Alive(i) == 0 && record.FleetY(i) == unwrapped) {
-        DeletePlayer(d, g, record, i);
+        names.push_back(record.UserName(i));
+        DeletePlayer(g, record, i);
         deleted.insert(i);
       }
     }
     ProduceDay(record);
-    d.DoorWrite(".");
   }
 
   record.SetLastDay(static_cast<uint16_t>(day));
@@ -151,6 +146,26 @@ void DailyMaintenance(GameFiles& env, GameState& g, Door& d, int16_t turns_per_d
   changes.Replace(kCloakFile, CloakBytes(g));
   DropMailOfSlots(env.files, deleted, changes);
   changes.Commit(env.files);
+  return news;
+}
+
+void TellMaintenance(Door& d, const MaintenanceNews& news) {
+  for (const std::vector<std::string>& names : news.days) {
+    d.DoorWrite(".");
+    for (const std::string& name : names) {
+      d.DoorNewLines(1);
+      d.DoorColor(kWhite);
+      d.DoorWrite("Deleting Player ");
+      d.DoorColor(kLightMagenta);
+      d.DoorWrite(name);
+      d.DoorColor(kLightBlue);
+    }
+    d.DoorWrite(".");
+  }
+}
+
+void DailyMaintenance(GameFiles& env, GameState& g, Door& d, int16_t turns_per_day) {
+  TellMaintenance(d, RunDailyMaintenance(env, g, turns_per_day));
 }
 
 }  // namespace mossgate

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "door/door.h"
 #include "state/game_state.h"
@@ -19,15 +21,25 @@ inline const char* const kTurnsFile = "MOSSGATE.TRN";
 // line when the file cannot be read.
 int16_t ReadTurnsFile(Files& files, Door& d);
 
+// What the maintenance has to tell: for each day run, the names of the
+// players it deleted.
+struct MaintenanceNews {
+  std::vector<std::vector<std::string>> days;
+};
+
 // Runs every day since the stored LastDay (across at most one month end),
 // each giving every player turns_per_day, then writes the record and the
 // cloak file of g. An unreadable or unwritable game file ends the program
-// with the error number.
+// with the error number. Tells nobody, so that it can run under the game
+// lock; TellMaintenance tells it afterwards.
+MaintenanceNews RunDailyMaintenance(GameFiles& env, GameState& g, int16_t turns_per_day);
+// Two dots a day, with the deletions between them.
+void TellMaintenance(Door& d, const MaintenanceNews& news);
+// Both, for the one node that plays.
 void DailyMaintenance(GameFiles& env, GameState& g, Door& d, int16_t turns_per_day);
 
-// Empties slot i of the record, with a notice to the caller; the slot's
-// cloak days in g go too.
-void DeletePlayer(Door& d, GameState& g, GameRecord& record, int i);
+// Empties slot i of the record; the slot's cloak days in g go too.
+void DeletePlayer(GameState& g, GameRecord& record, int i);
 
 // The sectors of p plus those of every player whose Ally is p.
 int32_t EmpireSize(const GameRecord& record, int p);

@@ -50,13 +50,10 @@ int WinnerOf(const GameState& g) {
   return winner;
 }
 
-void WinnerCheck(GameFiles& env, GameState& g, Door& d) {
+std::optional<std::string> DeclareWinner(GameFiles& env, GameState& g) {
   int winner = WinnerOf(g);
-  if (winner == 0) return;
+  if (winner == 0) return std::nullopt;
   Files& files = env.files;
-  d.DoorColor(kLightBlue);
-  d.DoorWriteLn("We have a Winner!");
-  d.DoorNewLines(2);
   // The win in the history, the fresh game and the end of the old mail
   // change together: a crash between them would record the win again.
   std::string history;
@@ -64,14 +61,26 @@ void WinnerCheck(GameFiles& env, GameState& g, Door& d) {
   if (err != 0 && err != ENOENT) FatalIoError(err, kHistoryFile);
   FileChanges changes;
   changes.Replace(kHistoryFile, history + HistoryLine(env.clock.Today(), g.player(winner)));
-  d.DoorWrite("That Players Name is: ");
-  d.DoorColor(kWhite);
-  d.DoorWriteLn(g.player(winner).Alias);
+  std::string alias = g.player(winner).Alias;
   changes.Replace(kGameFile, RecordBytes(FreshGame(env, g)));
   if (files.Exists(kMessageFile)) changes.Remove(kMessageFile);
   changes.Commit(files);
+  return alias;
+}
+
+void TellWinner(Door& d, const std::string& alias) {
+  d.DoorColor(kLightBlue);
+  d.DoorWriteLn("We have a Winner!");
+  d.DoorNewLines(2);
+  d.DoorWrite("That Players Name is: ");
+  d.DoorColor(kWhite);
+  d.DoorWriteLn(alias);
   d.DoorNewLines(2);
   d.DoorWriteLn("The Game will now be Reset.");
+}
+
+void WinnerCheck(GameFiles& env, GameState& g, Door& d) {
+  if (std::optional<std::string> alias = DeclareWinner(env, g)) TellWinner(d, *alias);
 }
 
 }  // namespace mossgate

@@ -2,6 +2,9 @@
 // destroyed wins; the win goes into the history and a fresh game begins.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "door/door.h"
 #include "state/game_state.h"
 
@@ -13,7 +16,13 @@ inline const char* const kHistoryFile = "MOSSGATE.HST";
 int WinnerOf(const GameState& g);
 
 // Declares the winner, if there is one: records the win in MOSSGATE.HST,
-// starts a fresh game in g and on disk and removes the messages.
+// starts a fresh game in g and on disk and removes the messages. Returns
+// the winner's alias, or nothing when nobody has won; tells nobody, so
+// that it can run under the game lock.
+std::optional<std::string> DeclareWinner(GameFiles& env, GameState& g);
+// The announcement of a win.
+void TellWinner(Door& d, const std::string& alias);
+// Both, for the one node that plays.
 void WinnerCheck(GameFiles& env, GameState& g, Door& d);
 
 }  // namespace mossgate

@@ -139,7 +139,9 @@ TEST(CrashConsistency, EveryKillLeavesTheStateBeforeOrAfterTheStepThatRan) {
   // call runs the maintenance, shows the mail, fights, occupies, writes
   // and quits.
   TempDir start;
-  InstallConfig(start, "Crash BBS");
+  // One node at a time: every step here stores at most once; in shared
+  // play a fight stores each of its attacks.
+  InstallConfig(start, "Crash BBS", kOneNodeAtATime);
   start.InstallShippedTexts();
   for (const auto& [name, keys] : std::vector<std::pair<std::string, std::vector<std::string>>>{
            {"BOB RAY", {"BOBBY\r"}}, {"ANN LEE", {"ANNIE\r", "E\r", "1\rwatch the east\r\r"}}}) {

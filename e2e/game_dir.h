@@ -8,9 +8,14 @@
 
 namespace mossgate::e2e {
 
-// MOSSGATE.CFG for a GAP door named bbs_name, and 200 turns a day.
-inline void InstallConfig(const TempDir& dir, const std::string& bbs_name) {
-  dir.Write("MOSSGATE.CFG", bbs_name + "\r\nSysop\r\nDOOR.SYS\r\nHISCORE.TXT\r\nHISCORE.ANS\r\nGAP\r\n");
+// Line 7 of MOSSGATE.CFG that turns shared play off.
+inline const char kOneNodeAtATime[] = "SINGLE";
+
+// MOSSGATE.CFG for a GAP door named bbs_name, and 200 turns a day; play is
+// line 7 (none: shared play, as by default).
+inline void InstallConfig(const TempDir& dir, const std::string& bbs_name, const std::string& play = "") {
+  dir.Write("MOSSGATE.CFG", bbs_name + "\r\nSysop\r\nDOOR.SYS\r\nHISCORE.TXT\r\nHISCORE.ANS\r\nGAP\r\n" +
+                                (play.empty() ? "" : play + "\r\n"));
   dir.Write("MOSSGATE.TRN", "200\r\n");
 }
 

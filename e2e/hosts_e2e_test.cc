@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "game_dir.h"
 #include "pty_session.h"
 #include "shell_steps.h"
 #include "socket_door.h"
@@ -53,8 +54,9 @@ using testing::kEsc;
 using testing::Visible;
 
 void InstallGame(const TempDir& dir, const std::string& type, const std::string& drop_path,
-                 const std::string& bbs = "Hosts Test BBS") {
-  dir.Write("MOSSGATE.CFG", bbs + "\r\nSysop\r\n" + drop_path + "\r\nHS.TXT\r\nHS.ANS\r\n" + type + "\r\n");
+                 const std::string& bbs = "Hosts Test BBS", const std::string& play = "") {
+  dir.Write("MOSSGATE.CFG", bbs + "\r\nSysop\r\n" + drop_path + "\r\nHS.TXT\r\nHS.ANS\r\n" + type + "\r\n" +
+                                (play.empty() ? "" : play + "\r\n"));
   dir.Write("MOSSGATE.TRN", "200\r\n");
   dir.Write("MOSSGATE.ANS", "Welcome, commander.\r\n");
   dir.Write("MOSSGATE.ASC", "Welcome, commander.\r\n");
@@ -205,7 +207,6 @@ TEST(StdioLine, HangUpAndTerminateEndTheSessionWithinASecondAndSaveThePlay) {
     int turns = TurnsLeft(dir.Read("MOSSGATE.DAT"), 1);
     ASSERT_GT(turns, 2);
     MoveTwice(s);
-    ASSERT_EQ(TurnsLeft(dir.Read("MOSSGATE.DAT"), 1), turns) << "moves are saved at the exit";
     // The prompt ends in the colour for the answer; then the door waits.
     ASSERT_TRUE(s.WaitUntil([&] {
       size_t prompt = s.Output().rfind("Which: ");
@@ -503,7 +504,7 @@ TEST(SocketLine, TheCallerHangingUpEndsTheSessionAndSavesThePlay) {
 
 TEST(TwoNodes, TheSecondCallerIsSentBackAndTheFirstKeepsItsPlay) {
   TempDir dir;
-  InstallGame(dir, "GAP", "DOOR.SYS");
+  InstallGame(dir, "GAP", "DOOR.SYS", "Hosts Test BBS", kOneNodeAtATime);
   std::filesystem::create_directory(dir.PathOf("node1"));
   std::filesystem::create_directory(dir.PathOf("node2"));
   dir.Write("node1/DOOR.SYS", DoorSys("Ann Lee"));
@@ -551,7 +552,7 @@ TEST(TwoNodes, TheSecondCallerIsSentBackAndTheFirstKeepsItsPlay) {
 
 TEST(TwoNodes, StartedAtTheSameMomentOnlyOneGetsTheGame) {
   TempDir dir;
-  InstallGame(dir, "DOOR32", "DOOR32.SYS");
+  InstallGame(dir, "DOOR32", "DOOR32.SYS", "Hosts Test BBS", kOneNodeAtATime);
   std::filesystem::create_directory(dir.PathOf("node1"));
   std::filesystem::create_directory(dir.PathOf("node2"));
   // Comm type 2 with no socket: the caller is on standard input and output.

@@ -27,7 +27,7 @@ int TryTheLock(const TempDir& dir) {
 
 TEST(GameLockE2e, ADoorKilledWithSignalNineLeavesNoLockBehind) {
   TempDir dir;
-  InstallConfig(dir, "Lock BBS");
+  InstallConfig(dir, "Lock BBS", kOneNodeAtATime);
   dir.InstallShippedTexts();
   {
     PtySession s(LocalGame(dir));

@@ -66,7 +66,7 @@ std::string Today() {
 
 TEST(SysopCommands, WorkBesideASessionAndChangeNothingUnderIt) {
   TempDir dir;
-  InstallConfig(dir, "Sysop BBS");
+  InstallConfig(dir, "Sysop BBS", kOneNodeAtATime);
   dir.InstallShippedTexts();
   std::string why;
   {

@@ -49,7 +49,17 @@ void SendToAlly(Session& s, const Resource& r) {
     d.DoorWrite(std::string("Enter number of") + r.name + " to send to your ally: ");
     d.DoorColor(kYellow);
     n = ParseNumber(d.DoorReadLine());
-    if (SendToPartner(mine, theirs, n)) break;
+    enum class Sent { kNoPartner, kRefused, kSent };
+    Sent sent = s.Commit([&] {
+      // The alliance may have ended on another node since the question.
+      if (s.shared && (s.me().Alive == 0 || Partner(s.me()) != partner)) return Sent::kNoPartner;
+      return SendToPartner(mine, theirs, n) ? Sent::kSent : Sent::kRefused;
+    });
+    if (sent == Sent::kNoPartner) {
+      d.DoorWriteLn(kCannotDoThat);
+      return;
+    }
+    if (sent == Sent::kSent) break;
   }
   d.DoorColor(r.sent_colour);
   d.DoorWriteNum(n);
@@ -65,12 +75,22 @@ void AnswerProposals(Session& s) {
     Player& other = s.game.player(i);
     if (!ProposesTo(other, s.CurrentPlayer)) continue;
     d.DoorWrite(other.Alias + " has Proposed an Aliance with you, do you accept? ");
-    if (IsYes(d.DoorReadLine())) {
-      s.me().Ally = static_cast<int8_t>(i);
-      other.Ally = static_cast<int8_t>(s.CurrentPlayer);
-    } else {
-      other.Ally = NoAlly;
-    }
+    bool yes = IsYes(d.DoorReadLine());
+    bool answered = s.Commit([&] {
+      // Either side may have moved on on another node meanwhile.
+      if (s.shared && (s.me().Alive == 0 || other.Alive == 0 || !ProposesTo(other, s.CurrentPlayer) ||
+                       (yes && !IsFree(s.me())))) {
+        return false;
+      }
+      if (yes) {
+        s.me().Ally = static_cast<int8_t>(i);
+        other.Ally = static_cast<int8_t>(s.CurrentPlayer);
+      } else {
+        other.Ally = NoAlly;
+      }
+      return true;
+    });
+    if (!answered && yes) d.DoorWriteLn(kCannotDoThat);
   }
 }
 
@@ -122,9 +142,14 @@ void AskAlly(Session& s) {
   int32_t n = ParseNumber(d.DoorReadLine());
   if (PlayerNumber(n) == 0 || n == s.CurrentPlayer) return;
   Player& chosen = s.game.player(n);
-  if (chosen.Alive == 0 || !IsFree(chosen)) return;
+  bool proposed = s.Commit([&] {
+    if (chosen.Alive == 0 || !IsFree(chosen)) return false;
+    if (s.shared && (s.me().Alive == 0 || !IsFree(s.me()))) return false;
+    s.me().Ally = static_cast<int8_t>(-n);
+    return true;
+  });
+  if (!proposed) return;
   d.DoorWriteLn("\aYou have just proposed an Alliance with " + chosen.Alias);
-  s.me().Ally = static_cast<int8_t>(-n);
   d.DoorNewLines(2);
 }
 
@@ -137,10 +162,16 @@ void BreakAlliance(Session& s) {
   }
   d.DoorWrite("Are you sure that you want to break talks/relations with your ally? ");
   if (!IsYes(d.DoorReadLine())) return;
+  s.Commit([&] {
+    if (s.shared && s.me().Alive == 0) return;
+    // The partner's side only while it still names this player.
+    if (int partner = Partner(s.me());
+        partner != 0 && (!s.shared || Partner(s.game.player(partner)) == s.CurrentPlayer))
+      s.game.player(partner).Ally = NoAlly;
+    s.me().Ally = NoAlly;
+  });
   d.DoorColor(kWhite);
   d.DoorWriteLn(" You Have just Broken Relations");
-  if (int partner = Partner(s.me()); partner != 0) s.game.player(partner).Ally = NoAlly;
-  s.me().Ally = NoAlly;
 }
 
 void SendCredits(Session& s) { SendToAlly(s, {&Player::Credits, " Credits", kLightMagenta}); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <optional>
 #include <string>
 
 #include "base/control_bytes.h"
@@ -27,6 +28,37 @@ class LineReader {
   const std::vector<std::string>& lines_;
   size_t next_ = 0;
 };
+
+// MOSSGATE.MSG as it is now; none when it is missing.
+std::vector<std::string> ReadMessageLines(Session& s) {
+  std::string stored;
+  if (int err = s.platform.files.Read(kMessageFile, stored); err != 0 && err != ENOENT) FatalIoError(err);
+  return SplitMessageLines(stored);
+}
+
+// The record from line first on, as the scan read it.
+std::vector<std::string> RecordAt(const std::vector<std::string>& lines, size_t first) {
+  std::vector<std::string> record;
+  for (size_t i = first; i < first + kMessageRecordLines; ++i)
+    record.push_back(i < lines.size() ? lines[i] : "");
+  return record;
+}
+
+// Shared play: takes out the first record that is still the one shown,
+// wherever the other nodes' changes have moved it.
+void DeleteShownMessage(Session& s, const std::vector<std::string>& shown) {
+  s.Commit([&] {
+    std::vector<std::string> lines = ReadMessageLines(s);
+    for (size_t first = 0; first < lines.size(); first += kMessageRecordLines) {
+      if (RecordAt(lines, first) != shown) continue;
+      lines.erase(
+          lines.begin() + static_cast<std::ptrdiff_t>(first),
+          lines.begin() + static_cast<std::ptrdiff_t>(std::min(lines.size(), first + kMessageRecordLines)));
+      ReplaceMessageFile(s.platform.files, lines);
+      return;
+    }
+  });
+}
 
 std::string SenderName(Session& s, int16_t sender) {
   int n = PlayerNumber(sender);
@@ -57,10 +89,7 @@ void EnterMessage(Session& s) {
     return;
   }
   // Before the editor, so that nothing is typed for nothing.
-  std::string stored;
-  if (int err = s.platform.files.Read(kMessageFile, stored); err != 0 && err != ENOENT)
-    FatalIoError(err, kMessageFile);
-  MailRoom room = RoomForMessage(SplitMessageLines(stored), r);
+  MailRoom room = RoomForMessage(s.Commit([&] { return ReadMessageLines(s); }), r);
   if (room != MailRoom::kRoom) {
     d.DoorNewLines(2);
     d.DoorWriteLn(room == MailRoom::kMailboxFull ? kMailboxFull : kMessageFileFull);
@@ -97,7 +126,19 @@ void EnterMessage(Session& s) {
   for (int j = 1; j <= kMessageLines; ++j) {
     record += (j <= count ? lines[static_cast<size_t>(j - 1)] : FillerLine) + "\r\n";
   }
-  if (int err = s.platform.files.Append(kMessageFile, record); err != 0) FatalIoError(err, kMessageFile);
+  // Other nodes may have filled the mailbox while this one was typed.
+  room = s.Commit([&] {
+    MailRoom now = MailRoom::kRoom;
+    if (s.shared) now = RoomForMessage(ReadMessageLines(s), r);
+    if (now == MailRoom::kRoom) {
+      if (int err = s.platform.files.Append(kMessageFile, record); err != 0) FatalIoError(err, kMessageFile);
+    }
+    return now;
+  });
+  if (room != MailRoom::kRoom) {
+    d.DoorWriteLn(room == MailRoom::kMailboxFull ? kMailboxFull : kMessageFileFull);
+    return;
+  }
   d.DoorWriteLn("Message Saved...");
 }
 
@@ -106,17 +147,26 @@ bool ScanMessages(Session& s) {
   d.DoorNewLines(3);
   d.DoorColor(kLightMagenta);
   d.DoorWrite("Scanning Messages");
-  if (!s.mail_scan) {
+  // In shared play every scan reads the file afresh, since other nodes
+  // write to it; one node alone reads it once for the whole scan.
+  std::optional<std::vector<std::string>> fresh;
+  if (s.shared || !s.mail_scan) {
     std::string data;
-    if (s.platform.files.Read(kMessageFile, data) != 0) {
+    int err = s.Commit([&] { return s.platform.files.Read(kMessageFile, data); });
+    if (err != 0) {
       d.DoorNewLines(2);
       d.DoorColor(kLightBlue);
       d.DoorWriteLn("Sorry, no messages for you.");
       return false;
     }
-    s.mail_scan = MailScan{SplitMessageLines(data)};
+    if (s.shared) {
+      fresh = SplitMessageLines(data);
+    } else {
+      s.mail_scan = MailScan{SplitMessageLines(data)};
+    }
   }
-  LineReader file(s.mail_scan->lines);
+  const std::vector<std::string>& lines = fresh ? *fresh : s.mail_scan->lines;
+  LineReader file(lines);
   int k = 0;
   do {
     ++k;
@@ -141,7 +191,11 @@ bool ScanMessages(Session& s) {
       d.DoorNewLines(2);
       d.DoorColor(kLightBlue);
       d.DoorWrite("Deleting Message");
-      DeleteMessage(s, k);
+      if (s.shared) {
+        DeleteShownMessage(s, RecordAt(lines, static_cast<size_t>(k - 1) * kMessageRecordLines));
+      } else {
+        DeleteMessage(s, k);
+      }
       return true;
     }
     for (int j = 1; j < kMessageRecordLines; ++j) file.Read();
@@ -174,6 +228,17 @@ void DeleteMessage(Session& s, int k) {
   } else {
     ReplaceMessageFile(files, lines);
   }
+}
+
+bool MailFromOthersWaiting(Session& s) {
+  std::vector<std::string> lines = s.Commit([&] { return ReadMessageLines(s); });
+  for (size_t first = 0; first + 1 < lines.size(); first += kMessageRecordLines) {
+    if (MessagePlayerNumber(lines[first]) == s.CurrentPlayer &&
+        MessagePlayerNumber(lines[first + 1]) != s.CurrentPlayer) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void FinishMailScan(Session& s) {

@@ -34,4 +34,8 @@ void DeleteMessage(Session& s, int k);
 // twice that was shown and passed.
 void FinishMailScan(Session& s);
 
+// Whether a message from another player waits for the current one: shared
+// play shows it before the next menu.
+bool MailFromOthersWaiting(Session& s);
+
 }  // namespace mossgate

@@ -79,7 +79,7 @@ void IncreaseRate(Session& s, const RateResource& r) {
   d.DoorColor(r.text_colour);
   d.DoorWrite(" How much do you wish to Increase the Production by: ");
   int32_t n = ParseNumber(d.DoorReadLine());
-  if (!InvestInProduction(amount, rate, n)) {
+  if (!s.Commit([&] { return StillMayUseSector(s) && InvestInProduction(amount, rate, n); })) {
     d.DoorWriteLn(" You Dummy!  You Can`t do that!");
     return;
   }
@@ -115,12 +115,16 @@ void TakeGoods(Session& s) {
   Door& d = s.door;
   Sector* sector = FleetSector(s.game, s.CurrentPlayer);
   if (sector == nullptr) return;
+  // One node alone tells first and takes after, so a session that ends in
+  // the middle leaves the goods where they were; in shared play the goods
+  // are taken first, so that what is told is what came.
+  Goods goods{sector->StockFighters, sector->StockCredits};
+  if (s.shared)
+    goods = s.Commit([&] { return StillMayUseSector(s) ? CollectGoods(s.me(), *sector) : Goods{}; });
   d.DoorNewLines(2);
-  // Told first and taken after, so a session that ends in the middle
-  // leaves the goods where they were.
-  WriteFigureLine(d, kYellow, " You took ", kLightMagenta, sector->StockFighters, " Fighters.");
-  WriteFigureLine(d, " You took ", kLightMagenta, sector->StockCredits, kYellow, " Credits.");
-  CollectGoods(s.me(), *sector);
+  WriteFigureLine(d, kYellow, " You took ", kLightMagenta, goods.fighters, " Fighters.");
+  WriteFigureLine(d, " You took ", kLightMagenta, goods.credits, kYellow, " Credits.");
+  if (!s.shared) CollectGoods(s.me(), *sector);
   d.DoorNewLines(3);
 }
 
@@ -138,8 +142,18 @@ void KillProduction(Session& s) {
   d.DoorNewLines(1);
   d.DoorWrite("  Do you really want to destroy the production of this Sector? ");
   if (IsYes(d.DoorReadLine())) {
-    d.DoorWriteLn(" Production is now down to NIL!");
-    StopProduction(*sector);
+    if (!s.shared) {
+      d.DoorWriteLn(" Production is now down to NIL!");
+      StopProduction(*sector);
+    } else if (s.Commit([&] {
+                 if (!StillMayUseSector(s)) return false;
+                 StopProduction(*sector);
+                 return true;
+               })) {
+      d.DoorWriteLn(" Production is now down to NIL!");
+    } else {
+      d.DoorWriteLn(kCannotDoThat);
+    }
   }
 }
 

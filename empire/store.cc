@@ -61,7 +61,7 @@ void BuyFighters(Session& s) {
   d.DoorWrite("Enter number to buy: ");
   d.DoorColor(kWhite);
   int32_t n = ParseNumber(d.DoorReadLine());
-  if (!PayForFighters(p, n, s.FighterPrice)) {
+  if (!s.Commit([&] { return (!s.shared || p.Alive != 0) && PayForFighters(p, n, s.FighterPrice); })) {
     d.DoorWriteLn("Sorry, you cannot do that!");
   } else if (n > 0) {
     WriteFigureLine(d, kYellow, "You just bought ", kLightCyan, n, " Fighters!");
@@ -78,7 +78,7 @@ void BuyCloak(Session& s) {
   d.DoorWrite("Do you wish to purchase one? ");
   d.DoorColor(kLightCyan);
   if (!IsYes(d.DoorReadLineMax(1))) return;
-  if (!PayForCloak(p)) {
+  if (!s.Commit([&] { return (!s.shared || p.Alive != 0) && PayForCloak(p); })) {
     d.DoorWriteLn("\a\aYou don't have enough credits!!");
     return;
   }

@@ -59,8 +59,11 @@ void MoveFighters(Session& s, Direction direction) {
   d.DoorColor(kWhite);
   int32_t n = ParseNumber(d.DoorReadLine());
 
-  if (!(take ? PickUpFighters(p, *sector, n) : StationFighters(p, *sector, n))) {
-    d.DoorWriteLn("I`m sorry, but you cannot do that!");
+  bool moved = s.Commit([&] {
+    return StillMayUseSector(s) && (take ? PickUpFighters(p, *sector, n) : StationFighters(p, *sector, n));
+  });
+  if (!moved) {
+    d.DoorWriteLn(kCannotDoThat);
     return;
   }
   if (take) {

@@ -56,6 +56,7 @@ struct Point {
   int status;        // the exit status
   std::string logged;
   std::string told;  // on the sysop's shell
+  bool shared = false;  // else one node at a time, with the game stored at the exit
 };
 
 TEST(DiskFault, EachWriteOfASessionFailingEndsItCleanly) {
@@ -70,12 +71,16 @@ TEST(DiskFault, EachWriteOfASessionFailingEndsItCleanly) {
        "mossgate: MOSSGATE.MSG: Input/output error; the session was ended"},
       {"the error log", "append", "MOSSGATE.ERR", ENOSPC, "", ENOSPC, "",
        "mossgate: MOSSGATE.ERR: No space left on device; the session was ended"},
+      {"a move stored in shared play", "replace", "MOSSGATE.DAT", ENOSPC, "8", ENOSPC,
+       "ERROR:40   Invoving: MOSSGATE.DAT: No space left on device\r\n",
+       "mossgate: MOSSGATE.DAT: No space left on device; the session was ended", true},
   };
   for (const Point& c : points) {
     SCOPED_TRACE(c.what);
     // The intro screen is missing for the error log's sake: that is logged.
     Call call(c.op, c.file, c.error, std::string(c.file) != "MOSSGATE.ERR");
     Rig& rig = call.rig;
+    rig.WriteConfig("DROP.DEF", "GAP", c.shared ? "" : "SINGLE");
     const std::string game_before = rig.files.Get("MOSSGATE.DAT");
     std::set<std::string> names_before;
     for (const auto& [name, data] : rig.files.files) names_before.insert(name);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "flow/main_program.h"
 #include "testing/fake_lock.h"
@@ -37,12 +38,14 @@ TEST(GameLock, IsTakenBeforeTheGameIsFirstLoaded) {
   Rig rig;
   WatchedLock lock(rig.files);
   rig.platform->game_lock = &lock;
-  rig.WriteConfig("DROP.DEF", "GAP");
+  rig.WriteConfig("DROP.DEF", "GAP", "SINGLE");
   rig.files.files["DROP.DEF"] = GapCom1("ANN LEE");
   rig.serial.Type("y\r");
   RunProgram(rig.s());
   EXPECT_EQ(lock.attempts, 1);
-  EXPECT_EQ(lock.file_calls_before, 0u);
+  // Only the setting is read first, to know how the game is shared.
+  EXPECT_EQ(lock.file_calls_before, 1u);
+  EXPECT_EQ(rig.files.log.front(), "read MOSSGATE.CFG");
   EXPECT_EQ(rig.files.Get("MOSSGATE.DAT").size(), 23129u);
 }
 
@@ -68,7 +71,7 @@ TEST(GameLock, IsGivenUpOnceTheGameIsStoredBeforeTheLineDrains) {
     Rig rig;
     FakeLock lock;
     rig.platform->game_lock = &lock;
-    rig.WriteConfig("DROP.DEF", "GAP");
+    rig.WriteConfig("DROP.DEF", "GAP", "SINGLE");
     rig.files.files["DROP.DEF"] = GapCom1("ANN LEE");
     rig.files.files["MOSSGATE.DAT"] = std::string(23129, '\0');
     rig.serial.Type("y\r");
@@ -102,7 +105,7 @@ TEST(GameLock, ACallerWhoFindsTheGameInUseIsToldAndSentBackUntouched) {
     lock.busy = true;
     rig.platform->game_lock = &lock;
     rig.platform->args = c.args;
-    rig.WriteConfig("DROP.DEF", "GAP");
+    rig.WriteConfig("DROP.DEF", "GAP", "SINGLE");
     rig.files.files["DROP.DEF"] = GapCom1("ANN LEE");
     // Another node's game, which must stay exactly as it is.
     rig.files.files["MOSSGATE.DAT"] = std::string(23129, 'g');
@@ -136,16 +139,23 @@ TEST(GameLock, ACallerWhoFindsTheGameInUseIsToldAndSentBackUntouched) {
 }
 
 TEST(GameLock, ALockThatCannotBeTakenEndsWithItsErrorNumberBeforeAnything) {
-  Rig rig;
-  FakeLock lock;
-  lock.error = EACCES;
-  rig.platform->game_lock = &lock;
-  rig.WriteConfig("DROP.DEF", "GAP");
-  rig.files.files["DROP.DEF"] = GapCom1("ANN LEE");
-  rig.files.log.clear();
-  EXPECT_EQ(RunProgram(rig.s()), EACCES);
-  EXPECT_TRUE(rig.files.log.empty());
-  EXPECT_EQ(rig.serial.sent, "");
+  for (const char* play : {"SINGLE", ""}) {
+    SCOPED_TRACE(*play != 0 ? "one node at a time" : "shared play");
+    Rig rig;
+    FakeLock lock;
+    lock.error = EACCES;
+    rig.platform->game_lock = &lock;
+    rig.WriteConfig("DROP.DEF", "GAP", play);
+    rig.files.files["DROP.DEF"] = GapCom1("ANN LEE");
+    rig.files.log.clear();
+    EXPECT_EQ(RunProgram(rig.s()), EACCES);
+    // The setting is read, and shared play logs why it stopped; the game
+    // is not touched.
+    std::vector<std::string> expected = {"read MOSSGATE.CFG"};
+    if (*play == 0) expected.push_back("append MOSSGATE.ERR");
+    EXPECT_EQ(rig.files.log, expected);
+    EXPECT_EQ(rig.serial.sent, "");
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "scores/rankings.h"
+#include "session/nodes.h"
 #include "state/message_file.h"
 
 namespace mossgate {
@@ -87,11 +88,35 @@ std::string ChooseAlias(Session& s) {
       alias = answer == EmptyInput ? std::string() : StoredAlias(answer);
     } while (alias.empty());
     if (!AliasTaken(s.game, alias)) return alias;
-    d.DoorWriteLn("Sorry, that Alias is already in usage.  Please use another one.");
+    d.DoorWriteLn(kAliasInUse);
   }
 }
 
+enum class Enrolled { kDone, kNoSlot, kMapFull, kSameName, kAliasTaken };
+
+// A slot for a new player: a free one first, else a destroyed player's.
+int FreeSlot(const GameState& g) {
+  for (int n = 1; n <= MaxPlayers; ++n) {
+    if (g.player(n).UserName.empty()) return n;
+  }
+  for (int n = 1; n <= MaxPlayers; ++n) {
+    if (g.player(n).Alive == 0) return n;
+  }
+  return 0;
+}
+
 }  // namespace
+
+[[noreturn]] void TurnAwaySecondSession(Session& s) {
+  Door& d = s.door;
+  d.save_game = nullptr;
+  d.DoorNewLines(1);
+  d.DoorColor(kYellow);
+  d.DoorWriteLn(kAlreadyPlaying);
+  d.DoorWriteLn(kOneSessionEach);
+  d.DoorNewLines(1);
+  d.DoorExit();
+}
 
 int Enrol(Session& s) {
   Door& d = s.door;
@@ -109,22 +134,43 @@ int Enrol(Session& s) {
   std::string answer = d.DoorReadLineMax(1);
   if (!answer.empty() && UpperCase(answer.substr(0, 1)) == "N") d.DoorExit();
   d.DoorNewLines(2);
-  std::string alias = ChooseAlias(s);
-
-  Player& p = g.player(i);
-  p.Alias = alias;
-  p.Fighters = 100;
-  p.UserName = s.LoginName;
-  p.Credits = 1000;
-  p.Alive = 1;
-  do {
-    p.FleetX = static_cast<int8_t>(s.Random(MapWidth) + 1);
-    p.FleetY = static_cast<int8_t>(s.Random(MapHeight) + 1);
-  } while (g.sector(p.FleetX, p.FleetY).Owner != 0);
-  g.sector(p.FleetX, p.FleetY).Owner = static_cast<int8_t>(i);
-  // A new commander inherits no mail of the slot's last one.
-  s.SaveDroppingMailOf({i});
-  return i;
+  for (;;) {
+    std::string alias = ChooseAlias(s);
+    // In shared play other nodes may have enrolled meanwhile: the slot, the
+    // alias and a neutral sector are looked for again on the stored game.
+    Enrolled done = s.Commit([&] {
+      if (s.shared) {
+        for (int n = 1; n <= MaxPlayers; ++n) {
+          if (g.player(n).UserName == s.LoginName) return Enrolled::kSameName;
+        }
+        if (MapAllOwned(g)) return Enrolled::kMapFull;
+        if (AliasTaken(g, alias)) return Enrolled::kAliasTaken;
+        if (!g.player(i).UserName.empty() && g.player(i).Alive != 0) i = FreeSlot(g);
+        if (i == 0) return Enrolled::kNoSlot;
+      }
+      Player& p = g.player(i);
+      p.Alias = alias;
+      p.Fighters = 100;
+      p.UserName = s.LoginName;
+      p.Credits = 1000;
+      p.Alive = 1;
+      do {
+        p.FleetX = static_cast<int8_t>(s.Random(MapWidth) + 1);
+        p.FleetY = static_cast<int8_t>(s.Random(MapHeight) + 1);
+      } while (g.sector(p.FleetX, p.FleetY).Owner != 0);
+      g.sector(p.FleetX, p.FleetY).Owner = static_cast<int8_t>(i);
+      // A new commander inherits no mail of the slot's last one.
+      s.SaveDroppingMailOf({i});
+      return Enrolled::kDone;
+    });
+    switch (done) {
+      case Enrolled::kDone: return i;
+      case Enrolled::kNoSlot: TurnAwayNoSlot(s);
+      case Enrolled::kMapFull: TurnAwayMapFull(s);
+      case Enrolled::kSameName: TurnAwaySecondSession(s);
+      case Enrolled::kAliasTaken: d.DoorWriteLn(kAliasInUse); break;
+    }
+  }
 }
 
 int Login(Session& s) {
@@ -156,17 +202,21 @@ int Login(Session& s) {
     d.DoorColor(kLightCyan);
     d.DoorWriteLn("You are now starting over with a new sector and a new ship.");
     d.DoorNewLines(2);
-    p.Ally = NoAlly;
-    p.UserName.clear();
-    p.Alias.clear();
-    p.Credits = 0;
-    p.Fighters = 0;
-    p.TurnsLeft = 100;
-    p.FleetX = 0;
-    p.FleetY = 0;
-    p.Alive = 0;
-    p.CloakDays = 0;
-    s.SaveDroppingMailOf({j});
+    s.Commit([&] {
+      // Cleared once, by whichever node of this player comes first.
+      if (s.shared && (p.UserName != s.LoginName || p.Alive != 0)) return;
+      p.Ally = NoAlly;
+      p.UserName.clear();
+      p.Alias.clear();
+      p.Credits = 0;
+      p.Fighters = 0;
+      p.TurnsLeft = 100;
+      p.FleetX = 0;
+      p.FleetY = 0;
+      p.Alive = 0;
+      p.CloakDays = 0;
+      s.SaveDroppingMailOf({j});
+    });
     return Enrol(s);
   }
   d.DoorColor(kLightGreen);

@@ -13,6 +13,9 @@ int Enrol(Session& s);
 [[noreturn]] void TurnAwayNoSlot(Session& s);
 // Shows the rankings before the session ends.
 [[noreturn]] void TurnAwayMapFull(Session& s);
+// Another node plays this player already (shared play).
+[[noreturn]] void TurnAwaySecondSession(Session& s);
+inline const char* const kAliasInUse = "Sorry, that Alias is already in usage.  Please use another one.";
 // True when no sector of the map is neutral.
 bool MapAllOwned(const GameState& g);
 

@@ -5,6 +5,7 @@
 #include "scores/rankings.h"
 #include "session/lines.h"
 #include "session/menu.h"
+#include "session/nodes.h"
 
 namespace mossgate {
 
@@ -31,6 +32,10 @@ void DispatchCommand(Session& s) {
     case 'R': ShowRankings(d, s.game); break;
     case 'S': ShowStatus(s); break;
     case 'T': TakeFighters(s); break;
+    // Not on the menu, so that one caller alone sees the menu of old.
+    case 'U':
+      if (s.shared) ShowWhoIsOnline(s);
+      break;
     case 'V': ViewMap(s); break;
     case 'W': ShowWinners(s); break;
     case 'X': s.ExpertMode = !s.ExpertMode; break;

@@ -1,6 +1,10 @@
 #include "flow/main_program.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "conquest/conquest.h"
 #include "days/maintenance.h"
@@ -12,11 +16,14 @@
 #include "flow/main_menu.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/game_lock.h"
 #include "platform/program_exit.h"
 #include "platform/random.h"
 #include "platform/serial_port.h"
 #include "scores/bulletin.h"
+#include "session/news.h"
+#include "session/nodes.h"
 #include "state/last_played.h"
 
 namespace mossgate {
@@ -52,6 +59,10 @@ void ShowTitle(Session& s) {
 }
 
 void DailyCheck(Session& s) {
+  if (s.shared) {
+    SharedDailyCheck(s);
+    return;
+  }
   int today = s.platform.clock.Today().day;
   if (today != s.game.LastDay) {
     s.door.DoorWrite("Running Daily Maintenance Program");
@@ -60,6 +71,37 @@ void DailyCheck(Session& s) {
     s.door.DoorNewLines(1);
   }
   LoadGame(s.game_files, s.game);
+}
+
+bool SharedDailyCheck(Session& s) {
+  int today = s.platform.clock.Today().day;
+  if (today == s.game.LastDay) return false;
+  Door& d = s.door;
+  // Whoever holds the game now may be bringing it up to date.
+  if (s.platform.game_lock->TryLock() == EWOULDBLOCK) {
+    d.DoorColor(kLightCyan);
+    d.DoorWriteLn(kMaintenanceElsewhere);
+  }
+  struct Outcome {
+    bool ran = false;
+    MaintenanceNews days;
+    std::optional<std::string> winner;
+  };
+  Outcome done = s.Commit([&] {
+    Outcome o;
+    if (today == s.game.LastDay) return o;
+    o.ran = true;
+    o.days = RunDailyMaintenance(s.game_files, s.game, s.TurnsPerDay);
+    o.winner = DeclareWinner(s.game_files, s.game);
+    s.ReloadOwnWrite();
+    return o;
+  });
+  if (!done.ran) return false;
+  d.DoorWrite("Running Daily Maintenance Program");
+  TellMaintenance(d, done.days);
+  if (done.winner) TellWinner(d, *done.winner);
+  d.DoorNewLines(1);
+  return true;
 }
 
 namespace {
@@ -85,9 +127,66 @@ void ReleaseGame(Session& s) {
   d.DoorExit();
 }
 
+// For the sysop's list of players; the session goes on without it.
+void NoteLastPlayed(Session& s) {
+  if (s.CurrentPlayer != 0 && s.me().UserName == s.LoginName &&
+      RecordLastPlayed(s.platform.files, s.game, s.me().UserName, s.platform.clock.Today()) != 0) {
+    s.door.DoorLogError(35, kLastPlayedFile, false);
+  }
+}
+
+// The commander was destroyed, or its slot emptied, by another node while
+// this one played: the caller hears it as at a login, and the session ends.
+void EndIfGone(Session& s) {
+  const Player& me = s.me();
+  if (me.UserName == s.LoginName && me.Alive != 0) return;
+  Door& d = s.door;
+  d.DoorNewLines(2);
+  if (me.UserName == s.LoginName) {
+    int killer = PlayerNumber(std::abs(int{me.FleetX}));
+    d.DoorColor(kLightCyan);
+    d.DoorWrite(" You have been killed by ");
+    d.DoorColor(kWhite);
+    d.DoorWriteLn(killer != 0 ? s.game.player(killer).Alias : std::string());
+  } else {
+    d.DoorColor(kLightCyan);
+    d.DoorWriteLn(kCommanderGone);
+  }
+  d.DoorNewLines(2);
+  d.DoorExit();
+}
+
+}  // namespace
+
+bool SharedPlayConfigured(Files& files) {
+  std::string config;
+  if (files.Read(kConfigFile, config) != 0) return true;
+  std::vector<std::string> lines = SplitTextLines(config);
+  if (lines.size() < 7) return true;
+  std::string word = UpperCase(lines[6]);
+  word.erase(0, word.find_first_not_of(' '));
+  word.erase(word.find_last_not_of(' ') + 1);
+  return word != kSinglePlayWord;
+}
+
+void CatchUp(Session& s) {
+  if (!s.shared) return;
+  s.Refresh();
+  SharedDailyCheck(s);
+  EndIfGone(s);
+  TellNews(s);
+  if (MailFromOthersWaiting(s)) {
+    while (ScanMessages(s)) {
+    }
+  }
+}
+
+namespace {
+
 void RunSession(Session& s) {
   Door& d = s.door;
-  if (s.platform.game_lock != nullptr) {
+  s.shared = s.platform.game_lock != nullptr && SharedPlayConfigured(s.platform.files);
+  if (s.platform.game_lock != nullptr && !s.shared) {
     int err = s.platform.game_lock->TryLock();
     if (err == EWOULDBLOCK) RefuseBusyGame(s);
     if (err != 0) FatalIoError(err);
@@ -95,18 +194,23 @@ void RunSession(Session& s) {
   d.save_game = [&s] {
     s.Save();
     FinishMailScan(s);
-    // For the sysop's list of players; the session goes on without it.
-    if (s.CurrentPlayer != 0 &&
-        RecordLastPlayed(s.platform.files, s.game, s.me().UserName, s.platform.clock.Today()) != 0) {
-      s.door.DoorLogError(35, kLastPlayedFile, false);
+    if (s.shared) {
+      s.Commit([&s] {
+        NoteLastPlayed(s);
+        LeaveNodes(s);
+      });
+    } else {
+      NoteLastPlayed(s);
     }
   };
   d.write_bulletins = [&s](const std::string& ansi, const std::string& plain) {
-    WriteBulletins(s.platform.files, s.door, s.game, ansi, plain);
+    s.Commit([&] { WriteBulletins(s.platform.files, s.door, s.game, ansi, plain); });
   };
-  d.release_game = [&s] { ReleaseGame(s); };
+  d.release_game = [&s] {
+    if (!s.shared) ReleaseGame(s);
+  };
 
-  LoadGame(s.game_files, s.game);
+  s.LoadShared();
   s.LoginName.clear();
   d.MinutesLeft = 0;
   s.TurnsPerDay = ReadTurnsFile(s.platform.files, d);
@@ -119,11 +223,13 @@ void RunSession(Session& s) {
   int player = Login(s);
   d.DoorStatusLine();
   s.CurrentPlayer = player;
+  if (!JoinNodes(s)) TurnAwaySecondSession(s);
   d.DoorColor(kBlack);
   while (ScanMessages(s)) {
   }
   ShowProposals(s);
   do {
+    CatchUp(s);
     ShowMainMenu(s);
     DispatchCommand(s);
   } while (!s.QuitFlag);

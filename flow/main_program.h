@@ -12,6 +12,12 @@ inline const char* const kConfigFile = "MOSSGATE.CFG";
 inline const char* const kGameInUse = "MossGate is being played on another node right now.";
 inline const char* const kTryAgainLater = "Please try again in a few minutes.";
 
+// Line 7 of MOSSGATE.CFG: this word there turns shared play off, so that
+// one caller at a time plays and a second node is turned away.
+inline const char* const kSinglePlayWord = "SINGLE";
+inline const char* const kMaintenanceElsewhere = "Another node is updating the game, Please wait...";
+inline const char* const kCommanderGone = "Your commander is no longer in this game.";
+
 int RunProgram(Platform& platform);
 // The same on a session made by the caller (tests look at it afterwards).
 int RunProgram(Session& s);
@@ -19,5 +25,13 @@ int RunProgram(Session& s);
 void SessionSetup(Session& s);
 void ShowTitle(Session& s);
 void DailyCheck(Session& s);
+// Shared play: runs the daily maintenance when this node is the first to
+// see the new day (the others wait for it and reload); true when it ran.
+bool SharedDailyCheck(Session& s);
+// Shared play, before each main menu: what other nodes did, the new day,
+// the end of a commander destroyed meanwhile, new messages.
+void CatchUp(Session& s);
+// Whether shared play is on for the game folder (MOSSGATE.CFG line 7).
+bool SharedPlayConfigured(Files& files);
 
 }  // namespace mossgate

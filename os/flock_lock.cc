@@ -1,7 +1,9 @@
 #include "os/flock_lock.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,6 +34,30 @@ int FlockLock::TryLock() {
   }
   fd_ = fd;
   return 0;
+}
+
+int FlockLock::Lock(int wait_ms) {
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  long pause_us = 100;
+  for (;;) {
+    int err = TryLock();
+    if (err != EWOULDBLOCK) return err;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long waited_ms = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (waited_ms >= wait_ms) return ETIMEDOUT;
+    timespec pause{0, pause_us * 1000};
+    nanosleep(&pause, nullptr);
+    if (pause_us < 4000) pause_us *= 2;
+  }
+}
+
+int PosixProcesses::Self() { return static_cast<int>(getpid()); }
+
+bool PosixProcesses::Running(int id) {
+  if (id <= 0) return false;
+  return kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;
 }
 
 }  // namespace mossgate

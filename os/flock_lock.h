@@ -9,8 +9,6 @@
 
 namespace mossgate {
 
-inline const char* const kLockFile = "MOSSGATE.LCK";
-
 class FlockLock : public GameLock {
  public:
   explicit FlockLock(std::string path = kLockFile) : path_(std::move(path)) {}
@@ -22,11 +20,22 @@ class FlockLock : public GameLock {
   // would let a third run lock a new file while the first still holds the
   // old one.
   int TryLock() override;
+  // Waits without spinning: the pause between tries grows from a tenth of
+  // a millisecond to a few, so a short hold is met at once and a long one
+  // costs a few wake-ups a second.
+  int Lock(int wait_ms) override;
   void Unlock() override;
 
  private:
   std::string path_;
   int fd_ = -1;
+};
+
+// Processes by their id; a zombie or a process of another user still runs.
+class PosixProcesses : public NodeProcesses {
+ public:
+  int Self() override;
+  bool Running(int id) override;
 };
 
 }  // namespace mossgate

@@ -1,10 +1,13 @@
-// One game at a time: several nodes of a BBS may start the door at once,
-// and two sessions that both load the game lose one another's play when
-// they save. The run that holds this lock owns the game files until the
-// process ends.
+// The game folder's lock. Several nodes of a BBS may start the door at
+// once; whoever changes the game holds this lock from reading the stored
+// game to writing it back, so that no node saves over another's move.
+// In shared play a node holds it for one command at a time; with shared
+// play off the run that holds it owns the game until the process ends.
 #pragma once
 
 namespace mossgate {
+
+inline const char* const kLockFile = "MOSSGATE.LCK";
 
 class GameLock {
  public:
@@ -13,9 +16,22 @@ class GameLock {
   // EWOULDBLOCK when another run does, otherwise the error number of the
   // failure. Held until Unlock or the end of the process.
   virtual int TryLock() = 0;
+  // Takes the lock, waiting at most wait_ms while another run holds it:
+  // 0, ETIMEDOUT when the wait ran out, otherwise the error number.
+  virtual int Lock(int wait_ms) = 0;
   // Gives the game up once it is stored: after it this run writes no game
-  // file, and the next caller need not wait while a slow line drains.
+  // file until it takes the lock again.
   virtual void Unlock() = 0;
+};
+
+// The processes that play: each node's own number, and whether another
+// node's process still runs (a node killed without a goodbye leaves its
+// entry in the registry behind).
+class NodeProcesses {
+ public:
+  virtual ~NodeProcesses() = default;
+  virtual int Self() = 0;
+  virtual bool Running(int id) = 0;
 };
 
 }  // namespace mossgate

@@ -7,9 +7,11 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "door/door.h"
+#include "state/file_changes.h"
 #include "state/game_state.h"
 #include "state/message_file.h"
 
@@ -17,12 +19,30 @@ namespace mossgate {
 
 class RandomSource;
 class GameLock;
+class NodeProcesses;
 
 // What the door needs from the outside, and what the game needs besides.
 struct Platform : DoorPlatform {
   RandomSource& random;
-  // Taken before the game is first loaded; none means one node only.
+  // None means one node only: no lock is taken and nothing is shared.
   GameLock* game_lock = nullptr;
+  // For the registry of the nodes that play; none leaves it out.
+  NodeProcesses* processes = nullptr;
+};
+
+// How long a node waits for another's command to be stored, and how long
+// a command may hold the game before the hold is logged as a fault.
+constexpr int kLockWaitMs = 30000;
+constexpr int kLockFaultMs = 3000;
+
+// The game's usual refusal of a move it cannot make.
+inline const char* const kCannotDoThat = "I`m sorry, but you cannot do that!";
+
+// A line of news from another node, in the colour it is told in.
+struct Notice {
+  PcColor colour = kWhite;
+  std::string text;
+  bool operator==(const Notice&) const = default;
 };
 
 struct Session {
@@ -47,11 +67,82 @@ struct Session {
   // Set while the login's scan shows the caller's messages.
   std::optional<MailScan> mail_scan;
 
+  // Shared play: other nodes play the same folder at the same time, and
+  // every change is stored by the command that makes it (Commit).
+  bool shared = false;
+  // What other nodes did that concerns this commander, since it was last told.
+  std::vector<Notice> news;
+
   Player& me() { return game.player(CurrentPlayer); }
   int Random(int n);
-  void Save() { SaveGame(game_files, game); }
-  // Saves the game and drops the mail of slots just cleared, together.
+  // Stores the whole game; in shared play every change is already stored.
+  void Save() {
+    if (!shared) SaveGame(game_files, game);
+  }
+  // Saves the game and drops the mail of slots just cleared, together; in
+  // shared play the commit it is part of stores both.
   void SaveDroppingMailOf(const std::set<int>& slots);
+
+  // Runs change on the stored game as it is now and stores what it
+  // changed: in shared play under the lock, after bringing game up to
+  // date with what other nodes stored, so change must check again what
+  // it relies on (the caller was asked on an older copy). change talks
+  // to nobody: a slow line must not hold the game. Without shared play it
+  // only runs change; so does a commit within another.
+  template <typename Change>
+  auto Commit(Change&& change) -> decltype(change());
+
+  // The lock, and the stored game brought into game when another node has
+  // changed it (with the news of it). In shared play only.
+  void HoldGame();
+  // Stores game when it differs from what was last stored or read, and
+  // gives the lock up.
+  void StoreAndRelease();
+  // Gives the lock up without storing (after a failure).
+  void ReleaseHold();
+  bool Holding() const { return locked_at_ >= 0; }
+  // Brings game up to date without changing anything.
+  void Refresh() {
+    Commit([] {});
+  }
+  // Reads the game at start-up, under the lock in shared play.
+  void LoadShared();
+  // While holding the game, after writing the game files directly (the
+  // daily maintenance does): reads them back as this node's own change.
+  void ReloadOwnWrite();
+
+ private:
+  bool ReloadIfChanged();
+  void ReadSeen();
+  // The stored bytes as this node last read or wrote them, and the game
+  // they hold: the news is what lies between that and a fresh read.
+  std::string seen_game_, seen_cloak_;
+  GameState known_;
+  int64_t locked_at_ = -1;
+  bool stray_logged_ = false;
+  // What a commit stores together with the game.
+  FileChanges pending_;
 };
+
+template <typename Change>
+auto Session::Commit(Change&& change) -> decltype(change()) {
+  // A commit inside another is part of it.
+  if (!shared || Holding()) return change();
+  HoldGame();
+  struct Release {
+    Session& s;
+    ~Release() {
+      if (s.Holding()) s.ReleaseHold();
+    }
+  } release{*this};
+  if constexpr (std::is_void_v<decltype(change())>) {
+    change();
+    StoreAndRelease();
+  } else {
+    auto result = change();
+    StoreAndRelease();
+    return result;
+  }
+}
 
 }  // namespace mossgate

@@ -147,6 +147,22 @@ std::string CloakBytes(const GameState& g) {
   return clk;
 }
 
+std::string GameFileBytes(const GameState& g) {
+  GameRecord rec;
+  rec.FromState(g);
+  return RecordBytes(rec);
+}
+
+uint32_t Generation(const GameState& g) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < 4; ++i) v |= uint32_t{g.Reserved[i]} << (8 * i);
+  return v;
+}
+
+void SetGeneration(GameState& g, uint32_t generation) {
+  for (size_t i = 0; i < 4; ++i) g.Reserved[i] = static_cast<uint8_t>(generation >> (8 * i));
+}
+
 void WriteGameRecord(Files& files, const GameRecord& record) {
   int err = files.Replace(kGameFile, RecordBytes(record));
   if (err != 0) FatalIoError(err, kGameFile);

@@ -202,6 +202,13 @@ void LoadGame(GameFiles& env, GameState& g);
 void SaveGame(GameFiles& env, const GameState& g);
 // The same changes for a commit that changes other files too.
 void AddGame(FileChanges& changes, const GameState& g);
+// The bytes SaveGame writes to MOSSGATE.DAT.
+std::string GameFileBytes(const GameState& g);
+
+// How many changes shared play has stored: a counter in the first four of
+// the reserved bytes, which a door without shared play passes through.
+uint32_t Generation(const GameState& g);
+void SetGeneration(GameState& g, uint32_t generation);
 
 struct DamagedGameFile {
   int error;  // EIO for a short file, else the read error

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cerrno>
+#include <set>
 
 #include "platform/game_lock.h"
 
@@ -23,7 +24,22 @@ class FakeLock : public GameLock {
     held = true;
     return 0;
   }
+  int Lock(int wait_ms) override {
+    (void)wait_ms;
+    int err = TryLock();
+    return err == EWOULDBLOCK ? ETIMEDOUT : err;
+  }
   void Unlock() override { held = false; }
+};
+
+// Processes for in-process tests: this node is `self`, and the others
+// listed in `running` still run.
+class FakeProcesses : public NodeProcesses {
+ public:
+  int self = 100;
+  std::set<int> running;
+  int Self() override { return self; }
+  bool Running(int id) override { return id == self || running.count(id) != 0; }
 };
 
 }  // namespace mossgate::testing

@@ -157,9 +157,10 @@ std::string Rig::Play(const std::string& keys, const std::function<void()>& f) {
   return TakeSent();
 }
 
-void Rig::WriteConfig(const std::string& drop_path, const std::string& type) {
-  files.files["MOSSGATE.CFG"] =
-      "TEST BBS\r\nTHE SYSOP\r\n" + drop_path + "\r\nHISCORE.TXT\r\nHISCORE.ANS\r\n" + type + "\r\n";
+void Rig::WriteConfig(const std::string& drop_path, const std::string& type, const std::string& play) {
+  files.files["MOSSGATE.CFG"] = "TEST BBS\r\nTHE SYSOP\r\n" + drop_path +
+                                "\r\nHISCORE.TXT\r\nHISCORE.ANS\r\n" + type + "\r\n" +
+                                (play.empty() ? "" : play + "\r\n");
 }
 
 std::string GapCom1(const std::string& name) {

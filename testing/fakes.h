@@ -250,7 +250,9 @@ class Rig {
   // ending the program, and gives back what the caller received.
   std::string Play(const std::string& keys, const std::function<void()>& f);
 
-  void WriteConfig(const std::string& drop_path = "DORINFO1.DEF", const std::string& type = "GAP");
+  // play is line 7 (none: shared play, as by default).
+  void WriteConfig(const std::string& drop_path = "DORINFO1.DEF", const std::string& type = "GAP",
+                   const std::string& play = "");
 };
 
 // ESC, for the ANSI sequences a test expects.

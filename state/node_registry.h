@@ -1,0 +1,33 @@
+// MOSSGATE.NOD, the nodes playing the game folder now: one text line per
+// node, "NODE PROCESS YYYY-MM-DD HH:MM PLAYER NAME", written whole under
+// the game lock. A node that ends takes its line out; the line of one that
+// was killed is dropped by the next node that finds its process gone.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace mossgate {
+
+class Files;
+
+inline const char* const kNodeFile = "MOSSGATE.NOD";
+
+struct NodeEntry {
+  int node = 0;
+  int process = 0;
+  std::string since;  // "YYYY-MM-DD HH:MM"
+  int player = 0;
+  std::string name;  // the player's UserName
+
+  bool operator==(const NodeEntry&) const = default;
+};
+
+// The entries of the file; a missing file or a damaged line gives none.
+std::vector<NodeEntry> ReadNodes(Files& files);
+// Replaces the file; the error number, or 0.
+int WriteNodes(Files& files, const std::vector<NodeEntry>& nodes);
+// The smallest node number from 1 that no entry has.
+int FreeNodeNumber(const std::vector<NodeEntry>& nodes);
+
+}  // namespace mossgate
