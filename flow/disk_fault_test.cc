@@ -55,7 +55,7 @@ struct Point {
   std::string keys;  // after the sysop question
   int status;        // the exit status
   std::string logged;
-  std::string told;  // on the sysop's shell
+  std::string told;     // on the sysop's shell
   bool shared = false;  // else one node at a time, with the game stored at the exit
 };
 

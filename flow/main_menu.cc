@@ -1,7 +1,11 @@
 #include "flow/main_menu.h"
 
+#include <cstdlib>
+#include <string>
+
 #include "conquest/conquest.h"
 #include "empire/empire.h"
+#include "flow/main_program.h"
 #include "scores/rankings.h"
 #include "session/lines.h"
 #include "session/menu.h"
@@ -12,6 +16,13 @@ namespace mossgate {
 void DispatchCommand(Session& s) {
   Door& d = s.door;
   std::string line = d.DoorReadCommand();
+  // The command is played on the game as it is now: on a new day's, and
+  // not at all for a commander another node has destroyed.
+  if (s.shared) {
+    s.Refresh();
+    SharedDailyCheck(s);
+    EndIfGone(s);
+  }
   char key = line.empty() ? '\0' : UpperCase(line.substr(0, 1))[0];
   switch (key) {
     case 'A': AllyMenu(s); break;
@@ -86,6 +97,27 @@ void ShowMainMenu(Session& s) {
   d.DoorColor(kLightCyan);
   WriteCoordinates(d, s.me().FleetX, s.me().FleetY);
   WritePromptTail(d);
+}
+
+// The commander was destroyed, or its slot emptied, by another node while
+// this one played: the caller hears it as at a login, and the session ends.
+void EndIfGone(Session& s) {
+  const Player& me = s.me();
+  if (me.UserName == s.LoginName && me.Alive != 0) return;
+  Door& d = s.door;
+  d.DoorNewLines(2);
+  if (me.UserName == s.LoginName) {
+    int killer = PlayerNumber(std::abs(int{me.FleetX}));
+    d.DoorColor(kLightCyan);
+    d.DoorWrite(" You have been killed by ");
+    d.DoorColor(kWhite);
+    d.DoorWriteLn(killer != 0 ? s.game.player(killer).Alias : std::string());
+  } else {
+    d.DoorColor(kLightCyan);
+    d.DoorWriteLn(kCommanderGone);
+  }
+  d.DoorNewLines(2);
+  d.DoorExit();
 }
 
 void ConfirmQuit(Session& s) {

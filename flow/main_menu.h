@@ -9,6 +9,11 @@ void ShowMainMenu(Session& s);
 // Reads one command and runs the action of its first character.
 void DispatchCommand(Session& s);
 void ConfirmQuit(Session& s);
+// Shared play: the commander was destroyed, or its slot emptied, by another
+// node while this one played; the caller hears it as at a login, and the
+// session ends. Nothing when the commander still plays.
+void EndIfGone(Session& s);
+inline const char* const kCommanderGone = "Your commander is no longer in this game.";
 void ShowHelp(Session& s);
 void ShowWinners(Session& s);
 

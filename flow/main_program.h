@@ -16,7 +16,6 @@ inline const char* const kTryAgainLater = "Please try again in a few minutes.";
 // one caller at a time plays and a second node is turned away.
 inline const char* const kSinglePlayWord = "SINGLE";
 inline const char* const kMaintenanceElsewhere = "Another node is updating the game, Please wait...";
-inline const char* const kCommanderGone = "Your commander is no longer in this game.";
 
 int RunProgram(Platform& platform);
 // The same on a session made by the caller (tests look at it afterwards).

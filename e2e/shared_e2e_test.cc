@@ -1,0 +1,375 @@
+// Several callers on one game folder at once, each a door process of its
+// own: what one node does reaches the others at their next command, a move
+// made stale by another node is refused, and nothing stored is lost.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game_dir.h"
+#include "pty_session.h"
+#include "stored_game.h"
+#include "temp_dir.h"
+
+namespace mossgate::e2e {
+namespace {
+
+size_t SectorAt(size_t base, int x, int y) {
+  return base + static_cast<size_t>(((x - 1) * 16 + (y - 1)) * 4);
+}
+
+void PutI32(std::string& dat, size_t off, int32_t v) {
+  for (int i = 0; i < 4; ++i)
+    dat[off + static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
+}
+void PutI16(std::string& dat, size_t off, int16_t v) {
+  dat[off] = static_cast<char>(static_cast<uint16_t>(v) & 0xFF);
+  dat[off + 1] = static_cast<char>(static_cast<uint16_t>(v) >> 8);
+}
+void PutName(std::string& dat, size_t off, const std::string& name) {
+  dat[off] = static_cast<char>(name.size());
+  dat.replace(off + 1, name.size(), name);
+}
+
+int Today() {
+  std::time_t now = std::time(nullptr);
+  return std::localtime(&now)->tm_mday;
+}
+
+struct Commander {
+  std::string name, alias;
+  int x, y;
+  int32_t fighters;
+};
+
+// The commanders as players 1, 2, ..., each on a home sector of its own
+// at (30 + n, 16) and with its fleet where given; the last maintenance ran
+// on last_day.
+std::string StoredGame(const std::vector<Commander>& commanders, int last_day) {
+  std::string dat(kRecordSize, '\0');
+  for (size_t p = 0; p < 99; ++p) {
+    dat[kAlly + p] = 100;
+    PutI16(dat, kTurnsLeft + 2 * p, 100);
+  }
+  for (size_t i = 0; i < commanders.size(); ++i) {
+    const Commander& c = commanders[i];
+    PutName(dat, kUserName + 36 * i, c.name);
+    PutName(dat, kAlias + 36 * i, c.alias);
+    PutI32(dat, kFighters + 4 * i, c.fighters);
+    PutI32(dat, kCredits + 4 * i, 1000);
+    dat[kFleetX + i] = static_cast<char>(c.x);
+    dat[kFleetY + i] = static_cast<char>(c.y);
+    dat[kAlive + i] = 1;
+    PutI32(dat, SectorAt(kOwner, 30 + static_cast<int>(i), 16), static_cast<int32_t>(i + 1));
+  }
+  PutI16(dat, kLastDay, static_cast<int16_t>(last_day));
+  return dat;
+}
+
+void InstallGame(const TempDir& dir, const std::vector<Commander>& commanders, int last_day = Today()) {
+  InstallConfig(dir, "Shared BBS");
+  dir.Write("MOSSGATE.ANS", "Welcome, commander.\r\n");
+  dir.Write("MOSSGATE.DAT", StoredGame(commanders, last_day));
+  dir.Write("MOSSGATE.CLK", std::string(99, '\0'));
+}
+
+// A caller on a node of its own: the door on its standard input and
+// output with the node's DOOR.SYS, so what the caller gets is one stream
+// of bytes; under faketime from `when` on if given (faketime runs the door
+// as its child, so a node to be killed runs without it).
+std::unique_ptr<PtySession> Node(const TempDir& dir, const std::string& name, const std::string& when = "") {
+  std::string node = "node-" + name;
+  std::filesystem::create_directories(dir.PathOf(node));
+  std::string drop;
+  for (int line = 1; line <= 21; ++line) {
+    const char* l = "x";
+    if (line == 1) l = "COM1:";
+    if (line == 2) l = "38400";
+    if (line == 19) l = "45";
+    if (line == 20) l = "GR";
+    if (line == 21) l = "24";
+    drop += (line == 10 ? name : std::string(l)) + "\n";
+  }
+  dir.Write(node + "/DOOR.SYS", drop);
+  std::vector<std::string> args = {"-D", node + "/DOOR.SYS"};
+  ProgramOptions o;
+  if (when.empty()) {
+    o.binary = MOSSGATE_BINARY;
+    o.args = args;
+    o.working_dir = dir.path();
+  } else {
+    o = UnderFaketime(when, MOSSGATE_BINARY, args, dir.path());
+  }
+  o.env.push_back({"MOSSGATE_COM1", "stdio"});
+  return std::make_unique<PtySession>(o);
+}
+
+// Each wait is for output after the last one's, never for what the screen
+// showed before: the nodes' steps are told apart in time.
+// Logs an enrolled commander in, up to the main menu's prompt.
+::testing::AssertionResult LogIn(PtySession& s) {
+  if (!s.ExpectOutput("Do you want the SysOp to View your game? (Y/N) "))
+    return ::testing::AssertionFailure() << s.Screen().Current().Text();
+  s.Send("y\r");
+  if (!s.ExpectOutput("Which: ")) return ::testing::AssertionFailure() << s.Screen().Current().Text();
+  return ::testing::AssertionSuccess();
+}
+
+// Answers prompts in turn (an empty one: the prompt already shown); fails
+// at the first that does not come.
+::testing::AssertionResult Steps(PtySession& s,
+                                 const std::vector<std::pair<std::string, std::string>>& steps) {
+  for (const auto& [prompt, keys] : steps) {
+    if (!prompt.empty() && !s.ExpectOutput(prompt)) {
+      return ::testing::AssertionFailure() << "no \"" << prompt << "\":\n" << s.Screen().Current().Text();
+    }
+    s.Send(keys);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+int Quit(PtySession& s) {
+  s.Send("q\r");
+  if (!s.ExpectOutput("Are you sure you want to quit? ")) return -1;
+  s.Send("y\r");
+  return s.Wait();
+}
+
+int32_t FleetFighters(const std::string& dat, int player) {
+  return StoredI32(dat, kFighters + 4 * static_cast<size_t>(player - 1));
+}
+
+TEST(SharedPlay, TwoFleetsFightOverOneSectorAndTheStaleAttackIsRefused) {
+  TempDir dir;
+  InstallGame(dir, {{"ANN", "ACE", 5, 5, 100}, {"BOB", "BOX", 5, 5, 100}});
+  std::string dat = dir.Read("MOSSGATE.DAT");
+  PutI32(dat, SectorAt(kSectorFighters, 5, 5), 3);
+  dir.Write("MOSSGATE.DAT", dat);
+
+  auto ann = Node(dir, "Ann"), bob = Node(dir, "Bob");
+  ASSERT_TRUE(LogIn(*ann));
+  ASSERT_TRUE(LogIn(*bob));
+  // Both are asked about the same neutral sector; Ann takes it first.
+  ASSERT_TRUE(Steps(*bob, {{"", "o\r"}, {"This is a Neutral Sector with 3 Fighters", ""}}));
+  ASSERT_TRUE(Steps(*ann, {{"", "o\r"},
+                           {"Do you want to Occupy this sector? ", "y\r"},
+                           {" A]ttack,  R]etreat :", "a\r"},
+                           {"[CR = ALL] ", "\r"},
+                           {"Congratuations, you just got controll of the sector!", ""}}));
+  ASSERT_TRUE(Steps(*bob, {{"Do you want to Occupy this sector? ", "y\r"},
+                           {" A]ttack,  R]etreat :", "a\r"},
+                           {"[CR = ALL] ", "\r"},
+                           {"I`m sorry, but you cannot do that!", ""},
+                           {"Which: ", ""}}));
+  EXPECT_FALSE(bob->Screen().Current().Contains("Congratuations")) << bob->Screen().Current().Text();
+  EXPECT_TRUE(bob->Screen().Current().Contains("Sector Occupied by ACE")) << bob->Screen().Current().Text();
+
+  // Ann is asked to attack Bob's fleet, Bob moves on meanwhile.
+  ASSERT_TRUE(Steps(
+      *ann, {{"Which: ", "f\r"}, {"Do you want to Attack BOX ? ", "y\r"}, {" A]ttack,  R]etreat :", ""}}));
+  ASSERT_TRUE(Steps(*bob, {{"", "8"}, {"Sector: 5,6", ""}}));
+  ASSERT_TRUE(Steps(*ann, {{"", "a\r"},
+                           {"[CR = ALL] ", "\r"},
+                           {"Sorry, there aren`t any other players in this sector", ""},
+                           {"Which: ", ""}}));
+  EXPECT_EQ(Quit(*ann), 0);
+  EXPECT_EQ(Quit(*bob), 0);
+
+  dat = dir.Read("MOSSGATE.DAT");
+  EXPECT_EQ(StoredI32(dat, SectorAt(kOwner, 5, 5)), 1);
+  EXPECT_EQ(StoredI32(dat, SectorAt(kSectorFighters, 5, 5)), 0);
+  EXPECT_EQ(FleetFighters(dat, 2), 100) << "the refused attack cost Bob nothing";
+  EXPECT_LT(FleetFighters(dat, 1), 100);
+  EXPECT_GT(FleetFighters(dat, 1), 0);
+  EXPECT_EQ(static_cast<int>(dat[kFleetY + 1]), 6) << "Bob's move is kept beside Ann's sector";
+  EXPECT_FALSE(dir.Exists("MOSSGATE.ERR")) << dir.Read("MOSSGATE.ERR");
+}
+
+TEST(SharedPlay, ACommanderDestroyedWhileOnlineLearnsItAtTheNextCommand) {
+  TempDir dir;
+  InstallGame(dir, {{"ANN", "ACE", 7, 7, 500}, {"BOB", "BOX", 7, 7, 1}});
+  auto ann = Node(dir, "Ann"), bob = Node(dir, "Bob");
+  ASSERT_TRUE(LogIn(*ann));
+  ASSERT_TRUE(LogIn(*bob));
+  ASSERT_TRUE(Steps(*ann, {{"", "f\r"},
+                           {"Do you want to Attack BOX ? ", "y\r"},
+                           {" A]ttack,  R]etreat :", "a\r"},
+                           {"[CR = ALL] ", "\r"},
+                           {"Congratuations, you just Destroyed your Opponent", ""},
+                           {"Which: ", ""}}));
+  // Bob's next command is not played: he hears of the defeat and leaves.
+  ASSERT_TRUE(Steps(*bob, {{"", "8"}, {" You have been killed by ACE", ""}, {"Closing Door", ""}}));
+  EXPECT_EQ(bob->Wait(), 0);
+  EXPECT_EQ(Quit(*ann), 0);
+
+  std::string dat = dir.Read("MOSSGATE.DAT");
+  EXPECT_EQ(dat[kAlive + 1], 0);
+  EXPECT_EQ(static_cast<int8_t>(dat[kFleetX + 1]), -1);
+  EXPECT_EQ(StoredI32(dat, SectorAt(kOwner, 31, 16)), 1) << "Bob's sector went to Ann";
+  EXPECT_EQ(StoredI32(dat, kCredits), 2000);
+  EXPECT_FALSE(dir.Exists("MOSSGATE.ERR")) << dir.Read("MOSSGATE.ERR");
+}
+
+TEST(SharedPlay, MessagesAndProposalsCrossAndShowBeforeTheNextMenu) {
+  TempDir dir;
+  InstallGame(dir, {{"ANN", "ACE", 3, 3, 100}, {"BOB", "BOX", 9, 9, 100}, {"CID", "COG", 12, 12, 100}});
+  auto ann = Node(dir, "Ann"), bob = Node(dir, "Bob"), cid = Node(dir, "Cid");
+  ASSERT_TRUE(LogIn(*ann));
+  ASSERT_TRUE(LogIn(*bob));
+  ASSERT_TRUE(LogIn(*cid));
+
+  // Ann and Cid write to Bob at the same time, Bob to Ann; the editors
+  // hold nothing.
+  auto write_to = [](PtySession& s, const std::string& number, const std::string& text) {
+    return Steps(s, {{"", "e\r"},
+                     {"Enter # of player to send message to: ", number + "\r"},
+                     {" 1: ", text + "\r"},
+                     {" 2: ", "\r"},
+                     {"[A]bort, [S]ave: ", "s\r"},
+                     {"Message Saved...", ""}});
+  };
+  ASSERT_TRUE(Steps(*ann, {{"", "e\r"}, {"Enter # of player to send message to: ", "2\r"}, {" 1: ", ""}}));
+  ASSERT_TRUE(write_to(*cid, "2", "From Cid with love"));
+  ASSERT_TRUE(write_to(*bob, "1", "Hello Ann"));
+  // Cid's message waits for Bob: he sees it before his next menu.
+  ASSERT_TRUE(Steps(
+      *bob, {{"Message From COG", ""}, {"From Cid with love", ""}, {"Press any key", " "}, {"Which: ", ""}}));
+  ASSERT_TRUE(Steps(
+      *ann, {{"", "Hello Bob\r"}, {" 2: ", "\r"}, {"[A]bort, [S]ave: ", "s\r"}, {"Message Saved...", ""}}));
+  ASSERT_TRUE(
+      Steps(*ann, {{"Message From BOX", ""}, {"Hello Ann", ""}, {"Press any key", " "}, {"Which: ", ""}}));
+
+  // Bob proposes to Ann while she is at her menu, and hears from her meanwhile.
+  ASSERT_TRUE(Steps(*bob, {{"", "a\r"},
+                           {"Ally Menu:", "a\r"},
+                           {"<Number>: ", "1\r"},
+                           {"You have just proposed an Alliance with ACE", ""},
+                           {"Ally Menu:", "q\r"},
+                           {"Message From ACE", ""},
+                           {"Hello Bob", ""},
+                           {"Press any key", " "},
+                           {"Which: ", ""}}));
+  ASSERT_TRUE(Steps(*ann, {{"", "s\r"}, {"BOX has Proposed an Aliance with you.", ""}, {"Which: ", ""}}));
+
+  // Ann accepts; Bob hears of it.
+  ASSERT_TRUE(Steps(*ann, {{"", "a\r"}, {"do you accept? ", "y\r"}, {"Ally Menu:", "q\r"}, {"Which: ", ""}}));
+  ASSERT_TRUE(Steps(*bob, {{"", "s\r"}, {"ACE has Accepted your Aliance!", ""}, {"Which: ", ""}}));
+  EXPECT_EQ(Quit(*ann), 0);
+  EXPECT_EQ(Quit(*bob), 0);
+  EXPECT_EQ(Quit(*cid), 0);
+
+  std::string dat = dir.Read("MOSSGATE.DAT");
+  EXPECT_EQ(dat[kAlly], 2);
+  EXPECT_EQ(dat[kAlly + 1], 1);
+  // Every message was shown and taken out once, none lost on the way.
+  EXPECT_EQ(dir.Read("MOSSGATE.MSG"), "");
+  EXPECT_FALSE(dir.Exists("MOSSGATE.ERR")) << dir.Read("MOSSGATE.ERR");
+}
+
+TEST(SharedPlay, ANewDayWhileThreeNodesPlayIsMaintainedOnceByTheFirstToSeeIt) {
+  ASSERT_EQ(access(kFaketime, X_OK), 0) << "faketime is missing: run scripts/ensure-deps.sh";
+  TempDir dir;
+  InstallGame(dir, {{"ANN", "ACE", 3, 3, 100}, {"BOB", "BOX", 9, 9, 100}, {"CID", "COG", 12, 12, 100}}, 14);
+  std::vector<std::unique_ptr<PtySession>> nodes;
+  const char* names[] = {"Ann", "Bob", "Cid"};
+  for (const char* name : names) {
+    nodes.push_back(Node(dir, name, "2026-03-14 23:59:57"));
+    ASSERT_TRUE(LogIn(*nodes.back()));
+    ASSERT_TRUE(Steps(*nodes.back(), {{"", "8"}, {"Which: ", ""}}));
+  }
+  EXPECT_EQ(StoredU16(dir.Read("MOSSGATE.DAT"), kLastDay), 14);
+  // Past midnight each node's next command finds the new day.
+  sleep(4);
+  for (auto& n : nodes) n->Send("8");
+  int maintained = 0;
+  for (auto& n : nodes) {
+    ASSERT_TRUE(n->ExpectOutput("Sector: ")) << n->Screen().Current().Text();
+    ASSERT_TRUE(n->ExpectOutput("Which: ")) << n->Screen().Current().Text();
+    if (n->PlainOutput().find("Running Daily Maintenance Program..") != std::string::npos) ++maintained;
+  }
+  EXPECT_EQ(maintained, 1);
+  std::string dat = dir.Read("MOSSGATE.DAT");
+  EXPECT_EQ(StoredU16(dat, kLastDay), 15);
+  // A fresh day of turns for all, less the move each made after it.
+  for (int p = 0; p < 3; ++p) EXPECT_EQ(StoredI16(dat, kTurnsLeft + 2 * static_cast<size_t>(p)), 199) << p;
+  for (auto& n : nodes) EXPECT_EQ(Quit(*n), 0);
+  EXPECT_FALSE(dir.Exists("MOSSGATE.ERR")) << dir.Read("MOSSGATE.ERR");
+}
+
+// Takes the game lock in a child process, as a node in the middle of a
+// command does, until the child is killed.
+pid_t HoldTheLockInAChild(const TempDir& dir) {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(ready[0]);
+    int fd = open(dir.PathOf("MOSSGATE.LCK").c_str(), O_RDONLY | O_CREAT, 0644);
+    char ok = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+    if (write(ready[1], &ok, 1) != 1) _exit(2);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char ok = 0;
+  if (read(ready[0], &ok, 1) != 1 || ok != 'y') pid = -1;
+  close(ready[0]);
+  return pid;
+}
+
+TEST(SharedPlay, ANodeKilledWhileItHoldsTheLockStopsNobody) {
+  TempDir dir;
+  InstallGame(dir, {{"ANN", "ACE", 3, 3, 100}, {"BOB", "BOX", 9, 9, 100}});
+  auto ann = Node(dir, "Ann"), bob = Node(dir, "Bob");
+  ASSERT_TRUE(LogIn(*ann));
+  ASSERT_TRUE(LogIn(*bob));
+  EXPECT_NE(dir.Read("MOSSGATE.NOD").find(" 2 BOB"), std::string::npos) << dir.Read("MOSSGATE.NOD");
+
+  // Bob's node dies without a goodbye; a stuck holder of the lock too.
+  bob->Signal(SIGKILL);
+  EXPECT_EQ(bob->Wait(), 128 + SIGKILL);
+  pid_t holder = HoldTheLockInAChild(dir);
+  ASSERT_GT(holder, 0);
+  ann->Send("8");
+  EXPECT_FALSE(ann->ExpectOutput("Sector: 3,4", Millis(500))) << "the move waits for the lock";
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  ASSERT_TRUE(ann->ExpectOutput("Sector: 3,4")) << ann->Screen().Current().Text();
+
+  // The dead node's entry goes; Bob may come back.
+  ASSERT_TRUE(Steps(*ann, {{"Which: ", "u\r"}, {"Commanders Online Now:", ""}, {"Which: ", ""}}));
+  std::string listed = ann->PlainOutput();
+  EXPECT_EQ(listed.find("BOX", listed.find("Commanders Online Now:")), std::string::npos) << listed;
+  auto again = Node(dir, "Bob");
+  ASSERT_TRUE(LogIn(*again));
+  EXPECT_EQ(Quit(*again), 0);
+  EXPECT_EQ(Quit(*ann), 0);
+  EXPECT_EQ(StoredI16(dir.Read("MOSSGATE.DAT"), kTurnsLeft), 99);
+  EXPECT_EQ(dir.Read("MOSSGATE.NOD"), "") << "every node that ended took its line out";
+}
+
+TEST(SharedPlay, ASecondSessionOfTheSamePlayerIsTurnedAway) {
+  TempDir dir;
+  InstallGame(dir, {{"ANN", "ACE", 3, 3, 100}});
+  auto first = Node(dir, "Ann"), second = Node(dir, "Ann");
+  ASSERT_TRUE(LogIn(*first));
+  ASSERT_TRUE(Steps(*second, {{"Do you want the SysOp to View your game? (Y/N) ", "y\r"},
+                              {"You are already playing MossGate on another node.", ""},
+                              {"Closing Door", ""}}));
+  EXPECT_EQ(second->Wait(), 0);
+  // The first session plays on, unharmed.
+  ASSERT_TRUE(Steps(*first, {{"", "8"}, {"Sector: 3,4", ""}}));
+  EXPECT_EQ(Quit(*first), 0);
+  EXPECT_EQ(StoredI16(dir.Read("MOSSGATE.DAT"), kTurnsLeft), 99);
+}
+
+}  // namespace
+}  // namespace mossgate::e2e
