@@ -17,18 +17,16 @@ void SerialDriver::Queue::Put(uint8_t b) {
 }
 
 void SerialDriver::Queue::Put(std::string_view bytes) {
-  const int n = static_cast<int>(bytes.size());
-  if (n == 0) return;
-  const int first = std::min(n, kQueueSize + 1 - head);
-  std::memcpy(&data[head], bytes.data(), static_cast<size_t>(first));
-  head += n;
-  if (first < n) {
-    std::memcpy(&data[1], bytes.data() + first, static_cast<size_t>(n - first));
-    head -= kQueueSize;
-  } else if (head > kQueueSize) {
-    head = 1;
+  // The runs the door hands over are mostly a few bytes long, too short
+  // for a call of memcpy to pay; the index stays apart from the members so
+  // it need not be loaded again for every byte.
+  int at = head;
+  for (char b : bytes) {
+    data[at] = static_cast<uint8_t>(b);
+    at = at == kQueueSize ? 1 : at + 1;
   }
-  count += n;
+  head = at;
+  count += static_cast<int>(bytes.size());
 }
 
 uint8_t SerialDriver::Queue::Take() {
