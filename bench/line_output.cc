@@ -15,10 +15,12 @@
 //
 // Per line it prints the door's throughput and `cat` of the very bytes the
 // caller received over a new line of the same kind (the median of five),
-// and their ratio; the most the door could carry from its own processor
-// time; the door's write/send and poll calls per screen (from
-// the counting wrapper libsyscall_counter.so, loaded with LD_PRELOAD); its
-// processor time per screen; its writes and, on TCP, the segments that
+// and their ratio; a copy of the same bytes that keeps to the line's
+// limits (CopyWithinTheLimits) and its ratio to cat; the most the door
+// could carry from its own processor time; the door's write/send, poll,
+// read/recv and ioctl calls per screen (from the counting wrapper
+// libsyscall_counter.so, loaded with LD_PRELOAD); its processor time per
+// screen; its writes and, on TCP, the segments that
 // carried data per map view; the time from a key's arrival to its echo
 // (from writing the key to reading the echo, median and 99th percentile);
 // and the door's peak memory before it quits (VmHWM). Every figure is the
@@ -36,16 +38,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "bench/counter/syscall_counter.h"
+#include "door/serial/serial_driver.h"
+#include "os/output_gauge.h"
+#include "os/socket_device.h"
 
 namespace {
 
@@ -234,15 +241,16 @@ unsigned DataSegments(int fd) {
 }
 
 struct Counts {
-  uint64_t writes = 0, polls = 0;
+  uint64_t writes = 0, polls = 0, reads = 0, ioctls = 0;
   static Counts Of(const SyscallCounts* c) {
-    return c ? Counts{c->writes.load(), c->polls.load()} : Counts{};
+    return c ? Counts{c->writes.load(), c->polls.load(), c->reads.load(), c->ioctls.load()} : Counts{};
   }
 };
 
 struct Result {
-  double door_mbs = 0, copy_mbs = 0;
-  double writes_per_screen = 0, polls_per_screen = 0, bytes_per_screen = 0, cpu_ms_per_screen = 0;
+  double door_mbs = 0, copy_mbs = 0, limited_mbs = 0;
+  double writes_per_screen = 0, polls_per_screen = 0, reads_per_screen = 0, ioctls_per_screen = 0;
+  double bytes_per_screen = 0, cpu_ms_per_screen = 0;
   double writes_per_map = 0, segments_per_map = -1;
   double echo_median_us = 0, echo_p99_us = 0;
   long max_rss_kb = 0;
@@ -303,9 +311,10 @@ double Percentile(std::vector<double> v, double p) {
   return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
 }
 
-// `cat` of the bytes over a new line of the kind: MB/s from its start to
-// the last byte on the caller's side.
-double PlainCopy(const Kind& kind, const fs::path& file, size_t size) {
+// A copy of the bytes over a new line of the kind, by a child that gets
+// the line as its standard output: MB/s from its start to the last byte on
+// the caller's side, the median of five.
+double Copy(const Kind& kind, size_t size, const std::function<void()>& child) {
   std::vector<double> rates;
   for (int run = 0; run < 5; ++run) {
     Line line = kind.make();
@@ -313,7 +322,7 @@ double PlainCopy(const Kind& kind, const fs::path& file, size_t size) {
     pid_t pid = fork();
     if (pid == 0) {
       dup2(line.CopyTarget(), 1);
-      execlp("cat", "cat", file.c_str(), static_cast<char*>(nullptr));
+      child();
       _exit(127);
     }
     std::vector<char> buf(65536);
@@ -333,6 +342,33 @@ double PlainCopy(const Kind& kind, const fs::path& file, size_t size) {
   return Percentile(rates, 0.5);
 }
 
+// A plain copy of the file to standard output that keeps to the line's
+// limits as the driver does: no write bigger than one the door makes (the
+// queue, or on a socket the piece the device gathers), and no more held on
+// the line than the driver lets it hold, where the line can tell. It looks
+// at the line again and again instead of waiting, and does nothing else:
+// no door under those limits carries more.
+[[noreturn]] void CopyWithinTheLimits(const fs::path& file, size_t piece) {
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  mossgate::OutputGauge gauge;
+  gauge.Open(1);
+  const int limit = mossgate::SerialDriver::kHeldLimit;
+  size_t at = 0;
+  while (at < bytes.size()) {
+    size_t n = std::min(piece, bytes.size() - at);
+    if (gauge.CanTell()) {
+      int held = gauge.Held();
+      if (held >= limit) continue;
+      n = std::min(n, static_cast<size_t>(limit - held));
+    }
+    ssize_t w = write(1, bytes.data() + at, n);
+    if (w < 0 && errno != EINTR && errno != EAGAIN) _exit(1);
+    if (w > 0) at += static_cast<size_t>(w);
+  }
+  _exit(0);
+}
+
 Result Measure(const Kind& kind, const std::string& binary, const std::string& counter, long screens) {
   fs::path dir = fs::temp_directory_path() / ("mossgate-line-" + std::to_string(getpid()));
   fs::remove_all(dir);
@@ -347,6 +383,7 @@ Result Measure(const Kind& kind, const std::string& binary, const std::string& c
   bool counted = !counter.empty() && fs::exists(counter);
 
   Line line = kind.make();
+  const bool on_socket = line.door_socket >= 0;
   std::string com1 = DropFiles(dir, line);
   pid_t pid = Start(binary, dir, line, com1, counted ? counter : "", count_file);
   if (pid < 0) Fail("cannot start the door");
@@ -387,6 +424,8 @@ Result Measure(const Kind& kind, const std::string& binary, const std::string& c
   r.cpu_ms_per_screen = cpu * 1000 / n;
   r.writes_per_screen = counted ? static_cast<double>(c1.writes - c0.writes) / n : -1;
   r.polls_per_screen = counted ? static_cast<double>(c1.polls - c0.polls) / n : -1;
+  r.reads_per_screen = counted ? static_cast<double>(c1.reads - c0.reads) / n : -1;
+  r.ioctls_per_screen = counted ? static_cast<double>(c1.ioctls - c0.ioctls) / n : -1;
 
   // Map views alone.
   const long maps = 100;
@@ -431,7 +470,10 @@ Result Measure(const Kind& kind, const std::string& binary, const std::string& c
 
   fs::path copy = dir / "screens";
   std::ofstream(copy, std::ios::binary) << bytes;
-  r.copy_mbs = PlainCopy(kind, copy, bytes.size());
+  r.copy_mbs =
+      Copy(kind, bytes.size(), [&] { execlp("cat", "cat", copy.c_str(), static_cast<char*>(nullptr)); });
+  const size_t piece = on_socket ? mossgate::SocketDevice::kGatherBytes : mossgate::SerialDriver::kQueueSize;
+  r.limited_mbs = Copy(kind, bytes.size(), [&] { CopyWithinTheLimits(copy, piece); });
   if (mapped != MAP_FAILED) munmap(mapped, sizeof(SyscallCounts));
   fs::remove_all(dir);
   return r;
@@ -473,39 +515,45 @@ int main(int argc, char** argv) {
       "medians of %d runs\n\n",
       binary.c_str(), screens, runs);
   std::printf(
-      "| line | door MB/s | cat MB/s | ratio | CPU-bound MB/s | writes/screen | polls/screen | bytes/screen "
-      "| CPU us/screen | writes/map view | TCP segments/map view | echo median us | echo p99 us | peak RSS "
-      "KB |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+      "| line | door MB/s | cat MB/s | ratio | limited copy MB/s | its ratio | CPU-bound MB/s | "
+      "writes/screen "
+      "| polls/screen | reads/screen | ioctls/screen | bytes/screen | CPU us/screen | writes/map view "
+      "| TCP segments/map view | echo median us | echo p99 us | peak RSS KB |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   for (size_t k = 0; k < std::size(kKinds); ++k) {
-    auto median = [&](double (*field)(const Result&)) {
+    std::string row = std::string("| ") + kKinds[k].name;
+    auto column = [&](double (*field)(const Result&), const char* format) {
       std::vector<double> v;
       for (const Result& r : results[k]) v.push_back(field(r));
-      return Median(v);
+      row += " | " + Figure(Median(v), format);
     };
-    std::printf(
-        "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", kKinds[k].name,
-        Figure(median([](const Result& r) { return r.door_mbs; }), "%.1f").c_str(),
-        Figure(median([](const Result& r) { return r.copy_mbs; }), "%.0f").c_str(),
-        Figure(median([](const Result& r) { return r.door_mbs / r.copy_mbs; }), "%.3f").c_str(),
-        Figure(median([](const Result& r) { return r.bytes_per_screen / r.cpu_ms_per_screen / 1000; }),
-               "%.0f")
-            .c_str(),
-        Figure(median([](const Result& r) { return r.writes_per_screen; }), "%.1f").c_str(),
-        Figure(median([](const Result& r) { return r.polls_per_screen; }), "%.1f").c_str(),
-        Figure(median([](const Result& r) { return r.bytes_per_screen; }), "%.0f").c_str(),
-        Figure(median([](const Result& r) { return r.cpu_ms_per_screen * 1000; }), "%.0f").c_str(),
-        Figure(median([](const Result& r) { return r.writes_per_map; }), "%.1f").c_str(),
-        Figure(median([](const Result& r) { return r.segments_per_map; }), "%.1f").c_str(),
-        Figure(median([](const Result& r) { return r.echo_median_us; }), "%.0f").c_str(),
-        Figure(median([](const Result& r) { return r.echo_p99_us; }), "%.0f").c_str(),
-        Figure(median([](const Result& r) { return static_cast<double>(r.max_rss_kb); }), "%.0f").c_str());
+    column([](const Result& r) { return r.door_mbs; }, "%.1f");
+    column([](const Result& r) { return r.copy_mbs; }, "%.0f");
+    column([](const Result& r) { return r.door_mbs / r.copy_mbs; }, "%.3f");
+    column([](const Result& r) { return r.limited_mbs; }, "%.0f");
+    column([](const Result& r) { return r.limited_mbs / r.copy_mbs; }, "%.3f");
+    column([](const Result& r) { return r.bytes_per_screen / r.cpu_ms_per_screen / 1000; }, "%.0f");
+    column([](const Result& r) { return r.writes_per_screen; }, "%.1f");
+    column([](const Result& r) { return r.polls_per_screen; }, "%.1f");
+    column([](const Result& r) { return r.reads_per_screen; }, "%.1f");
+    column([](const Result& r) { return r.ioctls_per_screen; }, "%.1f");
+    column([](const Result& r) { return r.bytes_per_screen; }, "%.0f");
+    column([](const Result& r) { return r.cpu_ms_per_screen * 1000; }, "%.0f");
+    column([](const Result& r) { return r.writes_per_map; }, "%.1f");
+    column([](const Result& r) { return r.segments_per_map; }, "%.1f");
+    column([](const Result& r) { return r.echo_median_us; }, "%.0f");
+    column([](const Result& r) { return r.echo_p99_us; }, "%.0f");
+    column([](const Result& r) { return static_cast<double>(r.max_rss_kb); }, "%.0f");
+    std::printf("%s |\n", row.c_str());
   }
   std::printf(
       "\nTargets: ratio at least 0.25; writes/screen at most bytes/screen / 256 + 1; at most 3 TCP segments "
       "a "
-      "map view; echo median under 1000 us. CPU-bound MB/s is bytes/screen over CPU/screen: the most the "
-      "door "
-      "could carry on a line that cost nothing.\n");
+      "map view; echo median under 1000 us. The limited copy writes the same bytes in pieces no bigger than "
+      "the door's (%d bytes, %zu on a socket) and never lets the line hold more than %d bytes where it can "
+      "tell, looking again instead of waiting: the most any door within those limits could carry. CPU-bound "
+      "MB/s is bytes/screen over CPU/screen: the most the door could carry on a line that cost nothing.\n",
+      mossgate::SerialDriver::kQueueSize, mossgate::SocketDevice::kGatherBytes,
+      mossgate::SerialDriver::kHeldLimit);
   return 0;
 }
