@@ -129,11 +129,15 @@ void SerialDriver::Receive(uint8_t b) {
 }
 
 void SerialDriver::ReceiveStep() {
+  // The batch beyond the room is what a full queue drops; in it the
+  // caller's XOFF and Ctrl-K still act.
   uint8_t batch[kReadBatch];
-  for (;;) {
-    int n = device_->ReadSome(batch, sizeof batch);
+  for (int left = kQueueSize - rx_.count + kReadBatch; left > 0;) {
+    int want = std::min(left, kReadBatch);
+    int n = device_->ReadSome(batch, static_cast<size_t>(want));
     for (int i = 0; i < n; ++i) Receive(batch[i]);
-    if (n < kReadBatch) return;
+    if (n < want) return;
+    left -= n;
   }
 }
 

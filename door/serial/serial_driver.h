@@ -6,7 +6,9 @@
 // byte the device has received and feeding the transmitter while it can
 // take more, runs as a pass from the calls into the driver: the test for a
 // waiting byte, the pacing delays, the driver's own waits, and sending. A
-// pass reads what the device has received in batches and hands the device
+// pass reads what the device has received in batches, no more than the
+// receive queue has room for and one batch besides, so a caller who sends
+// without pause cannot keep the door in one pass; and it hands the device
 // as much of the queue as it can take in one write, so a screen leaves in
 // a few runs rather than a byte at a time: after the first few writes since
 // the door last waited, or while the line still holds earlier output, sent
@@ -124,7 +126,8 @@ class SerialDriver : public SerialPort {
   // step. more: the door is in the middle of its output (see WriteRuns).
   // Returns the bytes handed over.
   int Service(bool more = false);
-  // Reads in batches until the device has no more, and applies the XOFF,
+  // Reads in batches until the device has no more or the pass has read
+  // the room in the queue and one batch beyond, and applies the XOFF,
   // resume, Ctrl-K, 227 and queue-room rules to each byte in order.
   void ReceiveStep();
   void Receive(uint8_t b);

@@ -491,6 +491,24 @@ TEST_F(Driver, ReceivedBytesAreReadInBatchesAndTakenInOrder) {
   EXPECT_EQ(Received(), Text(300));
 }
 
+TEST_F(Driver, AFloodIsTakenAQueueAtATimeAndAFullQueueStillSeesXoff) {
+  driver.SerialOpen(1);
+  const int first = SerialDriver::kQueueSize + SerialDriver::kReadBatch;
+  dev.Type(std::string(first, 'a') + std::string(SerialDriver::kReadBatch - 1, 'b'));
+  dev.incoming.push_back(SerialDriver::kXoff);
+  dev.Type(std::string(5000, 'c'));
+  EXPECT_TRUE(driver.SerialCharWaiting());
+  EXPECT_EQ(driver.receive_queue().count, SerialDriver::kQueueSize);
+  EXPECT_EQ(dev.incoming.size(), 5000u + SerialDriver::kReadBatch)
+      << "the pass ended after the room and a batch";
+  // With the queue full the next pass takes one batch, drops its bytes and
+  // acts on the XOFF at its end.
+  driver.SerialSend('k');
+  EXPECT_EQ(dev.incoming.size(), 5000u);
+  EXPECT_TRUE(driver.paused());
+  EXPECT_EQ(dev.accepted, "");
+}
+
 TEST_F(Driver, CtrlKDiscardsWhatIsQueuedAndWhatTheDeviceHolds) {
   driver.SerialOpen(1);
   dev.keeps_output = true;
