@@ -22,7 +22,6 @@ const char kSysopShellSwitch[] = "MOSSGATE_SYSOP_SHELL";
 
 void Door::DoorChat() {
   if (!LocalDisplay) return;
-  LocalConsole& console = platform_.console;
   SerialPort& serial = platform_.serial;
   std::string word;
   bool sysop_last = true;
@@ -39,10 +38,10 @@ void Door::DoorChat() {
   DoorNewLines(2);
   while (!done) {
     bool idle = true;
-    if (console.KeyReady()) {
+    if (LocalKeyReady()) {
       idle = false;
-      int k = console.ReadKey();
-      if (k == 0) k = console.ReadKey();
+      int k = ReadLocalKey();
+      if (k == 0) k = ReadLocalKey();
       if (k == 27) {
         done = true;
       } else if (k == 13) {

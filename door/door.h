@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -65,6 +66,7 @@ struct DoorPlatform {
 class Door {
  public:
   explicit Door(DoorPlatform& platform);
+  ~Door();
   Door(const Door&) = delete;
   Door& operator=(const Door&) = delete;
 
@@ -155,6 +157,8 @@ class Door {
   static constexpr int kWaitSliceMs = 500;
   // How long the wait for a key gives the rest of an escape sequence.
   static constexpr int kEscapeWaitMs = 100;
+  // Sysop keys kept while the caller holds output; more are dropped.
+  static constexpr size_t kHeldLocalKeys = 64;
 
  private:
   enum class LineMode { kGetLine, kMax, kCommand };
@@ -172,6 +176,14 @@ class Door {
   bool CallerKeyWaiting();
   // Waits for the next key as the readers see it; checks time and idle.
   Key WaitKey();
+  // The line's watch while the caller holds output (SetWaitWatch): the
+  // time and idle limits end the session as the waits for a key would,
+  // and so does the sysop's F9; other local keys are kept for the readers.
+  // False once the session is ending.
+  bool WatchHeldOutput();
+  // The local keyboard, behind the keys the watch kept.
+  bool LocalKeyReady();
+  int ReadLocalKey();
   std::string ReadLineImpl(LineMode mode, int max_length);
   // Waits for any key and discards it (DoorPause, DoorMore).
   void WaitAnyKey();
@@ -184,6 +196,7 @@ class Door {
   DoorPlatform& platform_;
   Screen screen_;
   CallerKeys caller_keys_;
+  std::deque<int> local_keys_;  // taken by the watch, not read yet
   bool exiting_ = false;
 };
 

@@ -19,6 +19,11 @@ constexpr int kScanUp = 72;
 constexpr int kScanDown = 80;
 constexpr int kScanLeft = 75;
 constexpr int kScanRight = 77;
+// Clock minutes without activity that end the session.
+constexpr int kIdleMinutes = 4;
+
+// Clock minutes from one reading of the minute field to another.
+int MinutesFrom(int from, int to) { return to >= from ? to - from : to + 60 - from; }
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -110,22 +115,50 @@ bool Door::CallerKeyWaiting() {
   return caller_keys_.KeyReady();
 }
 
-Door::Key Door::WaitKey() {
+bool Door::LocalKeyReady() { return !local_keys_.empty() || platform_.console.KeyReady(); }
+
+int Door::ReadLocalKey() {
+  if (local_keys_.empty()) return platform_.console.ReadKey();
+  int k = local_keys_.front();
+  local_keys_.pop_front();
+  return k;
+}
+
+bool Door::WatchHeldOutput() {
+  if (exiting_) return false;
   LocalConsole& console = platform_.console;
+  while (console.KeyReady()) {
+    int k = console.ReadKey();
+    bool extended = k == 0;
+    if (extended) k = console.ReadKey();
+    if (extended && k == kScanF9) DoorExit();
+    if (local_keys_.size() + (extended ? 2 : 1) > kHeldLocalKeys) continue;
+    if (extended) local_keys_.push_back(0);
+    local_keys_.push_back(k);
+  }
+  // Only what ends the session acts here; a warning that leaves time to
+  // play waits for the next wait for a key, as it always has.
+  int now = platform_.clock.Minute();
+  if (MinutesLeft - MinutesFrom(LastTimeMinute, now) < 1) DoorCheckTime();
+  if (MinutesFrom(IdleReferenceMinute, now) >= kIdleMinutes) DoorCheckIdle();
+  return true;
+}
+
+Door::Key Door::WaitKey() {
   for (;;) {
     DoorCheckTime();
     DoorCheckIdle();
     bool from_line = CallerKeyWaiting();
-    if (from_line || console.KeyReady()) {
+    if (from_line || LocalKeyReady()) {
       Key key;
       if (from_line) key.code = caller_keys_.TakeKey();
       // A local key wins over the caller's key of the same pass.
-      if (console.KeyReady()) {
+      if (LocalKeyReady()) {
         key.local = true;
-        key.code = console.ReadKey();
+        key.code = ReadLocalKey();
         if (key.code == 0) {
           key.extended = true;
-          key.code = console.ReadKey();
+          key.code = ReadLocalKey();
           if (int arrow = ArrowForScan(key.code)) key.code = arrow;
         }
       }
@@ -224,8 +257,7 @@ void Door::DoorCheckTime() {
   CheckCarrier();
   int now = platform_.clock.Minute();
   if (now != LastTimeMinute) {
-    if (now < LastTimeMinute) now += 60;
-    MinutesLeft = Saturate16(int64_t{MinutesLeft} - (now - LastTimeMinute));
+    MinutesLeft = Saturate16(int64_t{MinutesLeft} - MinutesFrom(LastTimeMinute, now));
     if (MinutesLeft < 6) {
       DoorNewLines(1);
       DoorWrite("\a*** WARNING, ONLY ");
@@ -237,15 +269,12 @@ void Door::DoorCheckTime() {
     DoorWriteLn("\a*** YOU ARE OUT OF TIME ***");
     DoorExit();
   }
-  if (now >= 60) now -= 60;
   LastTimeMinute = now;
 }
 
 void Door::DoorCheckIdle() {
   IdleCheckMinute = platform_.clock.Minute();
-  int elapsed = IdleCheckMinute - IdleReferenceMinute;
-  if (elapsed < 0) elapsed += 60;
-  if (elapsed >= 4) {
+  if (MinutesFrom(IdleReferenceMinute, IdleCheckMinute) >= kIdleMinutes) {
     DoorWriteLn("*** KEYBOARD TIME EXPIRED ***");
     DoorExit();
   }

@@ -16,7 +16,11 @@ const char kEsc = 27;
 std::string_view Cut255(std::string_view text) { return text.substr(0, 255); }
 }  // namespace
 
-Door::Door(DoorPlatform& platform) : platform_(platform) {}
+Door::Door(DoorPlatform& platform) : platform_(platform) {
+  platform_.serial.SetWaitWatch([this] { return WatchHeldOutput(); });
+}
+
+Door::~Door() { platform_.serial.SetWaitWatch(nullptr); }
 
 int Door::PacingMs() const {
   // A view compares the length first: most speeds cost one compare.

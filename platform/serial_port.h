@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,12 @@ class SerialPort {
   virtual bool IsOpen() const = 0;
   // A pacing delay; the driver keeps moving bytes while it lasts.
   virtual void Delay(int ms) = 0;
+  // Run on every pass of SerialSend's wait for room, where the door's own
+  // waits for a key do not run: it may end the session by throwing, and
+  // says whether the door's limits still watch the wait. A wait no watch
+  // vouches for, or one made from within the watch, gives up once the
+  // line has taken nothing for a few seconds.
+  virtual void SetWaitWatch(std::function<bool()> watch) { (void)watch; }
   // Descriptor that becomes readable when the line has input, or -1.
   virtual int WaitFd() const { return -1; }
   // Why the last SerialOpen of port 1 or 2 opened nothing, for the error

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "door/serial/serial_driver.h"
 #include "platform/line_device.h"
 #include "testing/fakes.h"
 
@@ -92,6 +93,21 @@ class FakeLineDevice : public LineDevice {
  private:
   std::string saved_;
   int64_t ready_at_ = 0;
+};
+
+// Ways a line holds the driver's output while the carrier stays.
+struct OutputHold {
+  const char* name;
+  void (*hold)(FakeLineDevice&);
+};
+inline constexpr OutputHold kOutputHolds[] = {
+    {"XOFF never resumed", [](FakeLineDevice& d) { d.incoming.push_back(SerialDriver::kXoff); }},
+    {"clear-to-send off", [](FakeLineDevice& d) { d.cts = false; }},
+    {"a caller who stops reading",
+     [](FakeLineDevice& d) {
+       d.keeps_output = true;
+       d.held = SerialDriver::kHeldLimit;
+     }},
 };
 
 // Hands a device that the test keeps to a driver that wants to own one, so

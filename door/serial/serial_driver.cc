@@ -96,16 +96,20 @@ void SerialDriver::Attach(std::unique_ptr<LineDevice> device) {
   held_ = device_->HeldOutput();
   line_busy_ = held_ != 0;
   eager_left_ = kEagerWrites;
+  stuck_since_ = -1;
 }
 
 void SerialDriver::SerialClose() {
   if (!device_) return;
-  // The output still queued goes out while there is someone to get it.
+  // The output still queued goes out while there is someone to get it and
+  // the line takes it. A caller who holds XOFF or stops reading, or a modem
+  // holding clear-to-send off, loses the rest, what the device holds too.
   Service();
-  while (tx_.count > 0 && CarrierPresent()) {
+  while (tx_.count > 0 && CarrierPresent() && !Stalled()) {
     Block(kWaitSliceMs);
     Service();
   }
+  if (Stalled()) device_->DiscardOutput();
   device_->WakeWhenTransmitReady(false);
   device_->Close();
   device_.reset();
@@ -190,6 +194,11 @@ int SerialDriver::Service(bool more) {
   ReceiveStep();
   carrier_ = device_->CarrierDetect();
   int sent = TransmitStep(more);
+  if (sent > 0 || tx_.count == 0) {
+    stuck_since_ = -1;
+  } else if (stuck_since_ < 0) {
+    stuck_since_ = clock_.MonotonicMs();
+  }
   bool want = tx_.count > 0 && !paused_;
   if (want || watching_) device_->WakeWhenTransmitReady(want);
   watching_ = want;
@@ -201,11 +210,25 @@ void SerialDriver::Block(int timeout_ms) {
   if (device_) device_->WaitEvent(timeout_ms);
 }
 
+bool SerialDriver::Watched() {
+  if (!watch_ || in_watch_) return false;
+  struct Running {
+    bool& flag;
+    explicit Running(bool& f) : flag(f) { flag = true; }
+    ~Running() { flag = false; }
+  } running(in_watch_);
+  return watch_();
+}
+
+bool SerialDriver::Stalled() { return stuck_since_ >= 0 && clock_.MonotonicMs() - stuck_since_ >= kStallMs; }
+
 void SerialDriver::Throttle() {
-  // A caller who holds XOFF or a modem holding clear-to-send off keeps
-  // the sender here; a line that is gone ends the wait.
+  // A caller who holds XOFF or stops reading, or a modem holding
+  // clear-to-send off, keeps the sender here for as long as the door's
+  // limits allow; a line that is gone ends the wait.
   Service();
   while (tx_.count > kThrottleResume && CarrierPresent()) {
+    if (!Watched() && Stalled()) return;
     Block(kWaitSliceMs);
     Service();
   }
@@ -228,7 +251,8 @@ void SerialDriver::SerialSendRun(std::string_view bytes) {
     ptrdiff_t n = 1;
     if ((line_busy_ || eager_left_ == 0) && tx_.count < kRunBytes)
       n = std::min(end - next, ptrdiff_t{kRunBytes - tx_.count});
-    // Without a carrier a full queue has nowhere to go: the byte is lost.
+    // Without a carrier, or on a line that stalled, a full queue has
+    // nowhere to go: the byte is lost.
     if (tx_.count < kQueueSize) tx_.Put(std::string_view(next, static_cast<size_t>(n)));
     next += n;
     // Otherwise the byte gathers into a run.

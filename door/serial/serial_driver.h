@@ -55,6 +55,10 @@ class SerialDriver : public SerialPort {
   static constexpr int kEagerWrites = 4;
   // Received bytes taken from the device in one read.
   static constexpr int kReadBatch = 256;
+  // A wait for the line to take output that the door's watch does not
+  // vouch for gives up once the line has taken nothing for this long; so
+  // does the drain of SerialClose.
+  static constexpr int kStallMs = 3000;
   // The most output the device and the system may hold beyond the queue,
   // where the line can tell, so that the caller's XOFF and Ctrl-K act
   // within about a screen; on a line with a speed of its own no more than
@@ -89,6 +93,7 @@ class SerialDriver : public SerialPort {
   // Keeps the line moving for ms milliseconds; at once without a carrier,
   // since then there is nothing to pace.
   void Delay(int ms) override;
+  void SetWaitWatch(std::function<bool()> watch) override { watch_ = std::move(watch); }
   int WaitFd() const override { return device_ ? device_->Fd() : -1; }
   // The error number of the last device that would not open, or 0.
   int OpenError() const { return open_error_; }
@@ -135,8 +140,15 @@ class SerialDriver : public SerialPort {
   // took.
   int TransmitStep(bool more);
   void Block(int timeout_ms);
-  // The sender's wait while more than kThrottleStart bytes are pending.
+  // The sender's wait while more than kThrottleStart bytes are pending:
+  // until no more than kThrottleResume are, the line is gone, or a wait
+  // nobody watches stalls.
   void Throttle();
+  // Runs the door's watch, unless it is running already; whether it
+  // vouches for the wait.
+  bool Watched();
+  // Output has waited kStallMs or longer without the line taking a byte.
+  bool Stalled();
 
   Devices devices_;
   Clock& clock_;
@@ -150,6 +162,11 @@ class SerialDriver : public SerialPort {
   int held_ = 0;  // what it held then; -1 where it cannot tell
   int held_limit_ = kHeldLimit;
   bool watching_ = false;  // the device was asked to wake the wait for output
+  std::function<bool()> watch_;
+  bool in_watch_ = false;
+  // When the line last took nothing from a queue that held output; -1
+  // while it takes bytes or nothing waits.
+  int64_t stuck_since_ = -1;
   int open_error_ = 0;
   std::string open_failure_;
 };

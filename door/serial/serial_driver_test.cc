@@ -17,6 +17,8 @@ namespace {
 
 using testing::BorrowedLineDevice;
 using testing::FakeLineDevice;
+using testing::kOutputHolds;
+using testing::OutputHold;
 
 class Driver : public ::testing::Test {
  protected:
@@ -47,6 +49,13 @@ class Driver : public ::testing::Test {
                        nullptr},
                       dev.clock};
 };
+
+// Bytes that show their order: a long run of the alphabet from start on.
+std::string Text(size_t n, int start = 0) {
+  std::string t;
+  for (size_t i = 0; i < n; ++i) t.push_back(static_cast<char>('A' + (start + static_cast<int>(i)) % 26));
+  return t;
+}
 
 TEST(Queue, HoldsSixHundredBytesFirstInFirstOutRoundItsEnd) {
   SerialDriver::Queue q;
@@ -274,6 +283,102 @@ TEST_F(Driver, TheThrottleEndsWhenTheLineGoes) {
   }
 }
 
+TEST_F(Driver, AHeldLineThatNoWatchVouchesForGivesUpAfterAStallAndClosesAtOnce) {
+  for (const OutputHold& h : kOutputHolds) {
+    SCOPED_TRACE(h.name);
+    dev = FakeLineDevice{};
+    h.hold(dev);
+    driver.SerialOpen(1);
+    Send(std::string(511, 'x'));
+    driver.SerialSend('y');
+    EXPECT_GE(dev.clock.ms, SerialDriver::kStallMs);
+    EXPECT_LE(dev.clock.ms, SerialDriver::kStallMs + SerialDriver::kWaitSliceMs);
+    EXPECT_EQ(Pending(), 512);
+    // Stalled, the line gets no more waits: the queue fills and the rest
+    // is lost, and the close drops what is left.
+    const int waits = dev.waits;
+    Send(std::string(200, 'z'));
+    EXPECT_EQ(Pending(), 600);
+    driver.SerialClose();
+    EXPECT_EQ(dev.waits, waits);
+    EXPECT_EQ(dev.discards, 1) << "what the device holds goes too";
+    EXPECT_EQ(dev.closes, 1);
+    EXPECT_EQ(dev.accepted, "");
+  }
+}
+
+TEST_F(Driver, TheDoorsWatchKeepsAHeldWaitGoingUntilItEndsIt) {
+  struct Ended {};
+  int watched = 0, nested = 0;
+  bool inside = false;
+  // The caller resumes after two minutes: nothing was lost meanwhile.
+  driver.SetWaitWatch([&] {
+    ++watched;
+    return true;
+  });
+  dev.incoming.push_back(SerialDriver::kXoff);
+  driver.SerialOpen(1);
+  dev.on_wait = [this] {
+    if (dev.clock.ms == 120'000) dev.Type("r");
+  };
+  Send(std::string(511, 'x'));
+  driver.SerialSend('y');
+  EXPECT_EQ(dev.clock.ms, 120'000);
+  EXPECT_EQ(watched, 120'000 / SerialDriver::kWaitSliceMs);
+  EXPECT_EQ(dev.accepted, std::string(511, 'x') + "y");
+  EXPECT_EQ(Received(), "") << "the resuming byte is not passed on";
+
+  // Held again, the watch ends it at one minute; what it sends meanwhile,
+  // as the door's last warning, does not wait on the watch nor for long.
+  dev.incoming.push_back(SerialDriver::kXoff);
+  driver.SerialCharWaiting();
+  const int64_t held_at = dev.clock.ms;
+  driver.SetWaitWatch([&]() -> bool {
+    if (inside) ++nested;
+    if (dev.clock.ms - held_at < 60'000) return true;
+    inside = true;
+    Send("\a*** YOU ARE OUT OF TIME ***\r\n" + std::string(100, '!'));
+    inside = false;
+    throw Ended{};
+  });
+  EXPECT_THROW(Send(std::string(600, 'w')), Ended);
+  EXPECT_EQ(nested, 0);
+  EXPECT_EQ(dev.clock.ms - held_at, 60'000) << "the line had been stuck longer than a stall";
+  EXPECT_EQ(Pending(), 600);
+  driver.SerialClose();
+  EXPECT_EQ(dev.accepted, std::string(511, 'x') + "y");
+  EXPECT_EQ(dev.discards, 1);
+  EXPECT_EQ(dev.clock.ms - held_at, 60'000);
+}
+
+TEST_F(Driver, CloseDrainsASlowLineForAsLongAsItTakesBytesAndNoLonger) {
+  // 500 bytes at 10 ms a byte: longer than a stall, yet always moving.
+  driver.SerialOpen(1);
+  dev.ms_per_byte = 10;
+  const std::string text = Text(500);
+  Send(text);
+  driver.SerialClose();
+  EXPECT_EQ(dev.accepted, text);
+  EXPECT_GE(dev.clock.ms, 4990);
+  EXPECT_EQ(dev.discards, 0);
+
+  // The caller stops reading two seconds in.
+  dev = FakeLineDevice{};
+  driver.SerialOpen(1);
+  dev.ms_per_byte = 10;
+  dev.on_wait = [this] {
+    if (dev.clock.ms >= 2000) dev.ready = false;
+  };
+  Send(text);
+  driver.SerialClose();
+  EXPECT_LT(dev.accepted.size(), 210u);
+  EXPECT_EQ(dev.accepted, text.substr(0, dev.accepted.size()));
+  EXPECT_GE(dev.clock.ms, 2000 + SerialDriver::kStallMs);
+  EXPECT_LE(dev.clock.ms, 2000 + SerialDriver::kStallMs + SerialDriver::kWaitSliceMs);
+  EXPECT_EQ(dev.discards, 1);
+  EXPECT_EQ(dev.closes, 1);
+}
+
 TEST_F(Driver, ReadCharWaitsForAByteAndReturns227WhenTheCarrierGoes) {
   driver.SerialOpen(1);
   dev.on_wait = [this] {
@@ -337,13 +442,6 @@ TEST_F(Driver, AByteTheDeviceRefusesIsSentLater) {
   d.SerialSend('b');
   d.SerialSend('c');
   EXPECT_EQ(refusing.accepted, "abc");
-}
-
-// Bytes that show their order: a long run of the alphabet from start on.
-std::string Text(size_t n, int start = 0) {
-  std::string t;
-  for (size_t i = 0; i < n; ++i) t.push_back(static_cast<char>('A' + (start + static_cast<int>(i)) % 26));
-  return t;
 }
 
 TEST_F(Driver, WhileTheLineHoldsOutputBytesGatherIntoARunThatGoesInOneWrite) {
