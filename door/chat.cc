@@ -89,12 +89,11 @@ void Door::DoorChat() {
       word.clear();
     }
     if (word.size() == kChatWordMax) word.erase(0, 1);
-    if (idle && !done) {
-      // A caller who is gone, or a BBS that asks the door to stop, ends the
-      // session now rather than at the sysop's next key.
-      CheckCarrier();
-      Wait();
-    }
+    // A caller who is gone, or a BBS that asks the door to stop, ends the
+    // session now rather than at the sysop's next key, even while the
+    // caller sends without pause.
+    if (!done) CheckCarrier();
+    if (idle && !done) Wait();
   }
 }
 

@@ -144,6 +144,16 @@ TEST_F(Chat, AHangUpWhileNobodyTypesEndsTheSession) {
   }
 }
 
+TEST_F(Chat, AHangUpWhileTheCallerSendsWithoutPauseEndsTheSession) {
+  rig.EmptyGame();
+  rig.serial.Type(std::string(100000, '\r'));
+  rig.serial.drop_carrier_after = 100;  // 50 line ends
+  std::optional<int> status = rig.Run([&] { rig.door().DoorChat(); });
+  EXPECT_EQ(status, 0);
+  EXPECT_GT(rig.serial.incoming.size(), 99000u) << "the chat looked up at once";
+  EXPECT_TRUE(testing::ScreenHas(rig.screen(), "*** CARRIER LOST ***"));
+}
+
 // Typing on past column 75 moves the unfinished word, at most its last 30
 // characters, to the next line.
 TEST_F(Chat, WordWrapAtColumn75) {

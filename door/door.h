@@ -157,6 +157,10 @@ class Door {
   static constexpr int kWaitSliceMs = 500;
   // How long the wait for a key gives the rest of an escape sequence.
   static constexpr int kEscapeWaitMs = 100;
+  // The most of the caller's bytes one look at the line takes while they
+  // make no key, so that a caller who sends without pause still leaves
+  // the clocks and the sysop's keys their turn.
+  static constexpr int kCallerBytesPerLook = 600;
   // Sysop keys kept while the caller holds output; more are dropped.
   static constexpr size_t kHeldLocalKeys = 64;
 

@@ -184,5 +184,53 @@ TEST_F(HeldLine, TheWayOutGivesAStuckLineAFewSecondsAndNoMore) {
   EXPECT_EQ(dev.accepted, "");
 }
 
+// An escape sequence that never ends: no byte of it is a key, yet the
+// clocks and a hang-up are looked at between batches.
+TEST_F(HeldLine, ACallerWhoSendsWithoutPauseStillMeetsTheLimitsAndTheHangUp) {
+  struct Flood : FakeLineDevice {
+    size_t sent = 0;
+    size_t until = 1 << 24;  // an end, so that a door that never looks up still stops
+    int ReadSome(uint8_t* buf, size_t len) override {
+      size_t n = 0;
+      for (; n < len && sent < until; ++n, ++sent) buf[n] = sent == 0 ? 27 : sent == 1 ? '[' : '1';
+      return static_cast<int>(n);
+    }
+  };
+  for (bool hang_up : {true, false}) {
+    SCOPED_TRACE(hang_up ? "SIGTERM" : "the idle limit");
+    ClearHangup();
+    Flood flood;
+    SerialDriver line({[&](int) { return std::make_unique<BorrowedLineDevice>(flood); }, nullptr},
+                      flood.clock);
+    testing::FakeWait flood_wait{flood.clock};
+    DoorPlatform p{flood.clock, console, flood_wait, files, line, {}, nullptr, nullptr, nullptr};
+    Door d{p};
+    d.LocalMode = false;
+    d.MinutesLeft = 100;
+    d.LastTimeMinute = d.IdleCheckMinute = d.IdleReferenceMinute = 0;
+    line.SerialOpen(1);
+    // Low enough that the exit's last scroll keeps its lines in sight.
+    d.screen().GotoXY(1, 15);
+    size_t asked_at = 0;
+    flood_wait.on_wait = [&] {
+      if (hang_up && asked_at == 0 && flood.sent > 100'000) {
+        RequestHangup();
+        asked_at = flood.sent;
+      }
+    };
+    std::optional<int> status = Run([&] { d.DoorReadLine(); });
+    EXPECT_EQ(status, 0);
+    EXPECT_LT(flood.sent, flood.until) << "the door looked up before the caller stopped";
+    if (hang_up) {
+      EXPECT_LE(flood.sent - asked_at, 2u * (SerialDriver::kQueueSize + SerialDriver::kReadBatch));
+      EXPECT_TRUE(ScreenHas(d.screen(), "*** CARRIER LOST ***"));
+    } else {
+      EXPECT_TRUE(ScreenHas(d.screen(), "*** KEYBOARD TIME EXPIRED ***"));
+      EXPECT_GE(flood.clock.ms, 4 * kMinute);
+      EXPECT_LT(flood.clock.ms, 4 * kMinute + Door::kWaitSliceMs);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mossgate

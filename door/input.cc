@@ -107,7 +107,9 @@ void Door::Wait() {
 
 bool Door::CallerKeyWaiting() {
   if (LocalMode) return false;
-  while (!caller_keys_.KeyReady() && platform_.serial.SerialCharWaiting()) {
+  for (int taken = 0;
+       taken < kCallerBytesPerLook && !caller_keys_.KeyReady() && platform_.serial.SerialCharWaiting();
+       ++taken) {
     uint8_t b = platform_.serial.SerialReadChar();
     if (b == 227 && !platform_.serial.CarrierPresent()) DoorExit();
     caller_keys_.Feed(b);
