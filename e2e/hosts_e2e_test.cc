@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -20,8 +21,10 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "clock_file.h"
 #include "game_dir.h"
 #include "pty_session.h"
 #include "shell_steps.h"
@@ -404,6 +407,17 @@ TEST(SysopShell, F5InTheLocalGameRunsTheShellOnlyWhenSwitchedOn) {
   }
 }
 
+// From the sysop question to the main menu as a new player, on the socket.
+void EnrolToMainMenu(SocketDoor& door, const std::string& alias) {
+  ASSERT_TRUE(door.Expect(kQuestion)) << Visible(door.Received());
+  door.Send("y\r");
+  ASSERT_TRUE(door.Expect("Do you want to play MossGate? ")) << Visible(door.Received());
+  door.Send("y\r");
+  ASSERT_TRUE(door.Expect("Enter the Alias that you would like to use: ")) << Visible(door.Received());
+  door.Send(alias + "\r");
+  ASSERT_TRUE(door.Expect("Which: ")) << Visible(door.Received());
+}
+
 // Every 255 on the wire is the first half of a pair.
 bool Every255Doubled(const std::string& wire) {
   for (size_t i = 0; i < wire.size(); ++i) {
@@ -480,13 +494,7 @@ TEST(SocketLine, TheCallerHangingUpEndsTheSessionAndSavesThePlay) {
   InstallGame(dir, "DOOR32", "DOOR32.SYS");
   dir.Write("DOOR32.SYS", Door32Sys("2", "7", "Tel Net"));
   SocketDoor door(SocketDoorOptions(dir, {}), 7);
-  ASSERT_TRUE(door.Expect(kQuestion));
-  door.Send("y\r");
-  ASSERT_TRUE(door.Expect("Do you want to play MossGate? "));
-  door.Send("y\r");
-  ASSERT_TRUE(door.Expect("Enter the Alias that you would like to use: "));
-  door.Send("Tel\r");
-  ASSERT_TRUE(door.Expect("Which: "));
+  ASSERT_NO_FATAL_FAILURE(EnrolToMainMenu(door, "Tel"));
   int turns = TurnsLeft(dir.Read("MOSSGATE.DAT"), 1);
   for (const char* key : {"8", "2"}) {
     door.Send(key);
@@ -580,6 +588,179 @@ TEST(TwoNodes, StartedAtTheSameMomentOnlyOneGetsTheGame) {
   }
   EXPECT_EQ(refused, 1);
   EXPECT_EQ(playing, 1);
+}
+
+// How often what occurs in in.
+size_t Count(const std::string& in, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = in.find(what); at != std::string::npos; at = in.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A caller who sends as fast as the socket takes it, until the door's side
+// is gone: an escape sequence that never ends, so that no byte is a key.
+class Flood {
+ public:
+  explicit Flood(int fd) : thread_([this, fd] { Run(fd); }) {}
+  ~Flood() {
+    stop_ = true;
+    thread_.join();
+  }
+  size_t sent() const { return sent_; }
+
+ private:
+  void Run(int fd) {
+    std::string bytes(65536, '1');
+    bytes.replace(0, 2, "\x1b[");
+    while (!stop_) {
+      pollfd p{fd, POLLOUT, 0};
+      if (poll(&p, 1, 20) != 1) continue;
+      if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return;
+      ssize_t n =
+          send(fd, bytes.data() + (sent_ == 0 ? 0 : 2), bytes.size() - 2, MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n > 0) sent_ += static_cast<size_t>(n);
+      if (n < 0 && errno != EAGAIN && errno != EINTR) return;
+    }
+  }
+
+  std::atomic<bool> stop_{false};
+  std::atomic<size_t> sent_{0};
+  std::thread thread_;
+};
+
+TEST(Flood, ACallerWhoFloodsTheSocketStillEndsOnSigtermWithinASecond) {
+  TempDir dir;
+  InstallGame(dir, "DOOR32", "DOOR32.SYS");
+  dir.Write("DOOR32.SYS", Door32Sys("2", "7", "Tel Net"));
+  SocketDoor door(SocketDoorOptions(dir, {}), 7);
+  ASSERT_NO_FATAL_FAILURE(EnrolToMainMenu(door, "Tel"));
+  Flood flood(door.client());
+  std::this_thread::sleep_for(Millis(1000));
+  ASSERT_GT(flood.sent(), 1u << 20) << "the door takes what the caller sends";
+
+  auto t0 = Clock::now();
+  door.Signal(SIGTERM);
+  EXPECT_EQ(door.Wait(Millis(5000)), 0);
+  EXPECT_LT(Clock::now() - t0, Millis(1500));
+  EXPECT_NE(dir.Read("screen.txt").find("*** CARRIER LOST ***"), std::string::npos) << dir.Read("screen.txt");
+  EXPECT_EQ(PlayerString(dir.Read("MOSSGATE.DAT"), kAlias, 1), "TEL");
+}
+
+TEST(Flood, ACallerWhoFloodsTheStandardInputPipeStillEndsOnSigtermWithinASecond) {
+  TempDir dir;
+  InstallGame(dir, "GAP", "DOOR.SYS");
+  dir.Write("DOOR.SYS", DoorSys("Ann Lee"));
+  ProgramOptions o = StdioDoor(dir);
+  // The same escape sequence that never ends.
+  o.args = {"-c", "exec \"$0\" < <(printf '\\033['; exec tr '\\0' 1 < /dev/zero)", o.binary};
+  o.binary = "/bin/bash";
+  PipedProgram door(o);
+  for (int i = 0; i < 50 && door.Output().find(kQuestion) == std::string::npos; ++i) door.Pump(Millis(100));
+  ASSERT_NE(door.Output().find(kQuestion), std::string::npos) << door.Output();
+  EXPECT_TRUE(door.Pump(Millis(1000))) << "the flood answers nothing: the door still waits";
+
+  auto t0 = Clock::now();
+  door.Signal(SIGTERM);
+  EXPECT_EQ(door.Wait(Millis(5000)), 0);
+  EXPECT_LT(Clock::now() - t0, Millis(1500));
+  EXPECT_NE(dir.Read("screen.txt").find("Now Loading Hosts Test BBS"), std::string::npos)
+      << "through the exit: " << dir.Read("screen.txt");
+  EXPECT_EQ(dir.Read("MOSSGATE.DAT").size(), kRecordSize);
+}
+
+// Callers who hold the door's output for good, and whom the test never
+// reads again: the idle limit ends the session as it ends a silent one,
+// the game is stored, and the door is gone within the seconds the way out
+// gives a stuck line; SIGTERM ends it at once.
+const int kPastTheIdleLimit = 5;
+
+// Maps and menus, more than the line and the door hold.
+const std::string kLongOutput = [] {
+  std::string keys;
+  for (int i = 0; i < 12; ++i) keys += "V\r ";
+  return keys;
+}();
+
+TEST(HeldOutput, ACallerWhoStopsReadingTheSocketIsEndedByTheIdleLimitOrSigterm) {
+  ASSERT_EQ(access(kFaketimeLibrary, R_OK), 0) << "faketime is missing: run scripts/ensure-deps.sh";
+  for (bool sigterm : {false, true}) {
+    SCOPED_TRACE(sigterm ? "SIGTERM" : "the idle limit");
+    TempDir dir;
+    InstallGame(dir, "DOOR32", "DOOR32.SYS");
+    dir.Write("DOOR32.SYS", Door32Sys("2", "7", "Tel Net"));
+    ClockFile clock(dir.PathOf("clock"));
+    ProgramOptions o = SocketDoorOptions(dir, {});
+    clock.Use(o);
+    SocketDoor door(o, 7);
+    ASSERT_NO_FATAL_FAILURE(EnrolToMainMenu(door, "Tel"));
+    door.Send(kLongOutput);
+    std::this_thread::sleep_for(Millis(1000));  // the caller reads nothing
+
+    auto t0 = Clock::now();
+    if (sigterm) {
+      door.Signal(SIGTERM);
+    } else {
+      clock.Advance(kPastTheIdleLimit);
+    }
+    EXPECT_EQ(door.WaitUnread(Millis(10000)), 0);
+    EXPECT_LT(Clock::now() - t0, Millis(sigterm ? 1500 : 6000));
+    door.Drain();
+    EXPECT_LT(Count(door.Received(), "Press any key"), 12u) << "the door was held in the middle";
+    std::string screen = dir.Read("screen.txt");
+    EXPECT_NE(screen.find(sigterm ? "*** CARRIER LOST ***" : "*** KEYBOARD TIME EXPIRED ***"),
+              std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("Now Loading Hosts Test BBS"), std::string::npos) << "through the exit: " << screen;
+    EXPECT_EQ(PlayerString(dir.Read("MOSSGATE.DAT"), kAlias, 1), "TEL");
+  }
+}
+
+TEST(HeldOutput, ACallerWhoStopsReadingThePseudoTerminalOrHoldsXoffIsEndedByTheIdleLimit) {
+  ASSERT_EQ(access(kFaketimeLibrary, R_OK), 0) << "faketime is missing: run scripts/ensure-deps.sh";
+  struct Case {
+    const char* what;
+    const char* baud;
+    bool xoff;
+  };
+  for (Case c : {Case{"stops reading", "38400", false}, Case{"XOFF never resumed", "2400", true}}) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    InstallGame(dir, "GAP", "DOOR.SYS");
+    std::string drop = DoorSys("Ann Lee");
+    drop.replace(drop.find("38400"), 5, c.baud);
+    dir.Write("DOOR.SYS", drop);
+    ClockFile clock(dir.PathOf("clock"));
+    ProgramOptions o = StdioDoor(dir);
+    clock.Use(o);
+    PtySession s(o);
+    EnrolToMainMenu(s, "Ann");
+    if (c.xoff) {
+      // On a paced line the map takes seconds: held in the middle of it.
+      size_t before = s.Output().size();
+      s.Send("V\r");
+      s.Pump(Millis(300));
+      ASSERT_GT(s.Output().size(), before) << "the map has begun";
+      s.Send("\x13");
+      s.Pump(Millis(500));
+      size_t held = s.Output().size();
+      s.Pump(Millis(2000));
+      EXPECT_LE(s.Output().size(), held + 1) << "the output is held";
+    } else {
+      s.Send(kLongOutput);
+      std::this_thread::sleep_for(Millis(1000));  // the caller reads nothing
+    }
+
+    auto t0 = Clock::now();
+    clock.Advance(kPastTheIdleLimit);
+    EXPECT_EQ(s.WaitUnread(Millis(10000)), 0);
+    EXPECT_LT(Clock::now() - t0, Millis(6000));
+    EXPECT_EQ(s.Wait(), 0);
+    EXPECT_LT(Count(s.Output(), "Press any key"), 12u) << "the door was held in the middle";
+    std::string screen = dir.Read("screen.txt");
+    EXPECT_NE(screen.find("*** KEYBOARD TIME EXPIRED ***"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Now Loading Hosts Test BBS"), std::string::npos) << "through the exit: " << screen;
+    EXPECT_EQ(PlayerString(dir.Read("MOSSGATE.DAT"), kAlias, 1), "ANN");
+  }
 }
 
 }  // namespace

@@ -271,6 +271,12 @@ int PtySession::Wait(Millis timeout) {
   return status_;
 }
 
+int PtySession::WaitUnread(Millis timeout) {
+  auto deadline = Clock::now() + timeout;
+  while (!Reap(false) && Clock::now() < deadline) usleep(10000);
+  return reaped_ ? status_ : -1;
+}
+
 void PtySession::Signal(int sig) {
   if (!reaped_) kill(pid_, sig);
 }
@@ -370,7 +376,7 @@ void PreloadFaketime(ProgramOptions& o, const std::string& spec) {
   const char* asan = std::getenv("ASAN_OPTIONS");
   o.env.push_back({"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0"});
   o.env.push_back({"LD_PRELOAD", kFaketimeLibrary});
-  o.env.push_back({"FAKETIME", spec});
+  if (!spec.empty()) o.env.push_back({"FAKETIME", spec});
   o.env.push_back({"FAKETIME_DONT_FAKE_MONOTONIC", "1"});
 }
 

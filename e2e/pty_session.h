@@ -57,7 +57,9 @@ inline const char kFaketimeLibrary[] = "/usr/lib/x86_64-linux-gnu/faketime/libfa
 
 // Preloads faketime's library into the program with FAKETIME set to spec
 // ("2026-03-15 10:00:00" stands still, "+0 x20" runs twenty times as
-// fast). The monotonic clock stays real, so that every wait still ends.
+// fast); with spec empty the library looks for its time elsewhere (see
+// clock_file.h). The monotonic clock stays real, so that every wait still
+// ends.
 void PreloadFaketime(ProgramOptions& options, const std::string& spec);
 
 class PtySession {
@@ -94,6 +96,11 @@ class PtySession {
   // the signal number when a signal ended it, or -1 when the deadline
   // passed (the program is then killed).
   int Wait(Millis timeout = Millis(5000));
+
+  // Waits for the end of the program without reading its output, as a
+  // caller who has stopped reading would: the exit status, or -1 when the
+  // deadline passes (the program then runs on).
+  int WaitUnread(Millis timeout);
 
   // Sends a signal to the program.
   void Signal(int sig);

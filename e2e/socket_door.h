@@ -102,20 +102,25 @@ class SocketDoor {
   }
   int Wait(Millis timeout = Millis(5000)) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
+    while (!Reaped() && std::chrono::steady_clock::now() < deadline) {
       if (client_ >= 0) Read(Millis(20));
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        reaped_ = true;
-        if (client_ >= 0) Read(Millis(100));
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
       if (client_ < 0) usleep(10000);
     }
-    return -1;
+    if (!reaped_) return -1;
+    if (client_ >= 0) Read(Millis(100));
+    return status_;
+  }
+  // Waits for the end of the door without reading the socket, as a caller
+  // who has stopped reading would: the exit status, or -1 when the
+  // deadline passes (the door then runs on).
+  int WaitUnread(Millis timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!Reaped() && std::chrono::steady_clock::now() < deadline) usleep(10000);
+    return reaped_ ? status_ : -1;
   }
   const std::string& Received() const { return received_; }
   int client() const { return client_; }
+  void Signal(int sig) { kill(pid_, sig); }
   // Takes whatever has arrived, without waiting; false once the door's
   // side has closed.
   bool Drain() {
@@ -153,9 +158,19 @@ class SocketDoor {
   }
 
  private:
+  bool Reaped() {
+    int status = 0;
+    if (!reaped_ && waitpid(pid_, &status, WNOHANG) == pid_) {
+      reaped_ = true;
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    return reaped_;
+  }
+
   pid_t pid_ = -1;
   int client_ = -1, out_ = -1;
   bool reaped_ = false;
+  int status_ = -1;
   std::string received_;
   size_t mark_ = 0;
 };
