@@ -1,7 +1,7 @@
 // What the door's output costs on each kind of caller's line, beside a
 // plain copy of the same bytes over the same kind of line.
 //
-//   line_output [--binary PATH] [--screens N] [--runs R]
+//   line_output [--binary PATH] [--screens N] [--runs R] [--play shared|single]
 //
 // For each line kind (a pseudo-terminal the door opens as its serial
 // device, pipes on the door's standard input and output, a socketpair and a
@@ -256,17 +256,22 @@ struct Result {
   long max_rss_kb = 0;
 };
 
-std::string DropFiles(const fs::path& dir, const Line& line) {
+// single: one caller at a time (SINGLE on line 7 of MOSSGATE.CFG), so no
+// command waits for the game folder's lock or looks at what other nodes did.
+std::string DropFiles(const fs::path& dir, const Line& line, bool single) {
+  const std::string play = single ? "SINGLE\r\n" : "";
   std::ofstream(dir / "MOSSGATE.TRN") << "200\r\n";
   std::ofstream(dir / "MOSSGATE.ANS") << "Welcome, commander.\r\n";
   std::ofstream(dir / "MOSSGATE.ASC") << "Welcome, commander.\r\n";
   if (line.door_socket >= 0) {
     std::ofstream(dir / "MOSSGATE.CFG")
-        << "Bench BBS\r\nSysop\r\nDOOR32.SYS\r\nHS.TXT\r\nHS.ANS\r\nDOOR32\r\n";
+        << "Bench BBS\r\nSysop\r\nDOOR32.SYS\r\nHS.TXT\r\nHS.ANS\r\nDOOR32\r\n"
+        << play;
     std::ofstream(dir / "DOOR32.SYS") << "2\n3\n38400\nBench 1.0\n1\nAnn Lee\nAnn\n20\n60\n1\n1\n";
     return "";
   }
-  std::ofstream(dir / "MOSSGATE.CFG") << "Bench BBS\r\nSysop\r\nDOOR.SYS\r\nHS.TXT\r\nHS.ANS\r\nGAP\r\n";
+  std::ofstream(dir / "MOSSGATE.CFG") << "Bench BBS\r\nSysop\r\nDOOR.SYS\r\nHS.TXT\r\nHS.ANS\r\nGAP\r\n"
+                                      << play;
   std::string sys;
   for (int n = 1; n <= 21; ++n) {
     std::string l = "x";
@@ -369,7 +374,8 @@ double Copy(const Kind& kind, size_t size, const std::function<void()>& child) {
   _exit(0);
 }
 
-Result Measure(const Kind& kind, const std::string& binary, const std::string& counter, long screens) {
+Result Measure(const Kind& kind, const std::string& binary, const std::string& counter, long screens,
+               bool single) {
   fs::path dir = fs::temp_directory_path() / ("mossgate-line-" + std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
@@ -384,7 +390,7 @@ Result Measure(const Kind& kind, const std::string& binary, const std::string& c
 
   Line line = kind.make();
   const bool on_socket = line.door_socket >= 0;
-  std::string com1 = DropFiles(dir, line);
+  std::string com1 = DropFiles(dir, line, single);
   pid_t pid = Start(binary, dir, line, com1, counted ? counter : "", count_file);
   if (pid < 0) Fail("cannot start the door");
   // The door has them now; the caller's side keeps its own. (The slave of
@@ -496,10 +502,12 @@ int main(int argc, char** argv) {
   std::string counter = here / "libsyscall_counter.so";
   long screens = 2000;
   int runs = 3;
+  bool single = false;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--binary") == 0) binary = fs::absolute(argv[i + 1]);
     if (std::strcmp(argv[i], "--screens") == 0) screens = std::max(1L, std::atol(argv[i + 1]));
     if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], "--play") == 0) single = std::strcmp(argv[i + 1], "single") == 0;
   }
   signal(SIGPIPE, SIG_IGN);
   if (!fs::exists(counter)) counter.clear();
@@ -507,13 +515,13 @@ int main(int argc, char** argv) {
   std::vector<std::vector<Result>> results(std::size(kKinds));
   for (int run = 0; run < runs; ++run) {
     for (size_t k = 0; k < std::size(kKinds); ++k)
-      results[k].push_back(Measure(kKinds[k], binary, counter, screens));
+      results[k].push_back(Measure(kKinds[k], binary, counter, screens, single));
   }
 
   std::printf(
-      "%s: %ld screens a line (map, sectors, rankings, status), 100 map views, 200 echoes; "
+      "%s: %ld screens a line (map, sectors, rankings, status), 100 map views, 200 echoes; %s play; "
       "medians of %d runs\n\n",
-      binary.c_str(), screens, runs);
+      binary.c_str(), screens, single ? "single" : "shared", runs);
   std::printf(
       "| line | door MB/s | cat MB/s | ratio | limited copy MB/s | its ratio | CPU-bound MB/s | "
       "writes/screen "
