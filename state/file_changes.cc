@@ -67,7 +67,8 @@ bool FileChanges::Parse(std::string_view in) {
     size_t blank = rest.find(' ');
     if (line[0] != 'R' || blank == std::string_view::npos || !IsGameFile(rest.substr(0, blank))) return false;
     std::string_view digits = rest.substr(blank + 1);
-    if (digits.empty() || digits.size() > 9) return false;
+    // Written by Journal() alone: no sign, no leading zero.
+    if (digits.empty() || digits.size() > 9 || (digits.size() > 1 && digits[0] == '0')) return false;
     size_t size = 0;
     for (char c : digits) {
       if (c < '0' || c > '9') return false;

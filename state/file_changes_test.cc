@@ -86,6 +86,7 @@ TEST(FileChanges, AJournalNotOfOursIsDroppedUntouched) {
       {"a path", "MOSSGATE JOURNAL 1\r\nD ../MOSSGATE.DAT\r\nEND\r\n"},
       {"a size past the end", "MOSSGATE JOURNAL 1\r\nR MOSSGATE.DAT 99\r\nxEND\r\n"},
       {"a size that is no number", "MOSSGATE JOURNAL 1\r\nR MOSSGATE.DAT 1x\r\nxEND\r\n"},
+      {"a size with a leading zero", "MOSSGATE JOURNAL 1\r\nR MOSSGATE.DAT 01\r\nxEND\r\n"},
       {"no head", "R MOSSGATE.DAT 1\r\nxEND\r\n"},
       {"empty", ""},
   };
