@@ -188,7 +188,8 @@ TEST(SharedPlay, TwoFleetsFightOverOneSectorAndTheStaleAttackIsRefused) {
   EXPECT_EQ(StoredI32(dat, SectorAt(kOwner, 5, 5)), 1);
   EXPECT_EQ(StoredI32(dat, SectorAt(kSectorFighters, 5, 5)), 0);
   EXPECT_EQ(FleetFighters(dat, 2), 100) << "the refused attack cost Bob nothing";
-  EXPECT_LT(FleetFighters(dat, 1), 100);
+  // Three defenders may cost Ann nothing, but never the whole fleet.
+  EXPECT_LE(FleetFighters(dat, 1), 100);
   EXPECT_GT(FleetFighters(dat, 1), 0);
   EXPECT_EQ(static_cast<int>(dat[kFleetY + 1]), 6) << "Bob's move is kept beside Ann's sector";
   EXPECT_FALSE(dir.Exists("MOSSGATE.ERR")) << dir.Read("MOSSGATE.ERR");
