@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <semaphore.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,6 +53,8 @@ ChildPlan Plan(const ProgramOptions& o) {
       setenv(name.c_str(), value.c_str(), 1);
     }
   }
+  // An earlier program with this number may have left its files.
+  RemoveFaketimeFiles(getpid());
   if (chdir(p.dir.c_str()) != 0) _exit(126);
   execv(p.argv[0], p.argv.data());
   _exit(127);
@@ -67,7 +71,45 @@ int MsLeft(Clock::time_point deadline) {
   return left < 0 ? 0 : static_cast<int>(left);
 }
 
+// "/<prefix><pid>", built without the heap: it is also used between fork
+// and exec.
+struct ShmName {
+  char text[48];
+  ShmName(const char* prefix, pid_t pid) {
+    char digits[16];
+    int n = 0;
+    for (unsigned long v = static_cast<unsigned long>(pid); n == 0 || v != 0; v /= 10)
+      digits[n++] = static_cast<char>('0' + v % 10);
+    size_t at = 0;
+    text[at++] = '/';
+    for (const char* c = prefix; *c != '\0';) text[at++] = *c++;
+    while (n > 0) text[at++] = digits[--n];
+    text[at] = '\0';
+  }
+};
+
 }  // namespace
+
+void RemoveFaketimeFiles(pid_t pid) {
+  shm_unlink(ShmName("faketime_shm_", pid).text);
+  sem_unlink(ShmName("faketime_sem_", pid).text);
+}
+
+int ReapChild(pid_t pid, bool block) {
+  siginfo_t info{};
+  int r;
+  do {
+    r = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT | (block ? 0 : WNOHANG));
+  } while (r < 0 && errno == EINTR);
+  if (r < 0 || info.si_pid != pid) return -1;
+  // A program that exited removed its files itself; one that a signal
+  // ended (or a sanitizer's report, which skips the exit handlers) did not.
+  RemoveFaketimeFiles(pid);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return DecodeStatus(status);
+}
 
 std::string StripControlSequences(std::string_view raw) {
   std::string out;
@@ -128,14 +170,10 @@ PtySession::~PtySession() {
 
 bool PtySession::Reap(bool block) {
   if (reaped_) return true;
-  int status = 0;
-  pid_t r;
-  do {
-    r = waitpid(pid_, &status, block ? 0 : WNOHANG);
-  } while (r < 0 && errno == EINTR);
-  if (r == pid_) {
+  int status = ReapChild(pid_, block);
+  if (status != -1) {
     reaped_ = true;
-    status_ = DecodeStatus(status);
+    status_ = status;
   }
   return reaped_;
 }
@@ -312,8 +350,7 @@ PipedProgram::PipedProgram(const ProgramOptions& options, std::string_view input
 PipedProgram::~PipedProgram() {
   if (!reaped_) {
     kill(pid_, SIGKILL);
-    int status = 0;
-    waitpid(pid_, &status, 0);
+    ReapChild(pid_, true);
   }
   if (out_ >= 0) close(out_);
 }
@@ -334,10 +371,9 @@ bool PipedProgram::Pump(Millis duration) {
     } else if (!reaped_) {
       usleep(10000);
     }
-    int status = 0;
-    if (!reaped_ && waitpid(pid_, &status, WNOHANG) == pid_) {
-      reaped_ = true;
-      status_ = DecodeStatus(status);
+    if (!reaped_) {
+      status_ = ReapChild(pid_, false);
+      reaped_ = status_ != -1;
     }
     if (reaped_ && out_ < 0) return false;
     if (Clock::now() >= deadline) return !reaped_;
@@ -350,8 +386,7 @@ int PipedProgram::Wait(Millis timeout) {
     Pump(std::chrono::duration_cast<Millis>(deadline - Clock::now()));
   if (!reaped_) {
     kill(pid_, SIGKILL);
-    int status = 0;
-    waitpid(pid_, &status, 0);
+    ReapChild(pid_, true);
     reaped_ = true;
     return -1;
   }

@@ -62,6 +62,20 @@ inline const char kFaketimeLibrary[] = "/usr/lib/x86_64-linux-gnu/faketime/libfa
 // ends.
 void PreloadFaketime(ProgramOptions& options, const std::string& spec);
 
+// faketime's library keeps two files in /dev/shm named by the process
+// number, and removes them when the program exits. A program ended by a
+// signal leaves them, and a later program given the same number cannot
+// start. These remove them: for a process that has ended but is not yet
+// reaped, or for the calling process itself, so never those of a process
+// that is alive.
+void RemoveFaketimeFiles(pid_t pid);
+
+// Waits for the end of a child, at once or until it ends: its exit
+// status, 128 + the signal number when a signal ended it, or -1 while it
+// runs. The child's faketime files go before it is reaped, while its
+// number cannot be another's yet. Every child of the harness ends here.
+int ReapChild(pid_t pid, bool block);
+
 class PtySession {
  public:
   // Starts the program. Throws std::runtime_error when it cannot.

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,6 +48,7 @@ class SocketDoor {
       unsetenv("MOSSGATE_COM1");
       unsetenv("MOSSGATE_COM2");
       for (const auto& [name, value] : o.env) setenv(name.c_str(), value.c_str(), 1);
+      RemoveFaketimeFiles(getpid());  // an earlier program's with this number
       if (chdir(o.working_dir.c_str()) != 0) _exit(126);
       execv(argv[0], argv.data());
       _exit(127);
@@ -61,7 +61,7 @@ class SocketDoor {
   ~SocketDoor() {
     if (!reaped_) {
       kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
+      ReapChild(pid_, true);
     }
     if (client_ >= 0) close(client_);
     close(out_);
@@ -120,6 +120,7 @@ class SocketDoor {
   }
   const std::string& Received() const { return received_; }
   int client() const { return client_; }
+  pid_t pid() const { return pid_; }
   void Signal(int sig) { kill(pid_, sig); }
   // Takes whatever has arrived, without waiting; false once the door's
   // side has closed.
@@ -159,10 +160,9 @@ class SocketDoor {
 
  private:
   bool Reaped() {
-    int status = 0;
-    if (!reaped_ && waitpid(pid_, &status, WNOHANG) == pid_) {
-      reaped_ = true;
-      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (!reaped_) {
+      status_ = ReapChild(pid_, false);
+      reaped_ = status_ != -1;
     }
     return reaped_;
   }
