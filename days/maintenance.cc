@@ -104,7 +104,8 @@ void ProduceDay(GameRecord& record) {
   }
 }
 
-MaintenanceNews RunDailyMaintenance(GameFiles& env, GameState& g, int16_t turns_per_day) {
+MaintenanceNews RunDailyMaintenance(GameFiles& env, GameState& g, int16_t turns_per_day,
+                                    FileChanges& changes) {
   Date today = env.clock.Today();
   int day = today.day;
   GameRecord record;
@@ -141,11 +142,9 @@ MaintenanceNews RunDailyMaintenance(GameFiles& env, GameState& g, int16_t turns_
   record.SetLastDay(static_cast<uint16_t>(day));
   // The day, the cloak days and the mail of the slots cleared change
   // together.
-  FileChanges changes;
   changes.Replace(kGameFile, RecordBytes(record));
   changes.Replace(kCloakFile, CloakBytes(g));
   DropMailOfSlots(env.files, deleted, changes);
-  changes.Commit(env.files);
   return news;
 }
 
@@ -165,7 +164,10 @@ void TellMaintenance(Door& d, const MaintenanceNews& news) {
 }
 
 void DailyMaintenance(GameFiles& env, GameState& g, Door& d, int16_t turns_per_day) {
-  TellMaintenance(d, RunDailyMaintenance(env, g, turns_per_day));
+  FileChanges changes;
+  MaintenanceNews news = RunDailyMaintenance(env, g, turns_per_day, changes);
+  changes.Commit(env.files);
+  TellMaintenance(d, news);
 }
 
 }  // namespace mossgate

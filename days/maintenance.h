@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "door/door.h"
+#include "state/file_changes.h"
 #include "state/game_state.h"
 
 namespace mossgate {
@@ -28,11 +29,13 @@ struct MaintenanceNews {
 };
 
 // Runs every day since the stored LastDay (across at most one month end),
-// each giving every player turns_per_day, then writes the record and the
-// cloak file of g. An unreadable or unwritable game file ends the program
-// with the error number. Tells nobody, so that it can run under the game
-// lock; TellMaintenance tells it afterwards.
-MaintenanceNews RunDailyMaintenance(GameFiles& env, GameState& g, int16_t turns_per_day);
+// each giving every player turns_per_day, on the record as stored; puts
+// the record, the cloak file of g and the mail of the players it deletes
+// into changes (g itself changes only in its cloak days). An unreadable
+// game file ends the program with the error number. Tells nobody, so that
+// it can run under the game lock; TellMaintenance tells it afterwards.
+MaintenanceNews RunDailyMaintenance(GameFiles& env, GameState& g, int16_t turns_per_day,
+                                    FileChanges& changes);
 // Two dots a day, with the deletions between them.
 void TellMaintenance(Door& d, const MaintenanceNews& news);
 // Both, for the one node that plays.

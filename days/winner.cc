@@ -50,7 +50,7 @@ int WinnerOf(const GameState& g) {
   return winner;
 }
 
-std::optional<std::string> DeclareWinner(GameFiles& env, GameState& g) {
+std::optional<std::string> DeclareWinner(GameFiles& env, GameState& g, FileChanges& changes) {
   int winner = WinnerOf(g);
   if (winner == 0) return std::nullopt;
   Files& files = env.files;
@@ -59,12 +59,10 @@ std::optional<std::string> DeclareWinner(GameFiles& env, GameState& g) {
   std::string history;
   int err = files.Read(kHistoryFile, history);
   if (err != 0 && err != ENOENT) FatalIoError(err, kHistoryFile);
-  FileChanges changes;
   changes.Replace(kHistoryFile, history + HistoryLine(env.clock.Today(), g.player(winner)));
   std::string alias = g.player(winner).Alias;
   changes.Replace(kGameFile, RecordBytes(FreshGame(env, g)));
   if (files.Exists(kMessageFile)) changes.Remove(kMessageFile);
-  changes.Commit(files);
   return alias;
 }
 
@@ -80,7 +78,11 @@ void TellWinner(Door& d, const std::string& alias) {
 }
 
 void WinnerCheck(GameFiles& env, GameState& g, Door& d) {
-  if (std::optional<std::string> alias = DeclareWinner(env, g)) TellWinner(d, *alias);
+  FileChanges changes;
+  std::optional<std::string> alias = DeclareWinner(env, g, changes);
+  if (!alias) return;
+  changes.Commit(env.files);
+  TellWinner(d, *alias);
 }
 
 }  // namespace mossgate

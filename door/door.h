@@ -122,6 +122,8 @@ class Door {
   void ReportFileFailure(int error, const std::string& file);
 
   [[noreturn]] void DoorExit();
+  // From DoorExit on: the session is ending, and the caller may be gone.
+  bool Exiting() const { return exiting_; }
 
   // Sysop services on F10 and F5.
   void DoorChat();

@@ -78,10 +78,7 @@ bool SharedDailyCheck(Session& s) {
   if (today == s.game.LastDay) return false;
   Door& d = s.door;
   // Whoever holds the game now may be bringing it up to date.
-  if (s.platform.game_lock->TryLock() == EWOULDBLOCK) {
-    d.DoorColor(kLightCyan);
-    d.DoorWriteLn(kMaintenanceElsewhere);
-  }
+  if (s.platform.game_lock->TryLock() == EWOULDBLOCK) s.TellWaiting();
   struct Outcome {
     bool ran = false;
     MaintenanceNews days;
@@ -91,9 +88,12 @@ bool SharedDailyCheck(Session& s) {
     Outcome o;
     if (today == s.game.LastDay) return o;
     o.ran = true;
-    o.days = RunDailyMaintenance(s.game_files, s.game, s.TurnsPerDay);
-    o.winner = DeclareWinner(s.game_files, s.game);
-    s.ReloadOwnWrite();
+    // Stored with the game in one step, as every command is: the game goes
+    // on from the record the maintenance (or the reset) leaves.
+    FileChanges& changes = s.Pending();
+    o.days = RunDailyMaintenance(s.game_files, s.game, s.TurnsPerDay, changes);
+    o.winner = DeclareWinner(s.game_files, s.game, changes);
+    GameFromBytes(*changes.Content(kGameFile), CloakBytes(s.game), s.game);
     return o;
   });
   if (!done.ran) return false;

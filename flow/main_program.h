@@ -15,7 +15,6 @@ inline const char* const kTryAgainLater = "Please try again in a few minutes.";
 // Line 7 of MOSSGATE.CFG: this word there turns shared play off, so that
 // one caller at a time plays and a second node is turned away.
 inline const char* const kSinglePlayWord = "SINGLE";
-inline const char* const kMaintenanceElsewhere = "Another node is updating the game, Please wait...";
 
 int RunProgram(Platform& platform);
 // The same on a session made by the caller (tests look at it afterwards).

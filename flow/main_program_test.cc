@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <memory>
 
+#include "testing/fake_lock.h"
 #include "testing/fakes.h"
 
 namespace mossgate {
@@ -189,36 +191,64 @@ TEST(MainProgram, FatalWriteErrorEndsWithTheErrorNumber) {
 
 // The winner of the day's conquest is declared by the first session of the
 // next day, and the session goes on in the new game.
+// In shared play the first node to see the new day runs it, and stores the
+// day, the win and the fresh game in one step with its own game.
 TEST(DailyCheck, DeclaresAWinnerOnlyOnTheFirstCallOfTheNextDay) {
-  Rig rig;
-  rig.OpenRemote(/*ansi=*/false);
-  rig.EmptyGame();
-  rig.clock.today = {4, 7, 1996};
-  rig.s().game.LastDay = 4;
-  rig.AddPlayer(5, "ANN LEE", "NOVA", 1, 1);
-  for (int x = 1; x <= MapWidth; ++x) {
-    for (int y = 1; y <= MapHeight; ++y) rig.s().game.sector(x, y).Owner = 5;
-  }
-  rig.AddPlayer(3, "CY MOE", "ORBIT", 2, 2).Alive = 0;
-  rig.s().game.player(3).FleetX = -5;
-  rig.s().game.sector(2, 2).Owner = 5;
-  rig.s().Save();
-  rig.TakeSent();
-  // The day of the conquest: no maintenance, no winner.
-  DailyCheck(rig.s());
-  EXPECT_EQ(rig.TakeSent(), "");
-  EXPECT_EQ(rig.s().game.player(5).UserName, "ANN LEE");
+  for (bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "shared play" : "one node at a time");
+    Rig rig;
+    rig.OpenRemote(/*ansi=*/false);
+    rig.EmptyGame();
+    rig.clock.today = {4, 7, 1996};
+    rig.s().game.LastDay = 4;
+    rig.AddPlayer(5, "ANN LEE", "NOVA", 1, 1);
+    for (int x = 1; x <= MapWidth; ++x) {
+      for (int y = 1; y <= MapHeight; ++y) rig.s().game.sector(x, y).Owner = 5;
+    }
+    rig.AddPlayer(3, "CY MOE", "ORBIT", 2, 2).Alive = 0;
+    rig.s().game.player(3).FleetX = -5;
+    rig.s().game.sector(2, 2).Owner = 5;
+    rig.s().game.player(3).CloakDays = 4;
+    rig.s().Save();
+    rig.files.files["MOSSGATE.MSG"] = "old mail\r\n";
+    testing::FakeLock lock;
+    if (shared) rig.ShareGame(lock);
+    rig.TakeSent();
+    // The day of the conquest: no maintenance, no winner.
+    DailyCheck(rig.s());
+    EXPECT_EQ(rig.TakeSent(), "");
+    EXPECT_EQ(rig.s().game.player(5).UserName, "ANN LEE");
 
-  rig.clock.today = {5, 7, 1996};
-  DailyCheck(rig.s());
-  EXPECT_EQ(Visible(rig.TakeSent()),
-            Visible("Running Daily Maintenance Program..We have a Winner!\r\n\r\n\r\n"
-                    "That Players Name is: NOVA\r\n\r\n\r\n"
-                    "The Game will now be Reset.\r\n\r\n"));
-  EXPECT_EQ(rig.files.Get("MOSSGATE.HST"), "07/05/96  ANN LEE" + std::string(23, ' ') + "NOVA\r\n");
-  EXPECT_EQ(rig.s().game.LastDay, 5);
-  EXPECT_TRUE(rig.s().game.player(5).UserName.empty());
-  EXPECT_EQ(rig.s().game.sector(1, 1).Owner, 0);
+    rig.clock.today = {5, 7, 1996};
+    rig.files.log.clear();
+    DailyCheck(rig.s());
+    EXPECT_EQ(Visible(rig.TakeSent()),
+              Visible("Running Daily Maintenance Program..We have a Winner!\r\n\r\n\r\n"
+                      "That Players Name is: NOVA\r\n\r\n\r\n"
+                      "The Game will now be Reset.\r\n\r\n"));
+    EXPECT_EQ(rig.files.Get("MOSSGATE.HST"), "07/05/96  ANN LEE" + std::string(23, ' ') + "NOVA\r\n");
+    EXPECT_FALSE(rig.files.Exists("MOSSGATE.MSG"));
+    for (const GameState& g : {rig.s().game, [&] {
+                                 GameState stored;
+                                 LoadGame(rig.s().game_files, stored);
+                                 return stored;
+                               }()}) {
+      EXPECT_EQ(g.LastDay, 5);
+      EXPECT_TRUE(g.player(5).UserName.empty());
+      EXPECT_EQ(g.sector(1, 1).Owner, 0);
+      EXPECT_EQ(g.player(3).CloakDays, 3) << "a fresh game keeps the cloak days";
+    }
+    if (shared) {
+      int journals = 0;
+      for (const std::string& entry : rig.files.log) journals += entry == "replace MOSSGATE.JNL" ? 1 : 0;
+      EXPECT_EQ(journals, 1) << "the day, the win and the fresh game in one step";
+      EXPECT_FALSE(lock.held);
+      // The next node finds the new day done.
+      std::unique_ptr<Session> other = rig.OtherNode(1);
+      EXPECT_FALSE(SharedDailyCheck(*other));
+      EXPECT_EQ(rig.TakeSent(), "");
+    }
+  }
 }
 
 }  // namespace

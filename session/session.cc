@@ -34,22 +34,48 @@ void Session::HoldGame() {
     stray_logged_ = true;
     door.DoorLogError(41, "a change to the game outside a command", false);
   }
-  int err = platform.game_lock->Lock(kLockWaitMs);
-  if (err != 0) FatalIoError(err, kLockFile);
+  TakeLock();
   locked_at_ = platform.clock.MonotonicMs();
   ReloadIfChanged();
 }
 
+void Session::TakeLock() {
+  GameLock& lock = *platform.game_lock;
+  int err = lock.TryLock();
+  // A hold is a few milliseconds: one that lasts is worth a word.
+  if (err == EWOULDBLOCK) err = lock.Lock(kLockNoticeMs);
+  if (err == ETIMEDOUT) {
+    TellWaiting();
+    err = lock.Lock(kLockWaitMs - kLockNoticeMs);
+  }
+  wait_told_ = false;
+  if (err != 0) FatalIoError(err, kLockFile);
+}
+
+void Session::TellWaiting() {
+  // On the way out the caller may be gone, and is told nothing more.
+  if (wait_told_ || door.Exiting()) return;
+  wait_told_ = true;
+  door.DoorColor(kLightCyan);
+  door.DoorWriteLn(kPleaseWait);
+}
+
 bool Session::ReloadIfChanged() {
   // A node killed in the middle of storing left its journal behind.
-  CompleteInterruptedChanges(platform.files);
+  CompleteInterruptedJournal(platform.files);
   std::string dat, clk;
   int err = platform.files.Read(kGameFile, dat);
   if (err != 0 && err != ENOENT) FatalIoError(err, kGameFile);
-  platform.files.Read(kCloakFile, clk);
+  bool cloak_read = platform.files.Read(kCloakFile, clk) == 0;
   if (dat == seen_game_ && clk == seen_cloak_ && !dat.empty()) return false;
-  LoadGame(game_files, game);
-  ReadSeen();
+  if (cloak_read && GameFromBytes(dat, clk, game)) {
+    seen_game_ = std::move(dat);
+    seen_cloak_ = std::move(clk);
+  } else {
+    // Missing, short or without its cloak file: read as at a start.
+    LoadGame(game_files, game);
+    ReadSeen();
+  }
   if (CurrentPlayer != 0) {
     std::vector<Notice> more = NewsBetween(known_, game, CurrentPlayer);
     news.insert(news.end(), more.begin(), more.end());
@@ -65,20 +91,18 @@ void Session::ReadSeen() {
   if (platform.files.Read(kCloakFile, seen_cloak_) != 0) seen_cloak_.clear();
 }
 
-void Session::ReloadOwnWrite() {
-  LoadGame(game_files, game);
-  ReadSeen();
-  known_ = game;
-  // Counted as a change, so that the generation tells the other nodes.
-  SetGeneration(game, Generation(game) + 1);
-}
-
 void Session::StoreAndRelease() {
   if (game != known_) {
     SetGeneration(game, Generation(game) + 1);
-    AddGame(pending_, game);
+    // Most commands change the game file alone, which is then replaced in
+    // one step, without a journal.
+    std::string clk = CloakBytes(game);
+    if (clk != seen_cloak_) {
+      pending_.Replace(kCloakFile, clk);
+      seen_cloak_ = std::move(clk);
+    }
     seen_game_ = GameFileBytes(game);
-    seen_cloak_ = CloakBytes(game);
+    pending_.Replace(kGameFile, seen_game_);
     known_ = game;
   }
   FileChanges changes = std::move(pending_);

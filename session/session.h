@@ -30,10 +30,13 @@ struct Platform : DoorPlatform {
   NodeProcesses* processes = nullptr;
 };
 
-// How long a node waits for another's command to be stored, and how long
-// a command may hold the game before the hold is logged as a fault.
+// How long a node waits for another's command to be stored, how long
+// before the caller is told why nothing happens, and how long a command
+// may hold the game before the hold is logged as a fault.
 constexpr int kLockWaitMs = 30000;
+constexpr int kLockNoticeMs = 1000;
 constexpr int kLockFaultMs = 3000;
+inline const char* const kPleaseWait = "Another node is updating the game, Please wait...";
 
 // The game's usual refusal of a move it cannot make.
 inline const char* const kCannotDoThat = "I`m sorry, but you cannot do that!";
@@ -82,6 +85,10 @@ struct Session {
   // Saves the game and drops the mail of slots just cleared, together; in
   // shared play the commit it is part of stores both.
   void SaveDroppingMailOf(const std::set<int>& slots);
+  // In shared play, while holding the game: files the commit stores
+  // together with the game (the game files themselves are stored from
+  // game).
+  FileChanges& Pending() { return pending_; }
 
   // Runs change on the stored game as it is now and stores what it
   // changed: in shared play under the lock, after bringing game up to
@@ -107,11 +114,11 @@ struct Session {
   }
   // Reads the game at start-up, under the lock in shared play.
   void LoadShared();
-  // While holding the game, after writing the game files directly (the
-  // daily maintenance does): reads them back as this node's own change.
-  void ReloadOwnWrite();
+  // Tells the caller, once a wait, that another node holds the game.
+  void TellWaiting();
 
  private:
+  void TakeLock();
   bool ReloadIfChanged();
   void ReadSeen();
   // The stored bytes as this node last read or wrote them, and the game
@@ -120,6 +127,7 @@ struct Session {
   GameState known_;
   int64_t locked_at_ = -1;
   bool stray_logged_ = false;
+  bool wait_told_ = false;
   // What a commit stores together with the game.
   FileChanges pending_;
 };

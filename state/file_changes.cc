@@ -33,10 +33,27 @@ bool TakeLine(std::string_view& in, std::string_view& line) {
 }  // namespace
 
 void FileChanges::Replace(std::string name, std::string data) {
-  changes_.push_back({std::move(name), false, std::move(data)});
+  Add({std::move(name), false, std::move(data)});
 }
 
-void FileChanges::Remove(std::string name) { changes_.push_back({std::move(name), true, {}}); }
+void FileChanges::Remove(std::string name) { Add({std::move(name), true, {}}); }
+
+const std::string* FileChanges::Content(std::string_view name) const {
+  for (const Change& c : changes_) {
+    if (c.name == name) return c.remove ? nullptr : &c.data;
+  }
+  return nullptr;
+}
+
+void FileChanges::Add(Change change) {
+  for (Change& c : changes_) {
+    if (c.name == change.name) {
+      c = std::move(change);
+      return;
+    }
+  }
+  changes_.push_back(std::move(change));
+}
 
 std::string FileChanges::Journal() const {
   std::string out(kHead);
@@ -103,6 +120,10 @@ void FileChanges::Commit(Files& files) const {
 bool CompleteInterruptedChanges(Files& files) {
   RemoveLeftoverCopies(files, {"MOSSGATE.DAT", "MOSSGATE.CLK", "MOSSGATE.MSG", "MOSSGATE.HST", kJournalFile,
                                "TEMP.$$$", "MOSSGATE.PLY"});
+  return CompleteInterruptedJournal(files);
+}
+
+bool CompleteInterruptedJournal(Files& files) {
   if (!files.Exists(kJournalFile)) return false;
   std::string journal;
   int err = files.Read(kJournalFile, journal);

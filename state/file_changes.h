@@ -17,9 +17,12 @@ inline const char* const kJournalFile = "MOSSGATE.JNL";
 
 class FileChanges {
  public:
+  // A later change of a file takes the place of an earlier one.
   void Replace(std::string name, std::string data);
   void Remove(std::string name);
   bool empty() const { return changes_.empty(); }
+  // What a Replace of the file holds; null when there is none.
+  const std::string* Content(std::string_view name) const;
 
   // Carries the changes out; a failure ends the program with the error
   // number and the file. Once the journal is written the changes hold: a
@@ -40,6 +43,7 @@ class FileChanges {
     bool remove = false;
     std::string data;
   };
+  void Add(Change change);
   std::vector<Change> changes_;
 };
 
@@ -47,5 +51,8 @@ class FileChanges {
 // is not whole (never one of ours) is dropped. Call with the game lock held.
 // True when there was one to complete.
 bool CompleteInterruptedChanges(Files& files);
+// The journal alone, for a node that holds the game for one command: the
+// copies a crash left are removed when a session starts.
+bool CompleteInterruptedJournal(Files& files);
 
 }  // namespace mossgate

@@ -1,5 +1,6 @@
 #include "state/game_state.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "base/control_bytes.h"
@@ -203,7 +204,14 @@ void LoadGame(GameFiles& env, GameState& g) {
     CreateGame(env, g);
     if (!ReadGameRecord(env.files, rec, err)) throw DamagedGameFile{err != 0 ? err : EIO};
   }
-  rec.ToState(g);
+  std::string clk;
+  bool cloak_read = env.files.Read(kCloakFile, clk) == 0;
+  StateFromRecord(rec, clk, g);
+  if (!cloak_read) WriteCloakFile(env.files, g);
+}
+
+void StateFromRecord(const GameRecord& record, std::string_view clk, GameState& g) {
+  record.ToState(g);
   // A playing fleet must stand on the map; a stored position outside it is
   // put back on the nearest edge.
   for (int p = 1; p <= MaxPlayers; ++p) {
@@ -214,18 +222,19 @@ void LoadGame(GameFiles& env, GameState& g) {
     if (pl.FleetY < 1) pl.FleetY = 1;
     if (pl.FleetY > MapHeight) pl.FleetY = MapHeight;
   }
-
-  std::string clk;
-  if (env.files.Read(kCloakFile, clk) != 0) {
-    for (int p = 1; p <= MaxPlayers; ++p) g.player(p).CloakDays = 0;
-    WriteCloakFile(env.files, g);
-    return;
-  }
   // A short cloak file leaves the missing players without cloaking.
   for (int p = 1; p <= MaxPlayers; ++p) {
     size_t i = static_cast<size_t>(p - 1);
     g.player(p).CloakDays = i < clk.size() ? static_cast<uint8_t>(clk[i]) : 0;
   }
+}
+
+bool GameFromBytes(std::string_view dat, std::string_view clk, GameState& g) {
+  if (dat.size() < static_cast<size_t>(kRecordSize)) return false;
+  GameRecord rec;
+  std::copy_n(dat.begin(), kRecordSize, rec.bytes().begin());
+  StateFromRecord(rec, clk, g);
+  return true;
 }
 
 void AddGame(FileChanges& changes, const GameState& g) {

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace mossgate {
 
@@ -198,6 +199,11 @@ GameRecord FreshGame(GameFiles& env, GameState& g);
 // less than a record or cannot be read is never overwritten: this throws
 // DamagedGameFile.
 void LoadGame(GameFiles& env, GameState& g);
+// The game of a record and of MOSSGATE.CLK's bytes, as LoadGame reads them.
+void StateFromRecord(const GameRecord& record, std::string_view clk, GameState& g);
+// The same from the bytes of MOSSGATE.DAT; false when they hold less than
+// a record.
+bool GameFromBytes(std::string_view dat, std::string_view clk, GameState& g);
 // Writes g to both files, together (see state/file_changes.h).
 void SaveGame(GameFiles& env, const GameState& g);
 // The same changes for a commit that changes other files too.

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cerrno>
+#include <functional>
 #include <set>
+#include <vector>
 
 #include "platform/game_lock.h"
 
@@ -24,9 +26,17 @@ class FakeLock : public GameLock {
     held = true;
     return 0;
   }
+  // The wait of every Lock, and what happens while one waits (another
+  // node lets go, say).
+  std::vector<int> waits;
+  std::function<void()> while_waiting;
   int Lock(int wait_ms) override {
-    (void)wait_ms;
+    waits.push_back(wait_ms);
     int err = TryLock();
+    if (err == EWOULDBLOCK && while_waiting) {
+      while_waiting();
+      err = TryLock();
+    }
     return err == EWOULDBLOCK ? ETIMEDOUT : err;
   }
   void Unlock() override { held = false; }

@@ -157,6 +157,23 @@ std::string Rig::Play(const std::string& keys, const std::function<void()>& f) {
   return TakeSent();
 }
 
+void Rig::ShareGame(GameLock& lock) {
+  Session& ss = s();
+  SaveGame(ss.game_files, ss.game);
+  ss.game = GameState{};
+  platform->game_lock = &lock;
+  ss.shared = true;
+  ss.LoadShared();
+}
+
+std::unique_ptr<Session> Rig::OtherNode(int player) {
+  auto other = std::make_unique<Session>(*platform);
+  other->shared = true;
+  other->CurrentPlayer = player;
+  other->LoadShared();
+  return other;
+}
+
 void Rig::WriteConfig(const std::string& drop_path, const std::string& type, const std::string& play) {
   files.files["MOSSGATE.CFG"] = "TEST BBS\r\nTHE SYSOP\r\n" + drop_path +
                                 "\r\nHISCORE.TXT\r\nHISCORE.ANS\r\n" + type + "\r\n" +

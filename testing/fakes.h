@@ -250,6 +250,12 @@ class Rig {
   // ending the program, and gives back what the caller received.
   std::string Play(const std::string& keys, const std::function<void()>& f);
 
+  // Shared play on this rig's files: stores the session's game as it
+  // stands and reads it back under lock, as a node does at its start.
+  void ShareGame(GameLock& lock);
+  // Another node playing player on the same files (after ShareGame).
+  std::unique_ptr<Session> OtherNode(int player);
+
   // play is line 7 (none: shared play, as by default).
   void WriteConfig(const std::string& drop_path = "DORINFO1.DEF", const std::string& type = "GAP",
                    const std::string& play = "");

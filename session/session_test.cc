@@ -1,0 +1,120 @@
+// Shared play: each command stored under the game lock on the game as the
+// other nodes left it.
+#include "session/session.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/program_exit.h"
+#include "testing/fake_lock.h"
+#include "testing/fakes.h"
+#include "testing/two_nodes.h"
+
+namespace mossgate {
+namespace {
+
+using testing::FakeLock;
+using testing::Rig;
+using testing::TwoNodes;
+using testing::Visible;
+
+TEST(SharedCommit, AChangeIsMadeOnWhatAnotherNodeStoredAndLosesNothingOfIt) {
+  TwoNodes t;
+  Rig& rig = t.rig;
+  t.bob->Commit([&] { t.bob->me().FleetX = 7; });
+  uint32_t generation = Generation(t.Stored());
+  int seen = t.ann().Commit([&] {
+    t.me().Credits = 900;
+    return t.ann().game.player(2).FleetX;
+  });
+  EXPECT_EQ(seen, 7) << "the game was read again before the change";
+  GameState stored = t.Stored();
+  EXPECT_EQ(stored.player(1).Credits, 900);
+  EXPECT_EQ(stored.player(2).FleetX, 7);
+  EXPECT_EQ(Generation(stored), generation + 1);
+  EXPECT_FALSE(t.lock.held);
+  // A commit that changes nothing stores nothing.
+  rig.files.log.clear();
+  t.ann().Refresh();
+  for (const std::string& entry : rig.files.log) EXPECT_EQ(entry.rfind("read ", 0), 0u) << entry;
+  EXPECT_FALSE(rig.files.Exists("MOSSGATE.ERR")) << rig.files.Get("MOSSGATE.ERR");
+}
+
+// Most commands change the game file alone: it is replaced in one step; a
+// change of the cloak days goes with it through the journal.
+TEST(SharedCommit, StoresOnlyTheFilesThatChanged) {
+  TwoNodes t;
+  Rig& rig = t.rig;
+  rig.files.log.clear();
+  t.ann().Commit([&] { t.me().Fighters = 5; });
+  EXPECT_EQ(rig.files.log,
+            (std::vector<std::string>{"read MOSSGATE.DAT", "read MOSSGATE.CLK", "replace MOSSGATE.DAT"}));
+  rig.files.log.clear();
+  t.ann().Commit([&] { t.me().CloakDays = 6; });
+  EXPECT_EQ(rig.files.log, (std::vector<std::string>{"read MOSSGATE.DAT", "read MOSSGATE.CLK",
+                                                     "replace MOSSGATE.JNL", "replace MOSSGATE.CLK",
+                                                     "replace MOSSGATE.DAT", "remove MOSSGATE.JNL"}));
+  EXPECT_EQ(t.Stored().player(1).CloakDays, 6);
+}
+
+// A change made outside any commit is a fault of the code: it is logged
+// once, and kept only until another node stores something.
+TEST(SharedCommit, AChangeOutsideACommitIsLoggedOnce) {
+  TwoNodes t;
+  Rig& rig = t.rig;
+  t.me().Fighters = 1;
+  t.ann().Refresh();
+  EXPECT_EQ(t.Stored().player(1).Fighters, 1) << "nobody else changed the game, so nothing was read again";
+  t.me().Fighters = 2;
+  t.bob->Commit([&] { t.bob->me().Credits = 5; });
+  t.ann().Refresh();
+  EXPECT_EQ(t.me().Fighters, 1) << "the stored game replaced the stray change";
+  EXPECT_EQ(rig.files.Get("MOSSGATE.ERR"), "ERROR:41   Invoving: a change to the game outside a command\r\n");
+}
+
+TEST(SharedCommit, AHoldOfMoreThanThreeSecondsIsLogged) {
+  TwoNodes t;
+  Rig& rig = t.rig;
+  t.ann().Commit([&] { rig.clock.ms += 3000; });
+  EXPECT_FALSE(rig.files.Exists("MOSSGATE.ERR"));
+  t.ann().Commit([&] { rig.clock.ms += 3001; });
+  EXPECT_EQ(rig.files.Get("MOSSGATE.ERR"), "ERROR:43   Invoving: MOSSGATE.LCK held 3001 ms\r\n");
+  EXPECT_FALSE(t.lock.held);
+}
+
+// A short wait for another node says nothing; a long one tells the caller
+// once, and one that never ends is bounded and ends the session.
+TEST(SharedCommit, AWaitForTheLockIsToldAfterASecondAndBounded) {
+  TwoNodes t;
+  Rig& rig = t.rig;
+  t.lock.busy = true;
+  t.lock.while_waiting = [&] { t.lock.busy = t.lock.waits.size() < 2; };
+  std::string sent = rig.Play("", [&] { t.ann().Commit([&] { t.me().Fighters = 3; }); });
+  EXPECT_EQ(Visible(sent), Visible("Another node is updating the game, Please wait...\r\n"));
+  EXPECT_EQ(t.lock.waits, (std::vector<int>{kLockNoticeMs, kLockWaitMs - kLockNoticeMs}));
+  EXPECT_EQ(t.Stored().player(1).Fighters, 3);
+
+  t.lock.waits.clear();
+  t.lock.busy = true;
+  t.lock.while_waiting = [&] { t.lock.busy = t.lock.waits.size() < 1; };
+  EXPECT_EQ(Visible(rig.Play("", [&] { t.ann().Refresh(); })), "") << "freed within the first second";
+
+  t.lock.busy = true;
+  t.lock.while_waiting = nullptr;
+  rig.TakeSent();
+  try {
+    t.ann().Commit([&] { t.me().Fighters = 4; });
+    ADD_FAILURE() << "the wait did not end";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.status, ETIMEDOUT);
+    EXPECT_EQ(e.failed_file, "MOSSGATE.LCK");
+  }
+  EXPECT_EQ(t.Stored().player(1).Fighters, 3);
+}
+
+}  // namespace
+}  // namespace mossgate
