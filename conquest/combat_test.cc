@@ -6,12 +6,14 @@
 #include <limits>
 
 #include "conquest/conquest.h"
+#include "testing/fake_lock.h"
 #include "testing/fakes.h"
 #include "testing/two_commanders.h"
 
 namespace mossgate {
 namespace {
 
+using testing::FakeLock;
 using testing::kEsc;
 using testing::Rig;
 using testing::Visible;
@@ -374,57 +376,80 @@ TEST_F(CombatTest, AHangUpDuringAFightLosesNoFighters) {
       {"at the loss report", 2 + 2 + 18, 99, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.when);
-    Rig r;
-    r.EmptyGame();
-    r.AddPlayer(1, "ANN LEE", "ACE", 5, 12);
-    r.s().CurrentPlayer = 1;
-    r.OpenRemote(false);
-    Sector& here = r.s().game.sector(6, 12);
-    here.SectorFighters = 2;
-    r.s().game.player(1).FleetX = 6;
-    // 3 against 2: one attacker falls, then both defenders.
-    r.random.script = {0, 1, 1};
-    r.serial.Type("y\ra\r3");
-    r.wait.on_wait = [&] {
-      // Waiting for the Enter after "3": the line drops soon after it.
-      if (r.serial.incoming.empty() && r.serial.carrier && !r.serial.drop_carrier_after) {
-        r.serial.drop_carrier_after = r.serial.sent.size() + c.bytes_after_enter;
-        r.serial.Type("\r");
-      }
-    };
-    EXPECT_EQ(r.Run([&] { OccupySector(r.s()); }), 0);
-    EXPECT_NE(r.serial.sent.find("[CR = ALL] 3\r\n"), std::string::npos);
-    std::string dat = r.files.Get(kGameFile);
-    ASSERT_EQ(dat.size(), static_cast<size_t>(kRecordSize));
-    GameRecord record;
-    std::copy(dat.begin(), dat.end(), record.bytes().begin());
-    EXPECT_EQ(record.Fighters(1), c.fleet);
-    EXPECT_EQ(record.SectorFighters(6, 12), c.defenders);
-    EXPECT_EQ(record.Owner(6, 12), 0);
+    for (bool shared : {false, true}) {
+      SCOPED_TRACE(std::string(c.when) + (shared ? ", shared play" : ""));
+      Rig r;
+      r.EmptyGame();
+      r.AddPlayer(1, "ANN LEE", "ACE", 5, 12);
+      r.s().CurrentPlayer = 1;
+      r.OpenRemote(false);
+      r.s().game.sector(6, 12).SectorFighters = 2;
+      r.s().game.player(1).FleetX = 6;
+      // Shared play stores each attack as it is fought; the exit stores nothing.
+      FakeLock lock;
+      if (shared) r.ShareGame(lock);
+      // 3 against 2: one attacker falls, then both defenders.
+      r.random.script = {0, 1, 1};
+      r.serial.Type("y\ra\r3");
+      r.wait.on_wait = [&] {
+        // Waiting for the Enter after "3": the line drops soon after it.
+        if (r.serial.incoming.empty() && r.serial.carrier && !r.serial.drop_carrier_after) {
+          r.serial.drop_carrier_after = r.serial.sent.size() + c.bytes_after_enter;
+          r.serial.Type("\r");
+        }
+      };
+      EXPECT_EQ(r.Run([&] { OccupySector(r.s()); }), 0);
+      EXPECT_NE(r.serial.sent.find("[CR = ALL] 3\r\n"), std::string::npos);
+      std::string dat = r.files.Get(kGameFile);
+      ASSERT_EQ(dat.size(), static_cast<size_t>(kRecordSize));
+      GameRecord record;
+      std::copy(dat.begin(), dat.end(), record.bytes().begin());
+      EXPECT_EQ(record.Fighters(1), c.fleet);
+      EXPECT_EQ(record.SectorFighters(6, 12), c.defenders);
+      EXPECT_EQ(record.Owner(6, 12), 0);
+    }
   }
 }
 
-// A hang-up while the victory is told still saves the whole victory.
-TEST_F(CombatTest, AHangUpDuringTheVictorySavesAllOfIt) {
-  MoveFleetOf(2, 5, 12);
-  player(2).Fighters = 0;
-  player(2).Credits = 70;
-  rig.serial.Type("y\rr\r");
-  const std::string upto = "Congratuations, you just Destroyed your Opponent\r\n";
-  rig.serial.drop_carrier_after =
-      std::string(
-          "\r\n\r\nDo you want to Attack BEE ? y\r\n\r\nYou have 100 Fighters\r\n"
-          "Your Opponent has 0 Fighters\r\n\r\n A]ttack,  R]etreat :r\r\n\r\n\r\n")
-          .size() +
-      upto.size();
-  EXPECT_EQ(rig.Run([&] { FightOtherShip(rig.s()); }), 0);
-  EXPECT_TRUE(rig.serial.sent.ends_with(upto)) << Visible(rig.serial.sent);
-  GameState g = Saved();
-  EXPECT_EQ(g.player(2).Alive, 0);
-  EXPECT_EQ(g.player(2).FleetX, -1);
-  EXPECT_EQ(g.player(1).Credits, 1070);
-  EXPECT_EQ(g.sector(20, 3).Owner, 1);
+// A hang-up while the victory is told still saves the whole victory; in
+// shared play it is stored before its first line.
+TEST(CombatHangUp, TheWholeVictoryIsStoredHoweverSoonTheLineDrops) {
+  const std::string asked =
+      "\r\n\r\nDo you want to Attack BEE ? y\r\n\r\nYou have 100 Fighters\r\n"
+      "Your Opponent has 0 Fighters\r\n\r\n A]ttack,  R]etreat :r\r\n\r\n\r\n";
+  const std::string told = "Congratuations, you just Destroyed your Opponent\r\n";
+  struct Case {
+    const char* what;
+    bool shared;
+    size_t drop_after;  // bytes of the news of the victory that go out
+  } cases[] = {
+      {"after the first line", false, told.size()},
+      {"after the first line, shared play", true, told.size()},
+      {"before the first line, shared play", true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    rig.EmptyGame();
+    rig.AddPlayer(1, "ANN LEE", "ACE", 5, 12);
+    rig.AddPlayer(2, "BOB RAY", "BEE", 5, 12).Fighters = 0;
+    rig.s().game.player(2).Credits = 70;
+    rig.s().game.sector(20, 3).Owner = 2;
+    rig.s().CurrentPlayer = 1;
+    rig.OpenRemote(false);
+    FakeLock lock;
+    if (c.shared) rig.ShareGame(lock);
+    rig.serial.Type("y\rr\r");
+    rig.serial.drop_carrier_after = asked.size() + c.drop_after;
+    EXPECT_EQ(rig.Run([&] { FightOtherShip(rig.s()); }), 0);
+    EXPECT_EQ(Visible(rig.serial.sent), Visible(asked + told.substr(0, c.drop_after)));
+    GameState g;
+    LoadGame(rig.s().game_files, g);
+    EXPECT_EQ(g.player(2).Alive, 0);
+    EXPECT_EQ(g.player(2).FleetX, -1);
+    EXPECT_EQ(g.player(1).Credits, 1070);
+    EXPECT_EQ(g.sector(20, 3).Owner, 1);
+  }
 }
 
 // The caller hangs up just before an outcome is told: the game saved on the
@@ -458,39 +483,43 @@ TEST(CombatHangUp, AnOutcomeIsSavedBeforeItIsTold) {
       {"Congratuations, you just got controll of the sector!", OccupySector, 100, 1, "y\ra\r\r", {1}, 1, 13},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.marker);
-    auto play = [&](std::optional<size_t> drop) {
-      auto rig = std::make_unique<Rig>();
-      rig->EmptyGame();
-      rig->AddPlayer(1, "ANN LEE", "ACE", 5, 12);
-      rig->AddPlayer(2, "BOB RAY", "BEE", 20, 3);
-      rig->s().CurrentPlayer = 1;
-      rig->OpenRemote(false);
-      Sector& there = rig->s().game.sector(5, 13);
-      there.Owner = 2;
-      there.SectorFighters = c.defenders;
-      Player& me = rig->s().game.player(1);
-      me.Fighters = c.fleet;
-      if (c.command == OccupySector) me.FleetY = 13;
-      rig->random.script = c.draws;
-      rig->serial.Type(c.keys);
-      rig->serial.drop_carrier_after = drop;
-      rig->Run([&] { c.command(rig->s()); });
-      return rig;
-    };
-    // Once to the end to find the marker, then with the line gone during
-    // the line end written before it.
-    size_t at = play(std::nullopt)->serial.sent.find(c.marker);
-    ASSERT_NE(at, std::string::npos);
-    ASSERT_GE(at, 2u);
-    auto rig = play(at - 1);
-    EXPECT_EQ(rig->serial.sent.size(), at) << Visible(rig->serial.sent);
-    std::string dat = rig->files.Get(kGameFile);
-    ASSERT_EQ(dat.size(), static_cast<size_t>(kRecordSize));
-    GameRecord record;
-    std::copy(dat.begin(), dat.end(), record.bytes().begin());
-    EXPECT_EQ(record.Owner(5, 13), c.owner);
-    EXPECT_EQ(record.FleetY(1), c.fleet_y);
+    for (bool shared : {false, true}) {
+      SCOPED_TRACE(std::string(c.marker) + (shared ? ", shared play" : ""));
+      FakeLock lock;
+      auto play = [&](std::optional<size_t> drop) {
+        auto rig = std::make_unique<Rig>();
+        rig->EmptyGame();
+        rig->AddPlayer(1, "ANN LEE", "ACE", 5, 12);
+        rig->AddPlayer(2, "BOB RAY", "BEE", 20, 3);
+        rig->s().CurrentPlayer = 1;
+        rig->OpenRemote(false);
+        Sector& there = rig->s().game.sector(5, 13);
+        there.Owner = 2;
+        there.SectorFighters = c.defenders;
+        Player& me = rig->s().game.player(1);
+        me.Fighters = c.fleet;
+        if (c.command == OccupySector) me.FleetY = 13;
+        if (shared) rig->ShareGame(lock);
+        rig->random.script = c.draws;
+        rig->serial.Type(c.keys);
+        rig->serial.drop_carrier_after = drop;
+        rig->Run([&] { c.command(rig->s()); });
+        return rig;
+      };
+      // Once to the end to find the marker, then with the line gone during
+      // the line end written before it.
+      size_t at = play(std::nullopt)->serial.sent.find(c.marker);
+      ASSERT_NE(at, std::string::npos);
+      ASSERT_GE(at, 2u);
+      auto rig = play(at - 1);
+      EXPECT_EQ(rig->serial.sent.size(), at) << Visible(rig->serial.sent);
+      std::string dat = rig->files.Get(kGameFile);
+      ASSERT_EQ(dat.size(), static_cast<size_t>(kRecordSize));
+      GameRecord record;
+      std::copy(dat.begin(), dat.end(), record.bytes().begin());
+      EXPECT_EQ(record.Owner(5, 13), c.owner);
+      EXPECT_EQ(record.FleetY(1), c.fleet_y);
+    }
   }
 }
 

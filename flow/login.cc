@@ -137,7 +137,9 @@ int Enrol(Session& s) {
   for (;;) {
     std::string alias = ChooseAlias(s);
     // In shared play other nodes may have enrolled meanwhile: the slot, the
-    // alias and a neutral sector are looked for again on the stored game.
+    // alias and a neutral sector are looked for again on the stored game
+    // (the slot by the same rule, so that one caller alone gets the one
+    // the search showed).
     Enrolled done = s.Commit([&] {
       if (s.shared) {
         for (int n = 1; n <= MaxPlayers; ++n) {
@@ -145,7 +147,7 @@ int Enrol(Session& s) {
         }
         if (MapAllOwned(g)) return Enrolled::kMapFull;
         if (AliasTaken(g, alias)) return Enrolled::kAliasTaken;
-        if (!g.player(i).UserName.empty() && g.player(i).Alive != 0) i = FreeSlot(g);
+        i = FreeSlot(g);
         if (i == 0) return Enrolled::kNoSlot;
       }
       Player& p = g.player(i);
