@@ -88,8 +88,9 @@ void EnterMessage(Session& s) {
     d.DoorWriteLn("Sorry, but that is not a choice.");
     return;
   }
-  // Before the editor, so that nothing is typed for nothing.
-  MailRoom room = RoomForMessage(s.Commit([&] { return ReadMessageLines(s); }), r);
+  // Before the editor, so that nothing is typed for nothing; in shared
+  // play it is asked again when the message is stored.
+  MailRoom room = RoomForMessage(ReadMessageLines(s), r);
   if (room != MailRoom::kRoom) {
     d.DoorNewLines(2);
     d.DoorWriteLn(room == MailRoom::kMailboxFull ? kMailboxFull : kMessageFileFull);
@@ -231,7 +232,10 @@ void DeleteMessage(Session& s, int k) {
 }
 
 bool MailFromOthersWaiting(Session& s) {
-  std::vector<std::string> lines = s.Commit([&] { return ReadMessageLines(s); });
+  // Read without the lock, before every menu: the file is only ever
+  // replaced whole or added to, so a record for this player that shows is
+  // there, and one still on its way shows next time.
+  std::vector<std::string> lines = ReadMessageLines(s);
   for (size_t first = 0; first + 1 < lines.size(); first += kMessageRecordLines) {
     if (MessagePlayerNumber(lines[first]) == s.CurrentPlayer &&
         MessagePlayerNumber(lines[first + 1]) != s.CurrentPlayer) {
