@@ -1,19 +1,22 @@
 // Shared play under load: N node processes on one game folder, each
 // storing random commands through the game's own commit (lock, reload if
-// changed, rule, store, unlock) for a while.
+// changed, rule, store, unlock) for a while, all starting at once.
 //
-//   shared_play [--nodes 4,16,64] [--seconds 5]
+//   shared_play [--nodes 4,16,64] [--seconds 5 | --long]
 //
-// Each node plays its own commander: buys fighters, moves fighters between
-// fleet and home sector, attacks another commander's home sector, and
-// sends a message. Every command is journalled by the node with what it
-// changed. Afterwards the stored game must account for every fighter and
-// credit by the journals, its change counter must equal the number of
-// commands that changed something (none applied twice, none lost), every
-// message sent must be in the message file, and every stored value must
-// lie in its range. Prints commands per second, the lock's hold time
-// (median, 99th percentile, maximum) beside a plain save of the game with
-// no lock and no reload (the reference), and the lost updates.
+// --long runs each count for three minutes. Each node plays its own
+// commander: buys fighters, moves fighters between fleet and home sector,
+// attacks another commander's home sector, and sends a message. Every
+// command is journalled by the node with what it changed. Afterwards the
+// stored game must account for every fighter and credit by the journals,
+// its change counter must equal the number of commands that changed
+// something (none applied twice, none lost), every message sent must be
+// in the message file, and every stored value must lie in its range.
+// Prints commands per second, the lock's hold time (median, 99th
+// percentile, maximum) beside a plain save of the game with no lock and no
+// reload (the reference) and their ratio, the wait for the lock, the
+// processor time the nodes used per command, and the lost updates.
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,8 +68,12 @@ class NoWait : public InputWait {
 class TimedLock : public GameLock {
  public:
   explicit TimedLock(GameLock& lock) : lock_(lock) {}
-  std::vector<double> holds_us;
-  int TryLock() override { return Took(lock_.TryLock()); }
+  std::vector<double> holds_us, waits_us;
+  int TryLock() override {
+    asked_ = Clock::now();
+    return Took(lock_.TryLock());
+  }
+  // The session tries first, then waits: the wait counts from the try.
   int Lock(int wait_ms) override { return Took(lock_.Lock(wait_ms)); }
   void Unlock() override {
     if (held_) holds_us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - since_).count());
@@ -79,12 +86,13 @@ class TimedLock : public GameLock {
     if (err == 0 && !held_) {
       held_ = true;
       since_ = Clock::now();
+      waits_us.push_back(std::chrono::duration<double, std::micro>(since_ - asked_).count());
     }
     return err;
   }
   GameLock& lock_;
   bool held_ = false;
-  Clock::time_point since_;
+  Clock::time_point asked_, since_;
 };
 
 int HomeX(int p) { return (p - 1) % MapWidth + 1; }
@@ -129,7 +137,8 @@ struct Platformed {
 
 // One node: random commands until the deadline; a journal line per
 // command that changed the game: fighters and credits it added (or took).
-void RunNode(int me, int nodes, double seconds, const std::string& journal) {
+// The nodes start together when start_fd closes.
+void RunNode(int me, int nodes, double seconds, const std::string& journal, int start_fd) {
   Platformed n;
   n.random.Seed(static_cast<uint32_t>(me * 7919));
   Session& s = n.s;
@@ -137,6 +146,10 @@ void RunNode(int me, int nodes, double seconds, const std::string& journal) {
   s.LoadShared();
   std::ofstream out(journal);
   long commands = 0, messages = 0;
+  char go;
+  if (read(start_fd, &go, 1) != 0) _exit(3);
+  n.lock.holds_us.clear();
+  n.lock.waits_us.clear();
   auto end = Clock::now() + std::chrono::duration<double>(seconds);
   while (Clock::now() < end) {
     int what = n.random.Random(5);
@@ -179,6 +192,7 @@ void RunNode(int me, int nodes, double seconds, const std::string& journal) {
   out << "m " << messages << "\n";
   out << "n " << commands << "\n";
   for (double h : n.lock.holds_us) out << "h " << h << "\n";
+  for (double w : n.lock.waits_us) out << "w " << w << "\n";
 }
 
 double Percentile(std::vector<double> v, double q) {
@@ -218,6 +232,8 @@ bool InRange(const GameState& g, int nodes) {
   return true;
 }
 
+double cpu_before_s = 0;
+
 bool RunFor(int nodes, double seconds) {
   std::filesystem::path dir = std::filesystem::temp_directory_path() /
                               ("mossgate-shared-" + std::to_string(getpid()) + "-" + std::to_string(nodes));
@@ -244,16 +260,23 @@ bool RunFor(int nodes, double seconds) {
       plain_us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
     }
   }
-  auto t0 = Clock::now();
+  int go[2];
+  if (pipe(go) != 0) return false;
   std::vector<pid_t> children;
   for (int me = 1; me <= nodes; ++me) {
     pid_t pid = fork();
     if (pid == 0) {
-      RunNode(me, nodes, seconds, "journal-" + std::to_string(me));
+      close(go[1]);
+      RunNode(me, nodes, seconds, "journal-" + std::to_string(me), go[0]);
       _exit(0);
     }
     children.push_back(pid);
   }
+  close(go[0]);
+  // Every node has read its game before the clock starts.
+  usleep(static_cast<useconds_t>(200000 + nodes * 5000));
+  auto t0 = Clock::now();
+  close(go[1]);
   bool all_ended = true;
   for (pid_t pid : children) {
     int status = 0;
@@ -261,10 +284,15 @@ bool RunFor(int nodes, double seconds) {
     all_ended = all_ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
   double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+  rusage used{};
+  getrusage(RUSAGE_CHILDREN, &used);
+  double cpu_s = static_cast<double>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+                 static_cast<double>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6 - cpu_before_s;
+  cpu_before_s += cpu_s;
 
   long commands = 0, changes = 0, messages = 0;
   Totals expected = Count(start);
-  std::vector<double> holds;
+  std::vector<double> holds, waits;
   for (int me = 1; me <= nodes; ++me) {
     std::ifstream in("journal-" + std::to_string(me));
     std::string kind;
@@ -283,10 +311,10 @@ bool RunFor(int nodes, double seconds) {
         long n = 0;
         in >> n;
         commands += n;
-      } else if (kind == "h") {
-        double h = 0;
-        in >> h;
-        holds.push_back(h);
+      } else if (kind == "h" || kind == "w") {
+        double us = 0;
+        in >> us;
+        (kind == "h" ? holds : waits).push_back(us);
       }
     }
   }
@@ -303,10 +331,12 @@ bool RunFor(int nodes, double seconds) {
   bool corrupt = !InRange(end, nodes);
   double median = Percentile(holds, 0.5), plain = Percentile(plain_us, 0.5);
   std::printf(
-      "%3d nodes  %6.1f s  %8ld commands  %8.0f /s  hold median %7.0f us  p99 %7.0f us  max %7.0f us  "
-      "plain save median %6.0f us  ratio %4.2f  lost updates %ld  corrupt %s\n",
-      nodes, wall, commands, static_cast<double>(commands) / wall, median, Percentile(holds, 0.99),
-      Percentile(holds, 1.0), plain, plain > 0 ? median / plain : 0.0, lost, corrupt ? "yes" : "no");
+      "| %d | %.1f | %ld | %.0f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %ld | %s |\n",
+      nodes, wall, commands, static_cast<double>(commands) / wall, median / 1000,
+      Percentile(holds, 0.99) / 1000, Percentile(holds, 1.0) / 1000, plain / 1000,
+      plain > 0 ? median / plain : 0.0, Percentile(waits, 0.5) / 1000, Percentile(waits, 0.99) / 1000,
+      commands > 0 ? cpu_s * 1000 / static_cast<double>(commands) : 0.0, lost, corrupt ? "yes" : "no");
+  std::fflush(stdout);
   std::filesystem::current_path(std::filesystem::temp_directory_path());
   std::filesystem::remove_all(dir);
   return all_ended && lost == 0 && !corrupt;
@@ -318,8 +348,10 @@ bool RunFor(int nodes, double seconds) {
 int main(int argc, char** argv) {
   std::vector<int> counts = {4, 16, 64};
   double seconds = 5;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
+    if (a == "--long") seconds = 180;
+    if (i + 1 >= argc) break;
     if (a == "--seconds") seconds = std::atof(argv[i + 1]);
     if (a == "--nodes") {
       counts.clear();
@@ -327,6 +359,10 @@ int main(int argc, char** argv) {
       for (std::string n; std::getline(list, n, ',');) counts.push_back(std::atoi(n.c_str()));
     }
   }
+  std::printf(
+      "| nodes | seconds | commands | commands/s | hold median ms | hold p99 ms | hold max ms | plain save "
+      "median ms | ratio | wait median ms | wait p99 ms | CPU ms/command | lost updates | corrupt |\n"
+      "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   bool ok = true;
   for (int n : counts) ok = mossgate::RunFor(n, seconds) && ok;
   return ok ? 0 : 1;
