@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <random>
+#include <string>
 
 namespace mossgate {
 
@@ -36,20 +38,87 @@ int FlockLock::TryLock() {
   return 0;
 }
 
+namespace {
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The nodes that wait for the lock hold the game folder itself shared
+// (flock on the directory, so no file more): while any waits, a node that
+// comes for the lock does not take it past them but waits its turn among
+// them, and one that has just let it go cannot take it straight back.
+class WaitingRoom {
+ public:
+  explicit WaitingRoom(const std::string& dir) : fd_(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+  ~WaitingRoom() {
+    if (fd_ >= 0) close(fd_);
+  }
+  WaitingRoom(const WaitingRoom&) = delete;
+  WaitingRoom& operator=(const WaitingRoom&) = delete;
+
+  bool Occupied() {
+    if (fd_ < 0) return false;
+    if (Flock(LOCK_EX | LOCK_NB) != 0) return true;
+    Flock(LOCK_UN);
+    return false;
+  }
+  // Fails only for the moment another node looks whether the room is
+  // empty; the waiter tries again at its next round.
+  bool Enter() { return fd_ < 0 || Flock(LOCK_SH | LOCK_NB) == 0; }
+
+ private:
+  int Flock(int op) {
+    while (flock(fd_, op) != 0) {
+      if (errno != EINTR) return errno;
+    }
+    return 0;
+  }
+  int fd_;
+};
+
+}  // namespace
+
 int FlockLock::Lock(int wait_ms) {
-  timespec start{};
-  clock_gettime(CLOCK_MONOTONIC, &start);
-  long pause_us = 100;
-  for (;;) {
+  if (fd_ >= 0) return 0;
+  WaitingRoom room(DirectoryOf(path_));
+  if (!room.Occupied()) {
     int err = TryLock();
     if (err != EWOULDBLOCK) return err;
+  }
+  bool inside = room.Enter();
+  int fd = open(path_.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return errno;
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  // Every waiter sleeps for a time drawn afresh each round from the same
+  // span, so that none has better chances the longer it waits or the
+  // sooner it came.
+  std::minstd_rand draw(static_cast<uint32_t>(start.tv_nsec) ^ static_cast<uint32_t>(getpid()));
+  std::uniform_int_distribution<long> pause_us(kMinPauseUs, kMaxPauseUs);
+  // A node that joins the waiters tries only after a pause, as they do.
+  for (;;) {
+    timespec pause{0, pause_us(draw) * 1000};
+    nanosleep(&pause, nullptr);
+    if (!inside) inside = room.Enter();
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      fd_ = fd;
+      return 0;
+    }
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      int err = errno;
+      close(fd);
+      return err;
+    }
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     long waited_ms = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-    if (waited_ms >= wait_ms) return ETIMEDOUT;
-    timespec pause{0, pause_us * 1000};
-    nanosleep(&pause, nullptr);
-    if (pause_us < 4000) pause_us *= 2;
+    if (waited_ms >= wait_ms) {
+      close(fd);
+      return ETIMEDOUT;
+    }
   }
 }
 

@@ -20,10 +20,12 @@ class FlockLock : public GameLock {
   // would let a third run lock a new file while the first still holds the
   // old one.
   int TryLock() override;
-  // Waits without spinning: the pause between tries grows from a tenth of
-  // a millisecond to a few, so a short hold is met at once and a long one
-  // costs a few wake-ups a second.
+  // Waits without spinning, trying again after a pause of a fraction of a
+  // millisecond. Nodes that wait go first, in no fixed order among them:
+  // a node that comes, or comes back, while others wait joins them, and
+  // each has the same chance at every try, so that none waits for long.
   int Lock(int wait_ms) override;
+  static constexpr long kMinPauseUs = 300, kMaxPauseUs = 1500;
   void Unlock() override;
 
  private:

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,6 +96,52 @@ TEST_F(FlockLockTest, AProgramStartedByTheHolderDoesNotKeepIt) {
 TEST_F(FlockLockTest, ADirectoryThatCannotHoldTheFileIsAnError) {
   FlockLock lock(dir_ + "/missing/MOSSGATE.LCK");
   EXPECT_EQ(lock.TryLock(), ENOENT);
+}
+
+// A wait is bounded and ends the moment the holder goes; while it lasts,
+// the waiter holds the game folder shared, so that a node coming for the
+// lock queues behind it instead of taking it first.
+TEST_F(FlockLockTest, AWaitIsBoundedAndAWaiterIsSeenByTheNodesThatCome) {
+  pid_t holder = ChildHoldingTheLock();
+  FlockLock mine(path_);
+  EXPECT_EQ(mine.Lock(50), ETIMEDOUT);
+
+  int dir = open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(dir, 0);
+  EXPECT_EQ(flock(dir, LOCK_EX | LOCK_NB), 0) << "nobody waits";
+  flock(dir, LOCK_UN);
+  int got[2];
+  ASSERT_EQ(pipe(got), 0);
+  pid_t waiter = fork();
+  if (waiter == 0) {
+    FlockLock lock(path_);
+    char ok = lock.Lock(10000) == 0 ? 'y' : 'n';
+    if (write(got[1], &ok, 1) != 1) _exit(2);
+    for (;;) pause();
+  }
+  close(got[1]);
+  bool seen = false;
+  for (int i = 0; i < 500 && !seen; ++i) {
+    seen = flock(dir, LOCK_EX | LOCK_NB) != 0;
+    if (!seen) {
+      flock(dir, LOCK_UN);
+      usleep(2000);
+    }
+  }
+  EXPECT_TRUE(seen) << "the waiter holds the folder shared";
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  char ok = 0;
+  EXPECT_EQ(read(got[0], &ok, 1), 1);
+  EXPECT_EQ(ok, 'y');
+  EXPECT_EQ(flock(dir, LOCK_EX | LOCK_NB), 0) << "the waiter left the room with the lock";
+  flock(dir, LOCK_UN);
+  EXPECT_EQ(mine.TryLock(), EWOULDBLOCK);
+  kill(waiter, SIGKILL);
+  waitpid(waiter, nullptr, 0);
+  EXPECT_EQ(mine.Lock(5000), 0);
+  close(dir);
+  close(got[0]);
 }
 
 }  // namespace

@@ -41,9 +41,8 @@ void Session::HoldGame() {
 
 void Session::TakeLock() {
   GameLock& lock = *platform.game_lock;
-  int err = lock.TryLock();
   // A hold is a few milliseconds: one that lasts is worth a word.
-  if (err == EWOULDBLOCK) err = lock.Lock(kLockNoticeMs);
+  int err = lock.Lock(kLockNoticeMs);
   if (err == ETIMEDOUT) {
     TellWaiting();
     err = lock.Lock(kLockWaitMs - kLockNoticeMs);

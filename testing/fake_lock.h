@@ -26,14 +26,15 @@ class FakeLock : public GameLock {
     held = true;
     return 0;
   }
-  // The wait of every Lock, and what happens while one waits (another
-  // node lets go, say).
+  // The wait of every Lock that found the game held, and what happens
+  // while one waits (another node lets go, say).
   std::vector<int> waits;
   std::function<void()> while_waiting;
   int Lock(int wait_ms) override {
-    waits.push_back(wait_ms);
     int err = TryLock();
-    if (err == EWOULDBLOCK && while_waiting) {
+    if (err != EWOULDBLOCK) return err;
+    waits.push_back(wait_ms);
+    if (while_waiting) {
       while_waiting();
       err = TryLock();
     }
