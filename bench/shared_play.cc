@@ -69,12 +69,15 @@ class TimedLock : public GameLock {
  public:
   explicit TimedLock(GameLock& lock) : lock_(lock) {}
   std::vector<double> holds_us, waits_us;
+  // A wait counts from the first try, over the tries that follow it.
   int TryLock() override {
-    asked_ = Clock::now();
+    Ask();
     return Took(lock_.TryLock());
   }
-  // The session tries first, then waits: the wait counts from the try.
-  int Lock(int wait_ms) override { return Took(lock_.Lock(wait_ms)); }
+  int Lock(int wait_ms) override {
+    Ask();
+    return Took(lock_.Lock(wait_ms));
+  }
   void Unlock() override {
     if (held_) holds_us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - since_).count());
     held_ = false;
@@ -82,16 +85,22 @@ class TimedLock : public GameLock {
   }
 
  private:
+  void Ask() {
+    if (asking_ || held_) return;
+    asking_ = true;
+    asked_ = Clock::now();
+  }
   int Took(int err) {
     if (err == 0 && !held_) {
       held_ = true;
+      asking_ = false;
       since_ = Clock::now();
       waits_us.push_back(std::chrono::duration<double, std::micro>(since_ - asked_).count());
     }
     return err;
   }
   GameLock& lock_;
-  bool held_ = false;
+  bool held_ = false, asking_ = false;
   Clock::time_point asked_, since_;
 };
 
@@ -331,11 +340,13 @@ bool RunFor(int nodes, double seconds) {
   bool corrupt = !InRange(end, nodes);
   double median = Percentile(holds, 0.5), plain = Percentile(plain_us, 0.5);
   std::printf(
-      "| %d | %.1f | %ld | %.0f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %ld | %s |\n",
+      "| %d | %.1f | %ld | %.0f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.0f | %.2f | %ld | %s "
+      "|\n",
       nodes, wall, commands, static_cast<double>(commands) / wall, median / 1000,
       Percentile(holds, 0.99) / 1000, Percentile(holds, 1.0) / 1000, plain / 1000,
       plain > 0 ? median / plain : 0.0, Percentile(waits, 0.5) / 1000, Percentile(waits, 0.99) / 1000,
-      commands > 0 ? cpu_s * 1000 / static_cast<double>(commands) : 0.0, lost, corrupt ? "yes" : "no");
+      Percentile(waits, 1.0) / 1000, commands > 0 ? cpu_s * 1000 / static_cast<double>(commands) : 0.0, lost,
+      corrupt ? "yes" : "no");
   std::fflush(stdout);
   std::filesystem::current_path(std::filesystem::temp_directory_path());
   std::filesystem::remove_all(dir);
@@ -361,8 +372,9 @@ int main(int argc, char** argv) {
   }
   std::printf(
       "| nodes | seconds | commands | commands/s | hold median ms | hold p99 ms | hold max ms | plain save "
-      "median ms | ratio | wait median ms | wait p99 ms | CPU ms/command | lost updates | corrupt |\n"
-      "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+      "median ms | ratio | wait median ms | wait p99 ms | wait max ms | CPU ms/command | lost updates | "
+      "corrupt |\n"
+      "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   bool ok = true;
   for (int n : counts) ok = mossgate::RunFor(n, seconds) && ok;
   return ok ? 0 : 1;
