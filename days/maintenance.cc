@@ -38,17 +38,23 @@ int LengthOfMonthBefore(int month) {
 
 }  // namespace
 
+TurnsLine ReadTurnsLine(std::string_view data) {
+  std::vector<std::string> lines = SplitTextLines(data);
+  TurnsLine line;
+  line.written = ParseNumber(lines.empty() ? std::string() : lines.front());
+  auto bits = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(line.written) & 0xFFFF));
+  line.fell_back = bits == 0;
+  if (!line.fell_back) line.turns = bits;
+  return line;
+}
+
 int16_t ReadTurnsFile(Files& files, Door& d) {
   std::string data;
   if (files.Read(kTurnsFile, data) != 0) {
     d.DoorLogError(10, kTurnsFile, false);
     return 200;
   }
-  std::vector<std::string> lines = SplitTextLines(data);
-  std::string first = lines.empty() ? std::string() : lines.front();
-  uint32_t bits = static_cast<uint32_t>(ParseNumber(first)) & 0xFFFF;
-  int16_t turns = static_cast<int16_t>(static_cast<uint16_t>(bits));
-  return turns == 0 ? 200 : turns;
+  return ReadTurnsLine(data).turns;
 }
 
 void DeletePlayer(GameState& g, GameRecord& record, int i) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "door/door.h"
@@ -18,8 +19,17 @@ namespace mossgate {
 
 inline const char* const kTurnsFile = "MOSSGATE.TRN";
 
-// The turns a day from MOSSGATE.TRN: 200 for 0 or no number; 200 and a log
-// line when the file cannot be read.
+// How the door reads MOSSGATE.TRN: its first line as a number (0 for none),
+// whose low 16 bits, signed, are the turns a day; 0 there gives 200.
+struct TurnsLine {
+  int32_t written = 0;
+  int16_t turns = 200;
+  bool fell_back = true;  // the number gave 0 turns
+};
+TurnsLine ReadTurnsLine(std::string_view data);
+
+// The turns a day from MOSSGATE.TRN by that rule; 200 and a log line when
+// the file cannot be read.
 int16_t ReadTurnsFile(Files& files, Door& d);
 
 // What the maintenance has to tell: for each day run, the names of the

@@ -340,7 +340,8 @@ TEST(ReadTurnsFile, FirstLineGivesTheTurnsWithTwoHundredAsFallback) {
       {"", 200, ""},
       {"\r\n150\r\n", 200, ""},
       {"many\r\n", 200, ""},
-      {"70000\r\n", 4464, ""},  // the low 16 bits
+      {"70000\r\n", 4464, ""},    // the low 16 bits
+      {"40000\r\n", -25536, ""},  // signed
       {nullptr, 200, "ERROR:10   Invoving: MOSSGATE.TRN\r\n"},
   };
   for (const Case& c : cases) {

@@ -403,12 +403,16 @@ void CheckTurns(SysopPlatform& p, Report& report) {
                  "cannot be read (" + Reason(err) + "): each session logs it and gives 200 turns");
     return;
   }
-  std::vector<std::string> lines = SplitTextLines(data);
-  int32_t turns = ParseNumber(lines.empty() ? std::string() : lines.front());
-  if (turns < 1 || turns > 32767) {
+  TurnsLine line = ReadTurnsLine(data);
+  if (line.fell_back) {
     report.Fault(kTurnsFile, "the first line is not a number of turns from 1 to 32767: the game gives 200");
+  } else if (line.turns == line.written && line.turns >= 1) {
+    report.Ok(kTurnsFile, std::to_string(line.turns) + " turns a day");
   } else {
-    report.Ok(kTurnsFile, std::to_string(turns) + " turns a day");
+    report.Fault(kTurnsFile, "the first line says " + std::to_string(line.written) + ": the door gives " +
+                                 std::to_string(line.turns) + " turns a day" +
+                                 (line.turns != line.written ? " (the low 16 bits of the number)" : "") +
+                                 (line.turns < 1 ? ", and no fleet can move" : ""));
   }
 }
 

@@ -273,6 +273,7 @@ TEST_F(Sysop, CheckPassesAGoodFolder) {
   EXPECT_EQ(CheckGameFolder(p), 0) << out;
   EXPECT_NE(out.find("ok    MOSSGATE.CFG drop-file type GAP, drop file DOOR.SYS\n"), std::string::npos)
       << out;
+  EXPECT_NE(out.find("ok    MOSSGATE.TRN 200 turns a day\n"), std::string::npos) << out;
   EXPECT_NE(out.find("ok    MOSSGATE.DAT 2 players\n"), std::string::npos) << out;
   EXPECT_NE(out.find("ok    MOSSGATE.CLK in range\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("FAULT"), std::string::npos) << out;
@@ -314,6 +315,11 @@ TEST_F(Sysop, CheckNamesEveryFaultAndFails) {
        "line 6 names the drop-file type 'GAP2'; the door knows GAP, QBBS, PCB14, WWIV, DOOR32"},
       {"turns", [](Rig& r) { r.files.files["MOSSGATE.TRN"] = "many\r\n"; }, "MOSSGATE.TRN",
        "the first line is not a number of turns from 1 to 32767: the game gives 200"},
+      {"turns wrap", [](Rig& r) { r.files.files["MOSSGATE.TRN"] = "70000\r\n"; }, "MOSSGATE.TRN",
+       "the first line says 70000: the door gives 4464 turns a day (the low 16 bits of the number)"},
+      {"negative turns", [](Rig& r) { r.files.files["MOSSGATE.TRN"] = "40000\r\n"; }, "MOSSGATE.TRN",
+       "the first line says 40000: the door gives -25536 turns a day (the low 16 bits of the number), and no "
+       "fleet can move"},
       {"no turns", [](Rig& r) { r.files.files.erase("MOSSGATE.TRN"); }, "MOSSGATE.TRN",
        "cannot be read (No such file or directory): each session logs it and gives 200 turns"},
       {"short", [](Rig& r) { r.files.files["MOSSGATE.DAT"].resize(100); }, "MOSSGATE.DAT",
