@@ -58,12 +58,11 @@ int16_t ReadTurnsFile(Files& files, Door& d) {
 }
 
 void DeletePlayer(GameState& g, GameRecord& record, int i) {
-  record.SetUserName(i, "");
-  record.SetAlias(i, "");
-  record.SetFleetX(i, 0);
-  record.SetFleetY(i, 0);
-  record.SetAlly(i, NoAlly);
-  g.player(i).CloakDays = 0;
+  // The cloak days live in g, the rest in the record.
+  Player p = record.PlayerAt(i);
+  EmptySlot(p);
+  record.SetPlayer(i, p);
+  g.player(i).CloakDays = p.CloakDays;
 }
 
 int32_t EmpireSize(const GameRecord& record, int p) {

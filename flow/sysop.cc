@@ -273,8 +273,16 @@ int RemovePlayer(SysopPlatform& p, const std::string& name) {
     GameFiles env{p.files, p.clock, p.random};
     // The cloak days live in their own file.
     LoadGame(env, g);
-    std::string who = g.player(found).UserName + " (" + g.player(found).Alias + ")";
-    g.player(found) = Player{};
+    Player& gone = g.player(found);
+    std::string who = gone.UserName + " (" + gone.Alias + ")";
+    EmptySlot(gone);
+    // Nor does the next commander in the slot start with this one's
+    // fighters, credits or turns.
+    const Player fresh;
+    gone.Fighters = fresh.Fighters;
+    gone.Credits = fresh.Credits;
+    gone.TurnsLeft = fresh.TurnsLeft;
+    gone.Alive = fresh.Alive;
     int sectors = 0;
     for (int x = 1; x <= MapWidth; ++x) {
       for (int y = 1; y <= MapHeight; ++y) {

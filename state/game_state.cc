@@ -56,20 +56,39 @@ void GameRecord::SetString(int off, const std::string& s) {
   for (size_t i = 0; i < kNameMax; ++i) bytes_[o + 1 + i] = i < len ? static_cast<uint8_t>(s[i]) : 0;
 }
 
+Player GameRecord::PlayerAt(int p) const {
+  Player pl;
+  // A file written before control bytes were kept out may hold some.
+  pl.UserName = WithoutControlBytes(UserName(p));
+  pl.Alias = WithoutControlBytes(Alias(p));
+  pl.Ally = Ally(p);
+  pl.Fighters = Fighters(p);
+  pl.Credits = Credits(p);
+  pl.FleetX = FleetX(p);
+  pl.FleetY = FleetY(p);
+  pl.TurnsLeft = TurnsLeft(p);
+  pl.Alive = Alive(p);
+  return pl;
+}
+
+void GameRecord::SetPlayer(int p, const Player& pl) {
+  SetUserName(p, pl.UserName);
+  SetAlias(p, pl.Alias);
+  SetAlly(p, pl.Ally);
+  SetFighters(p, pl.Fighters);
+  SetCredits(p, pl.Credits);
+  SetFleetX(p, pl.FleetX);
+  SetFleetY(p, pl.FleetY);
+  SetTurnsLeft(p, pl.TurnsLeft);
+  SetAlive(p, pl.Alive);
+}
+
 void GameRecord::ToState(GameState& g) const {
   g.LastDay = LastDay();
   for (int p = 1; p <= MaxPlayers; ++p) {
-    Player& pl = g.player(p);
-    // A file written before control bytes were kept out may hold some.
-    pl.UserName = WithoutControlBytes(UserName(p));
-    pl.Alias = WithoutControlBytes(Alias(p));
-    pl.Ally = Ally(p);
-    pl.Fighters = Fighters(p);
-    pl.Credits = Credits(p);
-    pl.FleetX = FleetX(p);
-    pl.FleetY = FleetY(p);
-    pl.TurnsLeft = TurnsLeft(p);
-    pl.Alive = Alive(p);
+    uint8_t cloak = g.player(p).CloakDays;
+    g.player(p) = PlayerAt(p);
+    g.player(p).CloakDays = cloak;
   }
   for (int x = 1; x <= MapWidth; ++x) {
     for (int y = 1; y <= MapHeight; ++y) {
@@ -87,18 +106,7 @@ void GameRecord::ToState(GameState& g) const {
 
 void GameRecord::FromState(const GameState& g) {
   SetLastDay(g.LastDay);
-  for (int p = 1; p <= MaxPlayers; ++p) {
-    const Player& pl = g.player(p);
-    SetUserName(p, pl.UserName);
-    SetAlias(p, pl.Alias);
-    SetAlly(p, pl.Ally);
-    SetFighters(p, pl.Fighters);
-    SetCredits(p, pl.Credits);
-    SetFleetX(p, pl.FleetX);
-    SetFleetY(p, pl.FleetY);
-    SetTurnsLeft(p, pl.TurnsLeft);
-    SetAlive(p, pl.Alive);
-  }
+  for (int p = 1; p <= MaxPlayers; ++p) SetPlayer(p, g.player(p));
   for (int x = 1; x <= MapWidth; ++x) {
     for (int y = 1; y <= MapHeight; ++y) {
       const Sector& s = g.sector(x, y);
@@ -111,6 +119,15 @@ void GameRecord::FromState(const GameState& g) {
     }
   }
   for (size_t i = 0; i < g.Reserved.size(); ++i) bytes_[kReserved + i] = g.Reserved[i];
+}
+
+void EmptySlot(Player& p) {
+  p.UserName.clear();
+  p.Alias.clear();
+  p.FleetX = 0;
+  p.FleetY = 0;
+  p.Ally = NoAlly;
+  p.CloakDays = 0;
 }
 
 Sector* FleetSector(GameState& g, int n) {
