@@ -137,6 +137,22 @@ void MoveTwice(PtySession& s) {
   }
 }
 
+// The door's screen dump with its rows end to end, each as wide as the
+// screen: a text written across the right edge, from wherever the cursor
+// was, is found whole.
+std::string ScreenRows(const TempDir& dir) {
+  std::string rows;
+  std::string dump = dir.Read("screen.txt");
+  for (size_t at = 0; at < dump.size();) {
+    size_t end = std::min(dump.find('\n', at), dump.size());
+    std::string row = dump.substr(at, end - at);
+    row.resize(std::max<size_t>(row.size(), 80), ' ');
+    rows += row;
+    at = end + 1;
+  }
+  return rows;
+}
+
 // Every file of the directory with its content and modification time.
 std::map<std::string, std::string> Snapshot(const TempDir& dir) {
   std::map<std::string, std::string> files;
@@ -694,7 +710,8 @@ TEST(HeldOutput, ACallerWhoStopsReadingTheSocketIsEndedByTheIdleLimitOrSigterm) 
     SocketDoor door(o, 7);
     ASSERT_NO_FATAL_FAILURE(EnrolToMainMenu(door, "Tel"));
     door.Send(kLongOutput);
-    std::this_thread::sleep_for(Millis(1000));  // the caller reads nothing
+    ASSERT_TRUE(door.Expect("Press any key")) << "the maps have begun";
+    std::this_thread::sleep_for(Millis(1000));  // the caller reads nothing more
 
     auto t0 = Clock::now();
     if (sigterm) {
@@ -706,11 +723,12 @@ TEST(HeldOutput, ACallerWhoStopsReadingTheSocketIsEndedByTheIdleLimitOrSigterm) 
     EXPECT_LT(Clock::now() - t0, Millis(sigterm ? 1500 : 6000));
     door.Drain();
     EXPECT_LT(Count(door.Received(), "Press any key"), 12u) << "the door was held in the middle";
-    std::string screen = dir.Read("screen.txt");
+    std::string screen = ScreenRows(dir);
     EXPECT_NE(screen.find(sigterm ? "*** CARRIER LOST ***" : "*** KEYBOARD TIME EXPIRED ***"),
               std::string::npos)
-        << screen;
-    EXPECT_NE(screen.find("Now Loading Hosts Test BBS"), std::string::npos) << "through the exit: " << screen;
+        << dir.Read("screen.txt");
+    EXPECT_NE(screen.find("Now Loading Hosts Test BBS"), std::string::npos)
+        << "through the exit: " << dir.Read("screen.txt");
     EXPECT_EQ(PlayerString(dir.Read("MOSSGATE.DAT"), kAlias, 1), "TEL");
   }
 }
@@ -738,16 +756,29 @@ TEST(HeldOutput, ACallerWhoStopsReadingThePseudoTerminalOrHoldsXoffIsEndedByTheI
       // On a paced line the map takes seconds: held in the middle of it.
       size_t before = s.Output().size();
       s.Send("V\r");
-      s.Pump(Millis(300));
-      ASSERT_GT(s.Output().size(), before) << "the map has begun";
+      ASSERT_TRUE(s.WaitUntil([&] { return s.Output().size() > before + 100; })) << "the map has begun";
       s.Send("\x13");
-      s.Pump(Millis(500));
-      size_t held = s.Output().size();
+      // What was on its way before the XOFF still comes; then nothing.
+      size_t seen = s.Output().size();
+      auto since = Clock::now();
+      ASSERT_TRUE(s.WaitUntil(
+          [&] {
+            if (s.Output().size() != seen) {
+              seen = s.Output().size();
+              since = Clock::now();
+            }
+            return Clock::now() - since >= Millis(1000);
+          },
+          Millis(10000)))
+          << "the output stops";
       s.Pump(Millis(2000));
-      EXPECT_LE(s.Output().size(), held + 1) << "the output is held";
+      EXPECT_LE(s.Output().size(), seen + 1) << "the output is held";
+      EXPECT_EQ(s.Output().find("Dark Sectors", before), std::string::npos)
+          << "held in the middle of the map";
     } else {
       s.Send(kLongOutput);
-      std::this_thread::sleep_for(Millis(1000));  // the caller reads nothing
+      ASSERT_TRUE(s.ExpectOutput("Press any key")) << "the maps have begun";
+      std::this_thread::sleep_for(Millis(1000));  // the caller reads nothing more
     }
 
     auto t0 = Clock::now();
@@ -756,9 +787,10 @@ TEST(HeldOutput, ACallerWhoStopsReadingThePseudoTerminalOrHoldsXoffIsEndedByTheI
     EXPECT_LT(Clock::now() - t0, Millis(6000));
     EXPECT_EQ(s.Wait(), 0);
     EXPECT_LT(Count(s.Output(), "Press any key"), 12u) << "the door was held in the middle";
-    std::string screen = dir.Read("screen.txt");
-    EXPECT_NE(screen.find("*** KEYBOARD TIME EXPIRED ***"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("Now Loading Hosts Test BBS"), std::string::npos) << "through the exit: " << screen;
+    std::string screen = ScreenRows(dir);
+    EXPECT_NE(screen.find("*** KEYBOARD TIME EXPIRED ***"), std::string::npos) << dir.Read("screen.txt");
+    EXPECT_NE(screen.find("Now Loading Hosts Test BBS"), std::string::npos)
+        << "through the exit: " << dir.Read("screen.txt");
     EXPECT_EQ(PlayerString(dir.Read("MOSSGATE.DAT"), kAlias, 1), "ANN");
   }
 }
