@@ -52,8 +52,10 @@ void RunInterpreter(const std::string& path, const std::function<void()>& meanwh
     execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
+  // With nothing to do meanwhile, nothing needs looking at: just wait.
+  const int how = meanwhile ? WNOHANG : 0;
   for (;;) {
-    pid_t r = waitpid(pid, nullptr, WNOHANG);
+    pid_t r = waitpid(pid, nullptr, how);
     if (r == pid || (r < 0 && errno != EINTR)) return;
     if (meanwhile) meanwhile();
   }

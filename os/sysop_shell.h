@@ -12,7 +12,8 @@ namespace mossgate {
 std::string ShellInterpreter(const char* const* env);
 
 // Starts the program at path with no arguments, on the door's own terminal,
-// and returns when it has ended, calling meanwhile() between looks at it.
+// and returns when it has ended, calling meanwhile() between looks at it
+// (meanwhile is what waits between them); without meanwhile it just waits.
 // A program that cannot be started ends at once; that is not reported.
 void RunInterpreter(const std::string& path, const std::function<void()>& meanwhile);
 

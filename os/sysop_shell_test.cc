@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -70,6 +72,24 @@ TEST(Shell, RunsTheProgramWithoutArgumentsAndWaitsForIt) {
   EXPECT_GT(looks, 5) << "the line kept moving while it ran";
 
   RunInterpreter(d.dir() + "/missing", nullptr);  // returns, nothing to report
+}
+
+// CPU time of this process so far.
+std::chrono::microseconds CpuTime() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return std::chrono::seconds(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         std::chrono::microseconds(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+TEST(Shell, WithNothingToDoMeanwhileItWaitsWithoutSpinning) {
+  ScriptDir d("sleep 0.5\ntouch \"$(dirname \"$0\")/ran\"");
+  auto before = CpuTime();
+  RunInterpreter(d.script(), nullptr);
+  EXPECT_EQ(access(d.marker().c_str(), F_OK), 0) << "it returned when the program had ended";
+  // Looking at the program again and again would take most of the half
+  // second; a wait takes next to nothing.
+  EXPECT_LT(CpuTime() - before, std::chrono::milliseconds(100));
 }
 
 TEST(Shell, TheDoorsHookRunsTheInterpreterTheEnvironmentNames) {
