@@ -9,6 +9,10 @@
 
 namespace mossgate {
 
+// The control byte that begins every ANSI sequence, to the caller, on the
+// local screen and in the bulletin.
+constexpr char kEsc = 27;
+
 inline bool IsControlByte(int c) { return (c >= 0 && c < 32) || c == 127; }
 
 inline std::string WithoutControlBytes(std::string_view text) {

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
+#include "base/control_bytes.h"
+
 namespace mossgate {
 
 namespace {
 
-constexpr uint8_t kEsc = 27;
 // Longer parameter lists than this come only from damaged files.
 constexpr size_t kMaxParams = 32;
 constexpr int kMaxValue = 9999;

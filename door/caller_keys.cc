@@ -1,10 +1,10 @@
 #include "door/caller_keys.h"
 
+#include "base/control_bytes.h"
+
 namespace mossgate {
 
 namespace {
-
-constexpr uint8_t kEsc = 27;
 
 int ArrowFor(uint8_t final_byte) {
   switch (final_byte) {

@@ -1,6 +1,7 @@
 // Output to the caller and its mirror on the local screen.
 #include <string>
 
+#include "base/control_bytes.h"
 #include "base/saturate.h"
 #include "door/door.h"
 #include "platform/clock.h"
@@ -11,8 +12,6 @@
 namespace mossgate {
 
 namespace {
-const char kEsc = 27;
-
 std::string_view Cut255(std::string_view text) { return text.substr(0, 255); }
 }  // namespace
 

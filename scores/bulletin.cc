@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/control_bytes.h"
 #include "platform/files.h"
 #include "scores/rankings.h"
 
@@ -11,14 +12,14 @@ namespace mossgate {
 
 namespace {
 
-const std::string kEsc = "\x1b";
+const std::string kCsi = {kEsc, '['};
 const std::string kEnd = "\r\n";
 const std::string kRule(57, '\xC4');
 const char kVertical = '\xB3';
 
 std::string Blanks(int n) { return n > 0 ? std::string(static_cast<size_t>(n), ' ') : std::string(); }
 
-std::string Right(int n) { return kEsc + "[" + std::to_string(n) + "C"; }
+std::string Right(int n) { return kCsi + std::to_string(n) + "C"; }
 
 std::string PlainHeader() {
   std::string out;
@@ -33,14 +34,14 @@ std::string PlainHeader() {
 
 std::string AnsiHeader() {
   std::string out;
-  out += kEsc + "[0;31m" + '\xDA' + kRule + '\xBF' + kEnd;
-  out += kVertical + Right(20) + kEsc + "[1;37;44mM O S S  G A T E" + kEsc + "[0;31m" + Right(21) +
-         kVertical + kEnd;
+  out += kCsi + "0;31m" + '\xDA' + kRule + '\xBF' + kEnd;
+  out += kVertical + Right(20) + kCsi + "1;37;44mM O S S  G A T E" + kCsi + "0;31m" + Right(21) + kVertical +
+         kEnd;
   out +=
-      kVertical + Right(22) + kEsc + "[1;37;44mHIGH  SCORES" + kEsc + "[0;31m" + Right(23) + kVertical + kEnd;
-  out += kVertical + std::string(" ") + kEsc + "[1;33m#   PLAYER NAME" + Right(24) + "SCORE" + Right(4) +
-         "SECTORS " + kEsc + "[0;31m" + kVertical + kEnd;
-  out += '\xC0' + kRule + '\xD9' + kEsc + "[1m" + kEnd;
+      kVertical + Right(22) + kCsi + "1;37;44mHIGH  SCORES" + kCsi + "0;31m" + Right(23) + kVertical + kEnd;
+  out += kVertical + std::string(" ") + kCsi + "1;33m#   PLAYER NAME" + Right(24) + "SCORE" + Right(4) +
+         "SECTORS " + kCsi + "0;31m" + kVertical + kEnd;
+  out += '\xC0' + kRule + '\xD9' + kCsi + "1m" + kEnd;
   return out;
 }
 
@@ -71,8 +72,8 @@ void WriteBulletins(Files& files, Door& d, const GameState& g, const std::string
 
     plain += std::string(row.position <= 9 ? "  " : " ") + pos + ".  " + p.Alias + Blanks(alias_gap) +
              score_text + Blanks(score_gap) + sectors + kEnd;
-    ansi += " " + kEsc + "[32m" + (row.position <= 9 ? " " : "") + pos + kEsc + "[36m.  " + kEsc + "[37m" +
-            p.Alias + Right(alias_gap) + kEsc + "[34m" + score_text + Right(score_gap) + kEsc + "[36m" +
+    ansi += " " + kCsi + "32m" + (row.position <= 9 ? " " : "") + pos + kCsi + "36m.  " + kCsi + "37m" +
+            p.Alias + Right(alias_gap) + kCsi + "34m" + score_text + Right(score_gap) + kCsi + "36m" +
             sectors + kEnd;
   }
 
