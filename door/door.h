@@ -12,6 +12,9 @@
 #include <string_view>
 #include <vector>
 
+// ParseNumber and the line splitters come with the door's interface: the
+// game reads answers and files with them.
+#include "base/text.h"
 #include "door/caller_keys.h"
 #include "door/palette.h"
 #include "platform/screen.h"
@@ -32,18 +35,11 @@ constexpr int kFileFailureCode = 40;
 // The one-character string a line reader returns for an empty line.
 inline const std::string EmptyInput = std::string(1, static_cast<char>(254));
 
-// A typed answer as a signed 32-bit number; 0 for anything that is not one.
-int32_t ParseNumber(std::string_view text);
 // A yes/no answer means yes when its first character is Y in either case;
 // anything else, an empty answer included, means no.
 bool IsYes(std::string_view answer);
 // "a" to "z" onto "A" to "Z"; every other byte unchanged.
 std::string UpperCase(std::string_view text);
-// Splits a text file into its lines: CR LF, LF and a lone CR end a line, and
-// the first Ctrl-Z ends the file. Each line is cut to 255 characters.
-std::vector<std::string> SplitTextLines(std::string_view data);
-// The same without the Ctrl-Z rule: every byte belongs to some line.
-std::vector<std::string> SplitLines(std::string_view data);
 
 struct DoorPlatform {
   Clock& clock;

@@ -57,49 +57,6 @@ std::string UpperCase(std::string_view text) {
 
 bool IsYes(std::string_view answer) { return !answer.empty() && Upper(answer[0]) == 'Y'; }
 
-int32_t ParseNumber(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  if (i >= text.size()) return 0;
-  uint64_t value = 0;
-  if (text[i] == '$') {
-    ++i;
-    if (i >= text.size()) return 0;
-    for (; i < text.size(); ++i) {
-      char c = text[i];
-      int d;
-      if (c >= '0' && c <= '9') {
-        d = c - '0';
-      } else if (c >= 'a' && c <= 'f') {
-        d = c - 'a' + 10;
-      } else if (c >= 'A' && c <= 'F') {
-        d = c - 'A' + 10;
-      } else {
-        return 0;
-      }
-      value = value * 16 + static_cast<uint64_t>(d);
-      if (value > 0xFFFFFFFFull) return 0;
-    }
-    // The hexadecimal digits are the bit pattern of a signed 32-bit value.
-    int32_t v = static_cast<int32_t>(static_cast<uint32_t>(value));
-    if (!negative) return v;
-    return v == INT32_MIN ? v : -v;
-  }
-  for (; i < text.size(); ++i) {
-    char c = text[i];
-    if (c < '0' || c > '9') return 0;
-    value = value * 10 + static_cast<uint64_t>(c - '0');
-    if (value > 2147483647ull) return 0;
-  }
-  int32_t v = static_cast<int32_t>(value);
-  return negative ? -v : v;
-}
-
 void Door::Wait() {
   platform_.console.Show(screen_);
   platform_.wait.WaitForInput(kWaitSliceMs);

@@ -17,24 +17,6 @@
 
 namespace mossgate {
 
-std::vector<std::string> SplitTextLines(std::string_view data) {
-  return SplitLines(data.substr(0, data.find('\x1a')));
-}
-
-std::vector<std::string> SplitLines(std::string_view data) {
-  std::vector<std::string> lines;
-  size_t i = 0;
-  while (i < data.size()) {
-    size_t j = i;
-    while (j < data.size() && data[j] != '\r' && data[j] != '\n') ++j;
-    lines.emplace_back(data.substr(i, std::min<size_t>(j - i, 255)));
-    if (j < data.size() && data[j] == '\r') ++j;
-    if (j < data.size() && data[j] == '\n') ++j;
-    i = j;
-  }
-  return lines;
-}
-
 CallerLine Door::ReadDropFile() {
   std::string data;
   int err = ReadDropFileAnyCase(platform_.files, DropFilePath, data);

@@ -13,11 +13,15 @@ layers=(
   "base"
   "platform"
   "door/serial"
-  "door"
-  "state"
+  "door state"
   "session"
   "days scores conquest empire"
   "flow"
+)
+# Folders of the program that may not include one below them all the same:
+# the game's state knows nothing of the door, its serial driver included.
+declare -A apart=(
+  [state]="door/serial"
 )
 # Folders beside the program, each with what it may include.
 declare -A beside=(
@@ -45,7 +49,7 @@ allowed() {
   local folder=$1 out=() f
   if [[ -n ${rank[$folder]+x} ]]; then
     for f in "${program[@]}"; do
-      ((rank[$f] < rank[$folder])) && out+=("$f")
+      ((rank[$f] < rank[$folder])) && [[ " ${apart[$folder]:-} " != *" $f "* ]] && out+=("$f")
     done
   else
     for f in ${beside[$folder]}; do

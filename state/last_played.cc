@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <set>
 
-#include "door/door.h"
+#include "base/text.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 

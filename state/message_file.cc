@@ -1,6 +1,6 @@
 #include "state/message_file.h"
 
-#include "door/door.h"
+#include "base/text.h"
 #include "platform/files.h"
 #include "platform/program_exit.h"
 #include "state/file_changes.h"
