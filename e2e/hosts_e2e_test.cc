@@ -687,7 +687,10 @@ TEST(Flood, ACallerWhoFloodsTheStandardInputPipeStillEndsOnSigtermWithinASecond)
 // Callers who hold the door's output for good, and whom the test never
 // reads again: the idle limit ends the session as it ends a silent one,
 // the game is stored, and the door is gone within the seconds the way out
-// gives a stuck line; SIGTERM ends it at once.
+// gives a stuck line; SIGTERM ends it at once. Their terminals take plain
+// text: nothing clears the screen, so the door's last words stay on the
+// sysop's final screen however far a map had come (after a clear they can
+// stand in the top rows, which the exit's own line ends push off).
 const int kPastTheIdleLimit = 5;
 
 // Maps and menus, more than the line and the door hold.
@@ -703,7 +706,9 @@ TEST(HeldOutput, ACallerWhoStopsReadingTheSocketIsEndedByTheIdleLimitOrSigterm) 
     SCOPED_TRACE(sigterm ? "SIGTERM" : "the idle limit");
     TempDir dir;
     InstallGame(dir, "DOOR32", "DOOR32.SYS");
-    dir.Write("DOOR32.SYS", Door32Sys("2", "7", "Tel Net"));
+    std::string drop = Door32Sys("2", "7", "Tel Net");
+    drop.replace(drop.rfind("\n1\n1\n"), 6, "\n0\n1\n");  // no ANSI
+    dir.Write("DOOR32.SYS", drop);
     ClockFile clock(dir.PathOf("clock"));
     ProgramOptions o = SocketDoorOptions(dir, {});
     clock.Use(o);
@@ -746,6 +751,7 @@ TEST(HeldOutput, ACallerWhoStopsReadingThePseudoTerminalOrHoldsXoffIsEndedByTheI
     InstallGame(dir, "GAP", "DOOR.SYS");
     std::string drop = DoorSys("Ann Lee");
     drop.replace(drop.find("38400"), 5, c.baud);
+    drop.replace(drop.find("\nGR\n"), 4, "\nNG\n");  // no ANSI
     dir.Write("DOOR.SYS", drop);
     ClockFile clock(dir.PathOf("clock"));
     ProgramOptions o = StdioDoor(dir);
