@@ -651,7 +651,8 @@ TEST(Flood, ACallerWhoFloodsTheSocketStillEndsOnSigtermWithinASecond) {
   SocketDoor door(SocketDoorOptions(dir, {}), 7);
   ASSERT_NO_FATAL_FAILURE(EnrolToMainMenu(door, "Tel"));
   Flood flood(door.client());
-  std::this_thread::sleep_for(Millis(1000));
+  for (auto until = Clock::now() + Millis(10000); flood.sent() <= 1u << 20 && Clock::now() < until;)
+    std::this_thread::sleep_for(Millis(10));
   ASSERT_GT(flood.sent(), 1u << 20) << "the door takes what the caller sends";
 
   auto t0 = Clock::now();
@@ -765,20 +766,12 @@ TEST(HeldOutput, ACallerWhoStopsReadingThePseudoTerminalOrHoldsXoffIsEndedByTheI
       ASSERT_TRUE(s.WaitUntil([&] { return s.Output().size() > before + 100; })) << "the map has begun";
       s.Send("\x13");
       // What was on its way before the XOFF still comes; then nothing.
-      size_t seen = s.Output().size();
-      auto since = Clock::now();
-      ASSERT_TRUE(s.WaitUntil(
-          [&] {
-            if (s.Output().size() != seen) {
-              seen = s.Output().size();
-              since = Clock::now();
-            }
-            return Clock::now() - since >= Millis(1000);
-          },
-          Millis(10000)))
+      ASSERT_TRUE(
+          WaitUntilStill([&] { return s.Output().size(); }, [&](Millis m) { s.Pump(m); }, Millis(1000)))
           << "the output stops";
+      size_t held = s.Output().size();
       s.Pump(Millis(2000));
-      EXPECT_LE(s.Output().size(), seen + 1) << "the output is held";
+      EXPECT_LE(s.Output().size(), held + 1) << "the output is held";
       EXPECT_EQ(s.Output().find("Dark Sectors", before), std::string::npos)
           << "held in the middle of the map";
     } else {

@@ -111,6 +111,22 @@ int ReapChild(pid_t pid, bool block) {
   return DecodeStatus(status);
 }
 
+bool WaitUntilStill(const std::function<size_t()>& size, const std::function<void(Millis)>& pump,
+                    Millis still, Millis timeout) {
+  auto deadline = Clock::now() + timeout;
+  size_t seen = size();
+  auto since = Clock::now();
+  while (Clock::now() - since < still) {
+    if (Clock::now() >= deadline) return false;
+    pump(Millis(50));
+    if (size() != seen) {
+      seen = size();
+      since = Clock::now();
+    }
+  }
+  return true;
+}
+
 std::string StripControlSequences(std::string_view raw) {
   std::string out;
   size_t i = 0;

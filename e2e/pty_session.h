@@ -151,6 +151,13 @@ class PtySession {
   VtScreen screen_;
 };
 
+// For output that is held back: pumps a slice at a time until the size
+// of what arrived has stayed the same for `still`, so that whatever was on
+// its way has come, whatever the machine's load; false when the deadline
+// passes first (the output never stopped).
+bool WaitUntilStill(const std::function<size_t()>& size, const std::function<void(Millis)>& pump,
+                    Millis still, Millis timeout = Millis(10000));
+
 // The raw bytes without escape and control sequences (line ends kept).
 std::string StripControlSequences(std::string_view raw);
 

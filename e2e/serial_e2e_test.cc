@@ -319,7 +319,10 @@ TEST(SerialLine, XoffPausesCtrlKDiscardsAndNeitherReachesTheGame) {
   m.Send("Y\r");
   ASSERT_TRUE(m.Expect(s, "Version 1.20")) << Visible(m.received());
   m.Send("\x13");
-  m.Pump(s, Millis(200));
+  // What was on its way before the XOFF still comes; then nothing.
+  ASSERT_TRUE(
+      WaitUntilStill([&] { return m.received().size(); }, [&](Millis d) { m.Pump(s, d); }, Millis(1000)))
+      << "the output stops: " << Visible(m.Rest());
   size_t held = m.received().size();
   m.Pump(s, Millis(800));
   EXPECT_LE(m.received().size(), held + 1) << "at 3 ms a byte 250 would have come: " << Visible(m.Rest());
