@@ -17,6 +17,7 @@
 
 #include "game_dir.h"
 #include "pty_session.h"
+#include "shell_steps.h"
 #include "stored_game.h"
 #include "temp_dir.h"
 
@@ -304,6 +305,134 @@ TEST(SharedPlay, ANewDayWhileThreeNodesPlayIsMaintainedOnceByTheFirstToSeeIt) {
   for (int p = 0; p < 3; ++p) EXPECT_EQ(StoredI16(dat, kTurnsLeft + 2 * static_cast<size_t>(p)), 199) << p;
   for (auto& n : nodes) EXPECT_EQ(Quit(*n), 0);
   EXPECT_FALSE(dir.Exists("MOSSGATE.ERR")) << dir.Read("MOSSGATE.ERR");
+}
+
+// Four callers on one game, every kind of meeting in one evening: a
+// newcomer enrolling while the others play, the list of who is on,
+// messages crossing, an alliance proposed, accepted and paid into, two
+// fleets after one sector, a commander destroyed while online and the ally
+// told, and the three who are left quitting at the same moment.
+TEST(SharedPlay, FourCallersPlayOneGameTogether) {
+  TempDir dir;
+  InstallGame(dir, {{"ANN", "ACE", 15, 15, 500}, {"BOB", "BOX", 15, 16, 1}, {"CID", "COG", 15, 15, 100}});
+  std::string dat = dir.Read("MOSSGATE.DAT");
+  PutI32(dat, SectorAt(kSectorFighters, 15, 15), 3);
+  dir.Write("MOSSGATE.DAT", dat);
+  // For mossgate check at the end.
+  dir.Write("MOSSGATE.ASC", "Welcome, commander.\r\n");
+  dir.Write("MOSSGATE.DOC", "How to play.\r\n");
+
+  auto ann = Node(dir, "Ann"), bob = Node(dir, "Bob"), cid = Node(dir, "Cid"), dee = Node(dir, "Dee");
+  ASSERT_TRUE(LogIn(*ann));
+  ASSERT_TRUE(LogIn(*bob));
+  ASSERT_TRUE(LogIn(*cid));
+  ASSERT_TRUE(Steps(*dee, {{"Do you want the SysOp to View your game? (Y/N) ", "y\r"},
+                           {"Do you want to play MossGate? ", "y\r"},
+                           {"Enter the Alias that you would like to use: ", "DEE\r"},
+                           {"Which: ", ""}}));
+  ASSERT_TRUE(Steps(*ann, {{"", "u\r"}, {"Commanders Online Now:", ""}, {"Which: ", ""}}));
+  std::string online = ann->PlainOutput().substr(ann->PlainOutput().rfind("Commanders Online Now:"));
+  for (const char* alias : {"ACE", "BOX", "COG", "DEE"}) {
+    EXPECT_NE(online.find(std::string(alias) + "  since "), std::string::npos) << alias << ":\n" << online;
+  }
+
+  // Ann and Dee write to each other at the same time; each reads the
+  // other's before the next menu.
+  ASSERT_TRUE(Steps(*ann, {{"", "e\r"}, {"Enter # of player to send message to: ", "4\r"}, {" 1: ", ""}}));
+  ASSERT_TRUE(Steps(*dee, {{"", "e\r"},
+                           {"Enter # of player to send message to: ", "1\r"},
+                           {" 1: ", "welcome me\r"},
+                           {" 2: ", "\r"},
+                           {"[A]bort, [S]ave: ", "s\r"},
+                           {"Message Saved...", ""}}));
+  ASSERT_TRUE(Steps(*ann, {{"", "welcome, Dee\r"},
+                           {" 2: ", "\r"},
+                           {"[A]bort, [S]ave: ", "s\r"},
+                           {"Message Saved...", ""},
+                           {"Message From DEE", ""},
+                           {"welcome me", ""},
+                           {"Press any key", " "},
+                           {"Which: ", ""}}));
+  ASSERT_TRUE(Steps(*dee, {{"", "\r"}, {"Message From ACE", ""}, {"Press any key", " "}, {"Which: ", ""}}));
+
+  // Bob proposes to Cid, who hears of it and accepts; Bob hears that and
+  // sends credits, which Cid hears of.
+  ASSERT_TRUE(Steps(*bob, {{"", "a\r"},
+                           {"Ally Menu:", "a\r"},
+                           {"<Number>: ", "3\r"},
+                           {"You have just proposed an Alliance with COG", ""},
+                           {"Ally Menu:", "q\r"},
+                           {"Which: ", ""}}));
+  ASSERT_TRUE(Steps(*cid, {{"", "\r"},
+                           {"BOX has Proposed an Aliance with you.", ""},
+                           {"Which: ", "a\r"},
+                           {"BOX has Proposed an Aliance with you, do you accept? ", "y\r"},
+                           {"Ally Menu:", "q\r"},
+                           {"Which: ", ""}}));
+  ASSERT_TRUE(Steps(*bob, {{"", "\r"},
+                           {"COG has Accepted your Aliance!", ""},
+                           {"Which: ", "a\r"},
+                           {"Ally Menu:", "c\r"},
+                           {"to send to your ally: ", "400\r"},
+                           {"Credits Transferred!", ""},
+                           {"Ally Menu:", "q\r"},
+                           {"Which: ", ""}}));
+  ASSERT_TRUE(Steps(*cid, {{"", "\r"}, {"Your Ally sent you 400 Credits.", ""}, {"Which: ", ""}}));
+
+  // Cid and Ann both go for the neutral sector they stand on; Ann is
+  // quicker, and Cid's stale attack is refused.
+  ASSERT_TRUE(Steps(
+      *cid, {{"", "o\r"}, {"Do you want to Occupy this sector? ", "y\r"}, {" A]ttack,  R]etreat :", ""}}));
+  ASSERT_TRUE(Steps(*ann, {{"", "o\r"},
+                           {"Do you want to Occupy this sector? ", "y\r"},
+                           {" A]ttack,  R]etreat :", "a\r"},
+                           {"[CR = ALL] ", "\r"},
+                           {"Congratuations, you just got controll of the sector!", ""},
+                           {"Which: ", ""}}));
+  ASSERT_TRUE(Steps(
+      *cid,
+      {{"", "a\r"}, {"[CR = ALL] ", "\r"}, {"I`m sorry, but you cannot do that!", ""}, {"Which: ", ""}}));
+
+  // Ann moves on to Bob's fleet and destroys it while Bob is on: Bob hears
+  // it at his next command and is gone, Cid that his ally is destroyed.
+  ASSERT_TRUE(Steps(*ann, {{"", "8"},
+                           {"Sector: 15,16", ""},
+                           {"Which: ", "f\r"},
+                           {"Do you want to Attack BOX ? ", "y\r"},
+                           {" A]ttack,  R]etreat :", "a\r"},
+                           {"[CR = ALL] ", "\r"},
+                           {"Congratuations, you just Destroyed your Opponent", ""},
+                           {"Which: ", ""}}));
+  ASSERT_TRUE(Steps(*bob, {{"", "s\r"}, {" You have been killed by ACE", ""}, {"Closing Door", ""}}));
+  EXPECT_EQ(bob->Wait(), 0);
+  ASSERT_TRUE(Steps(*cid, {{"", "\r"}, {"Your Ally BOX has been Destroyed!", ""}, {"Which: ", ""}}));
+  ASSERT_TRUE(Steps(*dee, {{"", "u\r"}, {"Commanders Online Now:", ""}, {"Which: ", ""}}));
+  online = dee->PlainOutput().substr(dee->PlainOutput().rfind("Commanders Online Now:"));
+  EXPECT_EQ(online.find("BOX"), std::string::npos) << online;
+
+  // The three who are left quit at the same moment.
+  for (auto* n : {ann.get(), cid.get(), dee.get()}) n->Send("q\r");
+  for (auto* n : {ann.get(), cid.get(), dee.get()})
+    ASSERT_TRUE(n->ExpectOutput("Are you sure you want to quit? "));
+  for (auto* n : {ann.get(), cid.get(), dee.get()}) n->Send("y\r");
+  for (auto* n : {ann.get(), cid.get(), dee.get()}) EXPECT_EQ(n->Wait(), 0);
+
+  dat = dir.Read("MOSSGATE.DAT");
+  EXPECT_EQ(StoredI32(dat, SectorAt(kOwner, 15, 15)), 1);
+  EXPECT_EQ(FleetFighters(dat, 3), 100) << "the refused attack cost Cid nothing";
+  EXPECT_EQ(dat[kAlive + 1], 0);
+  EXPECT_EQ(dat[kAlly + 2], 100) << "the alliance ended with Bob";
+  EXPECT_EQ(StoredI32(dat, kCredits + 4 * 2), 1400);
+  EXPECT_EQ(StoredString(dat, kUserName + 36 * 3), "DEE");
+  EXPECT_EQ(dir.Read("MOSSGATE.MSG"), "") << "both messages read and taken out";
+  EXPECT_EQ(dir.Read("MOSSGATE.NOD"), "") << "every node took its line out";
+  std::string played = dir.Read("MOSSGATE.PLY");
+  for (const char* name : {"ANN", "BOB", "CID", "DEE"}) {
+    EXPECT_NE(played.find(" " + std::string(name) + "\r\n"), std::string::npos) << name << ":\n" << played;
+  }
+  EXPECT_FALSE(dir.Exists("MOSSGATE.ERR")) << dir.Read("MOSSGATE.ERR");
+  CommandResult check = RunCommand(MOSSGATE_BINARY, {"check"}, dir.path());
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
 }
 
 // Takes the game lock in a child process, as a node in the middle of a
