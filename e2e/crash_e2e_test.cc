@@ -2,11 +2,13 @@
 // and again and the door killed with SIGKILL at a random moment, in the
 // daily maintenance, in a save or anywhere else. After every kill the game
 // folder passes mossgate check (which completes a save cut short), and the
-// game, the cloak days and the mail are exactly what they were before the
-// step that was running or exactly what it left: never a mix.
+// game, the cloak days and the mail are never a mix: with one node at a
+// time exactly what they were before the step that was running or exactly
+// what it left; in shared play what some whole commit left.
 //
-// MOSSGATE_CRASH_KILLS sets the number of kills (the tests run a few; see
-// the README for a long run), MOSSGATE_CRASH_SEED the random moments.
+// MOSSGATE_CRASH_KILLS sets the number of kills of each test (the tests
+// run a few; see the README for a long run), MOSSGATE_CRASH_SEED the
+// random moments.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -93,10 +95,19 @@ struct Play {
 
 const char kDate[] = "2026-03-15 10:00:00";
 
+// With snapshots set, the door keeps there the files as each of its
+// commits leaves them (e2e/snapshot/commit_snapshot.cc).
 Play PlayScript(const TempDir& dir, const std::vector<std::string>& commands, int kill_step = -2,
-                Micros kill_after = Micros(0)) {
+                Micros kill_after = Micros(0), const TempDir* snapshots = nullptr) {
   Play play;
-  PtySession s(FrozenAt(kDate, {}, dir));
+  ProgramOptions o = FrozenAt(kDate, {}, dir);
+  if (snapshots != nullptr) {
+    for (auto& [name, value] : o.env) {
+      if (name == "LD_PRELOAD") value += std::string(":") + MOSSGATE_COMMIT_SNAPSHOT;
+    }
+    o.env.push_back({"MOSSGATE_SNAPSHOT_DIR", snapshots->path()});
+  }
+  PtySession s(o);
   size_t next = 0;
   if (kill_step == -1) {
     std::this_thread::sleep_for(kill_after);
@@ -133,15 +144,10 @@ int FromEnv(const char* name, int fallback) {
   return v != nullptr && *v != '\0' ? std::atoi(v) : fallback;
 }
 
-TEST(CrashConsistency, EveryKillLeavesTheStateBeforeOrAfterTheStepThatRan) {
-  ASSERT_EQ(access(kFaketimeLibrary, R_OK), 0) << "faketime is missing: run scripts/ensure-deps.sh";
-  // Two commanders from yesterday, one with mail waiting: today's first
-  // call runs the maintenance, shows the mail, fights, occupies, writes
-  // and quits.
-  TempDir start;
-  // One node at a time: every step here stores at most once; in shared
-  // play a fight stores each of its attacks.
-  InstallConfig(start, "Crash BBS", kOneNodeAtATime);
+// Two commanders from yesterday, one with mail waiting: today's first call
+// runs the maintenance, shows the mail, fights, occupies, writes and quits.
+void SetUpStart(const TempDir& start, const std::string& play) {
+  InstallConfig(start, "Crash BBS", play);
   start.InstallShippedTexts();
   for (const auto& [name, keys] : std::vector<std::pair<std::string, std::vector<std::string>>>{
            {"BOB RAY", {"BOBBY\r"}}, {"ANN LEE", {"ANNIE\r", "E\r", "1\rwatch the east\r\r"}}}) {
@@ -156,9 +162,56 @@ TEST(CrashConsistency, EveryKillLeavesTheStateBeforeOrAfterTheStepThatRan) {
     ASSERT_EQ(s.Wait(), 0) << Visible(s.Output());
   }
   WriteStdioDoorSys(start, "BOB RAY");
+}
 
-  const std::vector<std::string> script = {"8", "8", "6",   "6",   "2", "O\r", "E\r", "2\rback off\r\r",
-                                           "4", "2", "S\r", "R\r", "8"};
+const std::vector<std::string> kScript = {"8", "8", "6",   "6",   "2", "O\r", "E\r", "2\rback off\r\r",
+                                          "4", "2", "S\r", "R\r", "8"};
+// The same with a cloaking device bought first: a command that changes
+// the game and the cloak days together.
+const std::vector<std::string> kScriptWithCloak = [] {
+  std::vector<std::string> script = kScript;
+  script.insert(script.begin(), "B\r2\rY\r");
+  return script;
+}();
+
+// A kill at a random moment of a random step, half the time in a step
+// that stores: the step, and how long after its answer.
+std::pair<int, Micros> KillMoment(const Play& golden, const std::vector<int>& storing, int kill,
+                                  std::mt19937& random) {
+  int steps = static_cast<int>(golden.before.size()) - 1;
+  int step = kill % 2 == 0 ? storing[random() % storing.size()]
+                           : static_cast<int>(random() % static_cast<uint32_t>(steps + 1)) - 1;
+  Micros span = std::max(golden.took[static_cast<size_t>(step + 1)], Micros(200));
+  return {step, Micros(random() % static_cast<uint32_t>(span.count() + 1))};
+}
+
+// The steps of a game that store something.
+std::vector<int> StoringSteps(const Play& golden) {
+  std::vector<int> storing;
+  for (size_t i = 0; i + 1 < golden.before.size(); ++i) {
+    if (!(golden.before[i] == golden.before[i + 1])) storing.push_back(static_cast<int>(i));
+  }
+  return storing;
+}
+
+// After a kill, mossgate check must pass (completing a save cut short);
+// true when there was one to complete.
+bool CheckAfterKill(const TempDir& dir) {
+  bool journal = dir.Exists("MOSSGATE.JNL");
+  ProgramResult check = RunWithoutTerminal(FrozenAt(kDate, {"check"}, dir), {}, Millis(10000));
+  EXPECT_EQ(check.status, 0) << check.output;
+  EXPECT_FALSE(dir.Exists("MOSSGATE.JNL"));
+  return journal;
+}
+
+TEST(CrashConsistency, EveryKillLeavesTheStateBeforeOrAfterTheStepThatRan) {
+  ASSERT_EQ(access(kFaketimeLibrary, R_OK), 0) << "faketime is missing: run scripts/ensure-deps.sh";
+  TempDir start;
+  // One node at a time: every step here stores at most once; in shared
+  // play a fight stores each of its attacks (see the test below).
+  SetUpStart(start, kOneNodeAtATime);
+  const std::vector<std::string>& script = kScript;
+
   Play golden;
   {
     TempDir dir;
@@ -173,11 +226,7 @@ TEST(CrashConsistency, EveryKillLeavesTheStateBeforeOrAfterTheStepThatRan) {
   ASSERT_FALSE(golden.before[1] == Read(start));
   // The steps that store something: the start, the fights, the occupation,
   // the message, the quit.
-  std::vector<int> storing;
-  for (int i = 0; i < steps; ++i) {
-    if (!(golden.before[static_cast<size_t>(i)] == golden.before[static_cast<size_t>(i) + 1]))
-      storing.push_back(i);
-  }
+  std::vector<int> storing = StoringSteps(golden);
   ASSERT_GE(storing.size(), 3u) << "the script should store the game several times";
   const int kills = FromEnv("MOSSGATE_CRASH_KILLS", 60);
   std::mt19937 random(static_cast<uint32_t>(FromEnv("MOSSGATE_CRASH_SEED", 1)));
@@ -185,10 +234,7 @@ TEST(CrashConsistency, EveryKillLeavesTheStateBeforeOrAfterTheStepThatRan) {
   for (int kill = 0; kill < kills; ++kill) {
     // Half the kills in a step that stores, the others in any step at all
     // (the start, before the first prompt, among them).
-    int step = kill % 2 == 0 ? storing[random() % storing.size()]
-                             : static_cast<int>(random() % static_cast<uint32_t>(steps + 1)) - 1;
-    Micros span = std::max(golden.took[static_cast<size_t>(step + 1)], Micros(200));
-    Micros after(random() % static_cast<uint32_t>(span.count() + 1));
+    auto [step, after] = KillMoment(golden, storing, kill, random);
     SCOPED_TRACE("kill " + std::to_string(kill) + " at step " + std::to_string(step) + " after " +
                  std::to_string(after.count()) + " us");
     TempDir dir;
@@ -196,11 +242,7 @@ TEST(CrashConsistency, EveryKillLeavesTheStateBeforeOrAfterTheStepThatRan) {
     Play play = PlayScript(dir, script, step, after);
     if (play.exit_status == 128 + SIGKILL) ++survived;
 
-    bool journal = dir.Exists("MOSSGATE.JNL");
-    ProgramResult check = RunWithoutTerminal(FrozenAt(kDate, {"check"}, dir), {}, Millis(10000));
-    EXPECT_EQ(check.status, 0) << check.output;
-    if (journal) ++completed;
-    EXPECT_FALSE(dir.Exists("MOSSGATE.JNL"));
+    if (CheckAfterKill(dir)) ++completed;
 
     Stored now = Read(dir);
     const Stored& before = step < 0 ? Read(start) : golden.before[static_cast<size_t>(step)];
@@ -229,6 +271,72 @@ TEST(CrashConsistency, EveryKillLeavesTheStateBeforeOrAfterTheStepThatRan) {
             << checked << " states checked; " << in_change << " kills in steps that store (" << as_before
             << " left the state before, " << in_change - as_before << " the state after, " << completed
             << " of them a save cut short that the next start completed); " << steps << " steps a game\n";
+}
+
+// Shared play stores every command under the lock as it is made, several
+// in one step (each attack of a fight, its outcome): after any kill the
+// stored game, the cloak days and the mail are those some whole commit
+// left, as the door itself saw them while it held the lock.
+TEST(CrashConsistency, InSharedPlayEveryKillLeavesTheStateOfAWholeCommit) {
+  ASSERT_EQ(access(kFaketimeLibrary, R_OK), 0) << "faketime is missing: run scripts/ensure-deps.sh";
+  TempDir start;
+  SetUpStart(start, "");
+  Play golden;
+  std::vector<Stored> commits = {Read(start)};
+  {
+    TempDir dir, snapshots;
+    CopyFolder(start, dir);
+    golden = PlayScript(dir, kScriptWithCloak, -2, Micros(0), &snapshots);
+    ASSERT_EQ(golden.exit_status, 0);
+    golden.before.push_back(Read(dir));
+    for (int n = 1; snapshots.Exists(std::to_string(n) + ".DAT"); ++n) {
+      std::string base = std::to_string(n);
+      commits.push_back(
+          {snapshots.Read(base + ".DAT"), snapshots.Read(base + ".CLK"), snapshots.Read(base + ".MSG")});
+    }
+  }
+  std::vector<int> storing = StoringSteps(golden);
+  ASSERT_GE(storing.size(), 3u) << "the script should store the game several times";
+  std::vector<Stored> distinct;
+  for (const Stored& c : commits) {
+    if (std::find(distinct.begin(), distinct.end(), c) == distinct.end()) distinct.push_back(c);
+  }
+  ASSERT_GT(distinct.size(), storing.size()) << "some steps store more than once";
+  ASSERT_TRUE(distinct.back() == golden.before.back()) << "the last commit is the end of the game";
+
+  const int kills = FromEnv("MOSSGATE_CRASH_KILLS", 60);
+  std::mt19937 random(static_cast<uint32_t>(FromEnv("MOSSGATE_CRASH_SEED", 1)));
+  int survived = 0, completed = 0, between = 0, unknown = 0;
+  for (int kill = 0; kill < kills; ++kill) {
+    auto [step, after] = KillMoment(golden, storing, kill, random);
+    SCOPED_TRACE("kill " + std::to_string(kill) + " at step " + std::to_string(step) + " after " +
+                 std::to_string(after.count()) + " us");
+    TempDir dir;
+    CopyFolder(start, dir);
+    Play play = PlayScript(dir, kScriptWithCloak, step, after);
+    if (play.exit_status == 128 + SIGKILL) ++survived;
+    if (CheckAfterKill(dir)) ++completed;
+    Stored now = Read(dir);
+    auto found = std::find(distinct.begin(), distinct.end(), now);
+    EXPECT_NE(found, distinct.end()) << "a state no commit left: the game "
+                                     << (std::any_of(distinct.begin(), distinct.end(),
+                                                     [&](const Stored& c) { return c.dat == now.dat; })
+                                             ? "of some commit"
+                                             : "of none")
+                                     << ", the mail " << Visible(now.msg);
+    const Stored& before = step < 0 ? distinct.front() : golden.before[static_cast<size_t>(step)];
+    const Stored& after_step = golden.before[static_cast<size_t>(step + 1)];
+    if (found == distinct.end()) {
+      ++unknown;
+    } else if (!(now == before) && !(now == after_step)) {
+      ++between;
+    }
+  }
+  std::cout << "crash consistency, shared play: " << kills << " kills, " << survived
+            << " ended by the SIGKILL; " << distinct.size() << " states left by whole commits in "
+            << golden.before.size() - 1 << " steps; " << between << " kills left a commit inside a step, "
+            << completed << " a save cut short that the next start completed; " << unknown
+            << " states of no commit\n";
 }
 
 }  // namespace
