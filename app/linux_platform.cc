@@ -126,12 +126,14 @@ int RunSysopCommand(const CommandLine& command) {
   Pcg32Random random;
   random.Seed(clock.Ticks());
   FlockLock game_lock;
+  PosixProcesses processes;
   SysopPlatform p{files,
                   clock,
                   random,
                   game_lock,
                   [](const std::string& t) { Print(stdout, t); },
-                  [](const std::string& t) { Print(stderr, t); }};
+                  [](const std::string& t) { Print(stderr, t); },
+                  &processes};
   switch (command.command) {
     case Command::kInit: return InitGameFolder(p, SkeletonDirs(), command.operand);
     case Command::kReset: return ResetGame(p, command.backup);

@@ -433,6 +433,9 @@ TEST(SharedPlay, FourCallersPlayOneGameTogether) {
   EXPECT_FALSE(dir.Exists("MOSSGATE.ERR")) << dir.Read("MOSSGATE.ERR");
   CommandResult check = RunCommand(MOSSGATE_BINARY, {"check"}, dir.path());
   EXPECT_EQ(check.status, 0) << check.out << check.err;
+  EXPECT_NE(check.out.find("ok    MOSSGATE.NOD no node plays now\n"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("ok    MOSSGATE.CFG shared play: several nodes play at once"), std::string::npos)
+      << check.out;
 }
 
 // Takes the game lock in a child process, as a node in the middle of a

@@ -137,15 +137,18 @@ void NoteLastPlayed(Session& s) {
 
 }  // namespace
 
+bool MeansOneNodeAtATime(std::string_view line) {
+  std::string word = UpperCase(line);
+  word.erase(0, word.find_first_not_of(' '));
+  word.erase(word.find_last_not_of(' ') + 1);
+  return word == kSinglePlayWord;
+}
+
 bool SharedPlayConfigured(Files& files) {
   std::string config;
   if (files.Read(kConfigFile, config) != 0) return true;
   std::vector<std::string> lines = SplitTextLines(config);
-  if (lines.size() < 7) return true;
-  std::string word = UpperCase(lines[6]);
-  word.erase(0, word.find_first_not_of(' '));
-  word.erase(word.find_last_not_of(' ') + 1);
-  return word != kSinglePlayWord;
+  return lines.size() < 7 || !MeansOneNodeAtATime(lines[6]);
 }
 
 void CatchUp(Session& s) {

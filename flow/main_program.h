@@ -2,6 +2,8 @@
 // the exit. Returns the exit status for the BBS.
 #pragma once
 
+#include <string_view>
+
 #include "platform/version.h"
 #include "session/session.h"
 
@@ -31,5 +33,7 @@ bool SharedDailyCheck(Session& s);
 void CatchUp(Session& s);
 // Whether shared play is on for the game folder (MOSSGATE.CFG line 7).
 bool SharedPlayConfigured(Files& files);
+// Whether a line 7 of MOSSGATE.CFG turns shared play off.
+bool MeansOneNodeAtATime(std::string_view line);
 
 }  // namespace mossgate

@@ -19,6 +19,7 @@
 #include "state/file_changes.h"
 #include "state/game_state.h"
 #include "state/last_played.h"
+#include "state/node_registry.h"
 
 namespace mossgate {
 
@@ -380,7 +381,7 @@ void CheckConfig(SysopPlatform& p, Report& report) {
     return;
   }
   std::vector<std::string> lines = SplitTextLines(data);
-  lines.resize(6);
+  lines.resize(7);
   bool known = false;
   for (const char* type : kDropFileTypes) known = known || lines[5] == type;
   if (lines[5].empty() || lines[5] == "AUTO") {
@@ -401,6 +402,48 @@ void CheckConfig(SysopPlatform& p, Report& report) {
   }
   if (lines[3].empty() && lines[4].empty())
     report.Note(kConfigFile, "lines 4 and 5 name no bulletin: none is written");
+  if (MeansOneNodeAtATime(lines[6])) {
+    report.Ok(kConfigFile, std::string("line 7 ") + kSinglePlayWord + ": one caller at a time");
+  } else if (lines[6].find_first_not_of(' ') == std::string::npos) {
+    report.Ok(kConfigFile, "shared play: several nodes play at once (line 7 empty)");
+  } else {
+    report.Note(kConfigFile, "line 7 '" + lines[6] + "' is not " + kSinglePlayWord +
+                                 ": several nodes play at once (shared play)");
+  }
+}
+
+// The registry of the nodes that play: who is on, and the lines that the
+// next node will clear.
+void CheckNodes(SysopPlatform& p, Report& report) {
+  std::string data;
+  int err = p.files.Read(kNodeFile, data);
+  if (err == ENOENT) return;
+  if (err != 0) {
+    report.Fault(kNodeFile, "cannot be read (" + Reason(err) +
+                                "): no node can tell who plays, nor turn away a second session");
+    return;
+  }
+  std::vector<NodeEntry> nodes = ReadNodes(p.files);
+  size_t lines = 0;
+  for (const std::string& line : SplitLines(data)) lines += line.empty() ? 0 : 1;
+  std::string playing, gone;
+  int on = 0, off = 0;
+  for (const NodeEntry& e : nodes) {
+    std::string who = "node " + std::to_string(e.node) + " " + e.name + " since " + e.since;
+    if (p.processes == nullptr || p.processes->Running(e.process)) {
+      playing += (on++ == 0 ? "" : ", ") + who;
+    } else {
+      gone += (off++ == 0 ? "" : ", ") + who + " (process " + std::to_string(e.process) + ")";
+    }
+  }
+  report.Ok(kNodeFile,
+            on == 0 ? std::string("no node plays now")
+                    : std::to_string(on) + (on == 1 ? " node plays now: " : " nodes play now: ") + playing);
+  if (off > 0)
+    report.Note(kNodeFile, "ended without a goodbye, cleared by the next node that starts: " + gone);
+  if (lines > nodes.size())
+    report.Note(kNodeFile, std::to_string(lines - nodes.size()) +
+                               " line(s) not understood, dropped by the next node that starts");
 }
 
 void CheckTurns(SysopPlatform& p, Report& report) {
@@ -496,6 +539,7 @@ int CheckGameFolder(SysopPlatform& p) {
   CheckConfig(p, report);
   CheckTurns(p, report);
   CheckGame(p, report);
+  CheckNodes(p, report);
   const std::string logged = ": the door logs it each time it is wanted";
   CheckReadable(p, report, "MOSSGATE.ANS", true, logged);
   CheckReadable(p, report, "MOSSGATE.ASC", true, logged);

@@ -15,6 +15,7 @@ namespace mossgate {
 class Clock;
 class Files;
 class GameLock;
+class NodeProcesses;
 class RandomSource;
 
 struct SysopPlatform {
@@ -24,6 +25,8 @@ struct SysopPlatform {
   GameLock& lock;
   std::function<void(const std::string&)> out;  // the report (standard output)
   std::function<void(const std::string&)> err;  // what went wrong (standard error)
+  // Whether the nodes in MOSSGATE.NOD still run; none: not looked at.
+  NodeProcesses* processes = nullptr;
 };
 
 // How long a command waits for a session to let go of the game.

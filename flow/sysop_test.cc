@@ -5,6 +5,7 @@
 #include "empire/messages.h"
 #include "state/file_changes.h"
 #include "state/last_played.h"
+#include "state/node_registry.h"
 #include "testing/fake_lock.h"
 #include "testing/fakes.h"
 
@@ -12,6 +13,7 @@ namespace mossgate {
 namespace {
 
 using testing::FakeLock;
+using testing::FakeProcesses;
 using testing::Rig;
 
 // Busy for the first `busy_tries` attempts, then free.
@@ -285,6 +287,57 @@ TEST_F(Sysop, CheckPassesAGoodFolder) {
   EXPECT_EQ(CheckGameFolder(p), 0) << out;
   EXPECT_NE(out.find("note  MOSSGATE.CFG line 6 leaves the drop-file type to the name"), std::string::npos)
       << out;
+}
+
+TEST_F(Sysop, CheckTellsHowTheGameIsSharedAndWhoPlays) {
+  StoreGame();
+  FakeProcesses processes;
+  processes.running = {200};
+  SysopPlatform p = Platform();
+  p.processes = &processes;
+  struct Case {
+    const char* line7;
+    const char* told;
+  } cases[] = {
+      {"", "ok    MOSSGATE.CFG shared play: several nodes play at once (line 7 empty)\n"},
+      {"single", "ok    MOSSGATE.CFG line 7 SINGLE: one caller at a time\n"},
+      {"SINGEL",
+       "note  MOSSGATE.CFG line 7 'SINGEL' is not SINGLE: several nodes play at once (shared play)\n"},
+  };
+  for (const Case& c : cases) {
+    rig.WriteConfig("DOOR.SYS", "GAP", c.line7);
+    out.clear();
+    EXPECT_EQ(CheckGameFolder(p), 0) << out;
+    EXPECT_NE(out.find(c.told), std::string::npos) << out;
+  }
+
+  // The registry: who plays, who was killed, and a line of nobody's.
+  rig.files.files[kNodeFile] =
+      "1 300 2026-12-24 09:00 1 JOHN DOE\r\n"
+      "2 200 2026-12-24 09:30 2 MARY ROE\r\n"
+      "garbage\r\n";
+  out.clear();
+  EXPECT_EQ(CheckGameFolder(p), 0) << out;
+  EXPECT_NE(out.find("ok    MOSSGATE.NOD 1 node plays now: node 2 MARY ROE since 2026-12-24 09:30\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("note  MOSSGATE.NOD ended without a goodbye, cleared by the next node that starts: "
+                     "node 1 JOHN DOE since 2026-12-24 09:00 (process 300)\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("note  MOSSGATE.NOD 1 line(s) not understood, dropped by the next node that starts\n"),
+            std::string::npos)
+      << out;
+  rig.files.files[kNodeFile] = "";
+  out.clear();
+  EXPECT_EQ(CheckGameFolder(p), 0) << out;
+  EXPECT_NE(out.find("ok    MOSSGATE.NOD no node plays now\n"), std::string::npos) << out;
+  rig.files.fault = [](const std::string& op, const std::string& name) {
+    return op == "read" && name == kNodeFile ? EACCES : 0;
+  };
+  out.clear();
+  EXPECT_EQ(CheckGameFolder(p), 1) << out;
+  EXPECT_NE(out.find("FAULT MOSSGATE.NOD cannot be read (Permission denied)"), std::string::npos) << out;
 }
 
 TEST_F(Sysop, CheckNamesEveryFaultAndFails) {
