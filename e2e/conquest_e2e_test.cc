@@ -15,23 +15,6 @@
 namespace mossgate::e2e {
 namespace {
 
-size_t SectorAt(size_t base, int x, int y) {
-  return base + static_cast<size_t>(((x - 1) * 16 + (y - 1)) * 4);
-}
-
-void PutI32(std::string& dat, size_t off, int32_t v) {
-  for (int i = 0; i < 4; ++i)
-    dat[off + static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
-}
-void PutI16(std::string& dat, size_t off, int16_t v) {
-  dat[off] = static_cast<char>(static_cast<uint16_t>(v) & 0xFF);
-  dat[off + 1] = static_cast<char>(static_cast<uint16_t>(v) >> 8);
-}
-void PutName(std::string& dat, size_t off, const std::string& name) {
-  dat[off] = static_cast<char>(name.size());
-  dat.replace(off + 1, name.size(), name);
-}
-
 // TESTER, alias ACE, player 1, with the fleet on the own home sector
 // (10, 8); north of it (10, 9) is bare and (10, 10) has one neutral
 // defender. The last maintenance ran on the 14th, the day the test plays.

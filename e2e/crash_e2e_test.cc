@@ -204,6 +204,22 @@ bool CheckAfterKill(const TempDir& dir) {
   return journal;
 }
 
+// One call from the start, killed at that moment; the files after the
+// check, and whether the kill ended the door and left a save cut short.
+struct Killed {
+  Stored now;
+  bool by_the_kill = false, cut_short = false;
+};
+Killed KillInStep(const TempDir& start, const std::vector<std::string>& script, int step, Micros after) {
+  TempDir dir;
+  CopyFolder(start, dir);
+  Killed k;
+  k.by_the_kill = PlayScript(dir, script, step, after).exit_status == 128 + SIGKILL;
+  k.cut_short = CheckAfterKill(dir);
+  k.now = Read(dir);
+  return k;
+}
+
 TEST(CrashConsistency, EveryKillLeavesTheStateBeforeOrAfterTheStepThatRan) {
   ASSERT_EQ(access(kFaketimeLibrary, R_OK), 0) << "faketime is missing: run scripts/ensure-deps.sh";
   TempDir start;
@@ -237,14 +253,10 @@ TEST(CrashConsistency, EveryKillLeavesTheStateBeforeOrAfterTheStepThatRan) {
     auto [step, after] = KillMoment(golden, storing, kill, random);
     SCOPED_TRACE("kill " + std::to_string(kill) + " at step " + std::to_string(step) + " after " +
                  std::to_string(after.count()) + " us");
-    TempDir dir;
-    CopyFolder(start, dir);
-    Play play = PlayScript(dir, script, step, after);
-    if (play.exit_status == 128 + SIGKILL) ++survived;
-
-    if (CheckAfterKill(dir)) ++completed;
-
-    Stored now = Read(dir);
+    Killed k = KillInStep(start, script, step, after);
+    survived += k.by_the_kill ? 1 : 0;
+    completed += k.cut_short ? 1 : 0;
+    const Stored& now = k.now;
     const Stored& before = step < 0 ? Read(start) : golden.before[static_cast<size_t>(step)];
     const Stored& after_step = golden.before[static_cast<size_t>(step + 1)];
     bool is_before = now == before, is_after = now == after_step;
@@ -311,12 +323,10 @@ TEST(CrashConsistency, InSharedPlayEveryKillLeavesTheStateOfAWholeCommit) {
     auto [step, after] = KillMoment(golden, storing, kill, random);
     SCOPED_TRACE("kill " + std::to_string(kill) + " at step " + std::to_string(step) + " after " +
                  std::to_string(after.count()) + " us");
-    TempDir dir;
-    CopyFolder(start, dir);
-    Play play = PlayScript(dir, kScriptWithCloak, step, after);
-    if (play.exit_status == 128 + SIGKILL) ++survived;
-    if (CheckAfterKill(dir)) ++completed;
-    Stored now = Read(dir);
+    Killed k = KillInStep(start, kScriptWithCloak, step, after);
+    survived += k.by_the_kill ? 1 : 0;
+    completed += k.cut_short ? 1 : 0;
+    const Stored& now = k.now;
     auto found = std::find(distinct.begin(), distinct.end(), now);
     EXPECT_NE(found, distinct.end()) << "a state no commit left: the game "
                                      << (std::any_of(distinct.begin(), distinct.end(),

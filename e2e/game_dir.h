@@ -20,8 +20,9 @@ inline void InstallConfig(const TempDir& dir, const std::string& bbs_name, const
 }
 
 // The caller's DOOR.SYS as a host writes it for a node on standard I/O
-// (COM0:, 45 minutes, ANSI, LF line ends).
-inline void WriteStdioDoorSys(const TempDir& dir, const std::string& name) {
+// (COM0:, 45 minutes, ANSI, LF line ends), in the game folder or at path.
+inline void WriteStdioDoorSys(const TempDir& dir, const std::string& name,
+                              const std::string& path = "DOOR.SYS") {
   std::string out;
   for (int line = 1; line <= 21; ++line) {
     const char* l = "x";
@@ -31,7 +32,7 @@ inline void WriteStdioDoorSys(const TempDir& dir, const std::string& name) {
     out += line == 10 ? name : std::string(l);
     out += "\n";
   }
-  dir.Write("DOOR.SYS", out);
+  dir.Write(path, out);
 }
 
 // `mossgate L` in the directory.

@@ -24,23 +24,6 @@
 namespace mossgate::e2e {
 namespace {
 
-size_t SectorAt(size_t base, int x, int y) {
-  return base + static_cast<size_t>(((x - 1) * 16 + (y - 1)) * 4);
-}
-
-void PutI32(std::string& dat, size_t off, int32_t v) {
-  for (int i = 0; i < 4; ++i)
-    dat[off + static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
-}
-void PutI16(std::string& dat, size_t off, int16_t v) {
-  dat[off] = static_cast<char>(static_cast<uint16_t>(v) & 0xFF);
-  dat[off + 1] = static_cast<char>(static_cast<uint16_t>(v) >> 8);
-}
-void PutName(std::string& dat, size_t off, const std::string& name) {
-  dat[off] = static_cast<char>(name.size());
-  dat.replace(off + 1, name.size(), name);
-}
-
 int Today() {
   std::time_t now = std::time(nullptr);
   return std::localtime(&now)->tm_mday;
@@ -90,17 +73,7 @@ void InstallGame(const TempDir& dir, const std::vector<Commander>& commanders, i
 std::unique_ptr<PtySession> Node(const TempDir& dir, const std::string& name, const std::string& when = "") {
   std::string node = "node-" + name;
   std::filesystem::create_directories(dir.PathOf(node));
-  std::string drop;
-  for (int line = 1; line <= 21; ++line) {
-    const char* l = "x";
-    if (line == 1) l = "COM1:";
-    if (line == 2) l = "38400";
-    if (line == 19) l = "45";
-    if (line == 20) l = "GR";
-    if (line == 21) l = "24";
-    drop += (line == 10 ? name : std::string(l)) + "\n";
-  }
-  dir.Write(node + "/DOOR.SYS", drop);
+  WriteStdioDoorSys(dir, name, node + "/DOOR.SYS");
   std::vector<std::string> args = {"-D", node + "/DOOR.SYS"};
   ProgramOptions o;
   if (when.empty()) {
@@ -110,7 +83,6 @@ std::unique_ptr<PtySession> Node(const TempDir& dir, const std::string& name, co
   } else {
     o = UnderFaketime(when, MOSSGATE_BINARY, args, dir.path());
   }
-  o.env.push_back({"MOSSGATE_COM1", "stdio"});
   return std::make_unique<PtySession>(o);
 }
 

@@ -1,4 +1,4 @@
-// MOSSGATE.DAT read by hand, at the offsets of its layout, without the
+// MOSSGATE.DAT read and written by hand, at the offsets of its layout, without the
 // program's own code: the end-to-end tests check what reached the disk.
 #pragma once
 
@@ -41,6 +41,25 @@ inline int16_t StoredI16(const std::string& dat, size_t off) {
 // A length-prefixed name.
 inline std::string StoredString(const std::string& dat, size_t off) {
   return dat.substr(off + 1, static_cast<uint8_t>(dat[off]));
+}
+
+// The offset of sector (x, y) in a table of 32-bit sector values at base.
+inline size_t SectorAt(size_t base, int x, int y) {
+  return base + static_cast<size_t>(((x - 1) * 16 + (y - 1)) * 4);
+}
+
+// And the writers, for the games the tests store.
+inline void PutI32(std::string& dat, size_t off, int32_t v) {
+  for (int i = 0; i < 4; ++i)
+    dat[off + static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
+}
+inline void PutI16(std::string& dat, size_t off, int16_t v) {
+  dat[off] = static_cast<char>(static_cast<uint16_t>(v) & 0xFF);
+  dat[off + 1] = static_cast<char>(static_cast<uint16_t>(v) >> 8);
+}
+inline void PutName(std::string& dat, size_t off, const std::string& name) {
+  dat[off] = static_cast<char>(name.size());
+  dat.replace(off + 1, name.size(), name);
 }
 
 }  // namespace mossgate::e2e

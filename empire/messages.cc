@@ -29,13 +29,6 @@ class LineReader {
   size_t next_ = 0;
 };
 
-// MOSSGATE.MSG as it is now; none when it is missing.
-std::vector<std::string> ReadMessageLines(Session& s) {
-  std::string stored;
-  if (int err = s.platform.files.Read(kMessageFile, stored); err != 0 && err != ENOENT) FatalIoError(err);
-  return SplitMessageLines(stored);
-}
-
 // The record from line first on, as the scan read it.
 std::vector<std::string> RecordAt(const std::vector<std::string>& lines, size_t first) {
   std::vector<std::string> record;
@@ -48,12 +41,10 @@ std::vector<std::string> RecordAt(const std::vector<std::string>& lines, size_t 
 // wherever the other nodes' changes have moved it.
 void DeleteShownMessage(Session& s, const std::vector<std::string>& shown) {
   s.Commit([&] {
-    std::vector<std::string> lines = ReadMessageLines(s);
+    std::vector<std::string> lines = ReadMessageFile(s.platform.files);
     for (size_t first = 0; first < lines.size(); first += kMessageRecordLines) {
       if (RecordAt(lines, first) != shown) continue;
-      lines.erase(
-          lines.begin() + static_cast<std::ptrdiff_t>(first),
-          lines.begin() + static_cast<std::ptrdiff_t>(std::min(lines.size(), first + kMessageRecordLines)));
+      EraseRecord(lines, first);
       ReplaceMessageFile(s.platform.files, lines);
       return;
     }
@@ -90,7 +81,7 @@ void EnterMessage(Session& s) {
   }
   // Before the editor, so that nothing is typed for nothing; in shared
   // play it is asked again when the message is stored.
-  MailRoom room = RoomForMessage(ReadMessageLines(s), r);
+  MailRoom room = RoomForMessage(ReadMessageFile(s.platform.files), r);
   if (room != MailRoom::kRoom) {
     d.DoorNewLines(2);
     d.DoorWriteLn(room == MailRoom::kMailboxFull ? kMailboxFull : kMessageFileFull);
@@ -130,7 +121,7 @@ void EnterMessage(Session& s) {
   // Other nodes may have filled the mailbox while this one was typed.
   room = s.Commit([&] {
     MailRoom now = MailRoom::kRoom;
-    if (s.shared) now = RoomForMessage(ReadMessageLines(s), r);
+    if (s.shared) now = RoomForMessage(ReadMessageFile(s.platform.files), r);
     if (now == MailRoom::kRoom) {
       if (int err = s.platform.files.Append(kMessageFile, record); err != 0) FatalIoError(err, kMessageFile);
     }
@@ -217,12 +208,7 @@ void DeleteMessage(Session& s, int k) {
     if (int err = files.Read(kMessageFile, data); err != 0) FatalIoError(err, kMessageFile);
     lines = SplitMessageLines(data);
   }
-  size_t first = static_cast<size_t>(k - 1) * kMessageRecordLines;
-  if (first < lines.size()) {
-    lines.erase(
-        lines.begin() + static_cast<std::ptrdiff_t>(first),
-        lines.begin() + static_cast<std::ptrdiff_t>(std::min(lines.size(), first + kMessageRecordLines)));
-  }
+  EraseRecord(lines, static_cast<size_t>(k - 1) * kMessageRecordLines);
   if (s.mail_scan) {
     s.mail_scan->lines = std::move(lines);
     s.mail_scan->changed = true;
@@ -235,7 +221,7 @@ bool MailFromOthersWaiting(Session& s) {
   // Read without the lock, before every menu: the file is only ever
   // replaced whole or added to, so a record for this player that shows is
   // there, and one still on its way shows next time.
-  std::vector<std::string> lines = ReadMessageLines(s);
+  std::vector<std::string> lines = ReadMessageFile(s.platform.files);
   for (size_t first = 0; first + 1 < lines.size(); first += kMessageRecordLines) {
     if (MessagePlayerNumber(lines[first]) == s.CurrentPlayer &&
         MessagePlayerNumber(lines[first + 1]) != s.CurrentPlayer) {

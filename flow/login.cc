@@ -107,16 +107,19 @@ int FreeSlot(const GameState& g) {
 
 }  // namespace
 
-[[noreturn]] void TurnAwaySecondSession(Session& s) {
+void SendBack(Session& s, std::string_view first, std::string_view second) {
   Door& d = s.door;
   d.save_game = nullptr;
+  d.write_bulletins = nullptr;
   d.DoorNewLines(1);
   d.DoorColor(kYellow);
-  d.DoorWriteLn(kAlreadyPlaying);
-  d.DoorWriteLn(kOneSessionEach);
+  d.DoorWriteLn(first);
+  d.DoorWriteLn(second);
   d.DoorNewLines(1);
   d.DoorExit();
 }
+
+void TurnAwaySecondSession(Session& s) { SendBack(s, kAlreadyPlaying, kOneSessionEach); }
 
 int Enrol(Session& s) {
   Door& d = s.door;

@@ -1,6 +1,8 @@
 // Finding the caller's player slot, or enrolling a new player.
 #pragma once
 
+#include <string_view>
+
 #include "session/session.h"
 
 namespace mossgate {
@@ -15,6 +17,9 @@ int Enrol(Session& s);
 [[noreturn]] void TurnAwayMapFull(Session& s);
 // Another node plays this player already (shared play).
 [[noreturn]] void TurnAwaySecondSession(Session& s);
+// Tells the caller two lines between blank ones and ends the session,
+// storing nothing: the refusals of a second session and of a game in use.
+[[noreturn]] void SendBack(Session& s, std::string_view first, std::string_view second);
 inline const char* const kAliasInUse = "Sorry, that Alias is already in usage.  Please use another one.";
 // True when no sector of the map is neutral.
 bool MapAllOwned(const GameState& g);

@@ -119,12 +119,7 @@ void ReleaseGame(Session& s) {
   d.write_bulletins = nullptr;
   d.MinutesLeft = 0;
   d.DoorStart(kDoorName, kConfigFile);
-  d.DoorNewLines(1);
-  d.DoorColor(kYellow);
-  d.DoorWriteLn(kGameInUse);
-  d.DoorWriteLn(kTryAgainLater);
-  d.DoorNewLines(1);
-  d.DoorExit();
+  SendBack(s, kGameInUse, kTryAgainLater);
 }
 
 // For the sysop's list of players; the session goes on without it.

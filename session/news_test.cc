@@ -21,20 +21,9 @@ using testing::Visible;
 // Bob (2, BEE) and Cid (3, CEE) elsewhere.
 GameState Before() {
   GameState g;
-  auto add = [&](int n, const char* name, const char* alias, int x, int y) {
-    Player& p = g.player(n);
-    p.UserName = name;
-    p.Alias = alias;
-    p.Alive = 1;
-    p.Fighters = 100;
-    p.Credits = 1000;
-    p.FleetX = static_cast<int8_t>(x);
-    p.FleetY = static_cast<int8_t>(y);
-    g.sector(x, y).Owner = static_cast<int8_t>(n);
-  };
-  add(1, "ANN LEE", "ACE", 5, 12);
-  add(2, "BOB RAY", "BEE", 20, 3);
-  add(3, "CID ROE", "CEE", 30, 9);
+  testing::AddPlayerTo(g, 1, "ANN LEE", "ACE", 5, 12);
+  testing::AddPlayerTo(g, 2, "BOB RAY", "BEE", 20, 3);
+  testing::AddPlayerTo(g, 3, "CID ROE", "CEE", 30, 9);
   g.sector(5, 12).SectorFighters = 20;
   return g;
 }

@@ -1,5 +1,8 @@
 #include "state/message_file.h"
 
+#include <algorithm>
+#include <cerrno>
+
 #include "base/text.h"
 #include "platform/files.h"
 #include "platform/program_exit.h"
@@ -10,6 +13,21 @@ namespace mossgate {
 std::vector<std::string> SplitMessageLines(std::string_view data) {
   if (!data.empty() && data.back() == '\x1a') data.remove_suffix(1);
   return SplitLines(data);
+}
+
+std::vector<std::string> ReadMessageFile(Files& files) {
+  std::string data;
+  int err = files.Read(kMessageFile, data);
+  if (err == ENOENT) return {};
+  if (err != 0) FatalIoError(err, kMessageFile);
+  return SplitMessageLines(data);
+}
+
+void EraseRecord(std::vector<std::string>& lines, size_t first) {
+  if (first >= lines.size()) return;
+  lines.erase(
+      lines.begin() + static_cast<std::ptrdiff_t>(first),
+      lines.begin() + static_cast<std::ptrdiff_t>(std::min(lines.size(), first + kMessageRecordLines)));
 }
 
 int16_t MessagePlayerNumber(std::string_view text) {
@@ -41,11 +59,7 @@ void ReplaceMessageFile(Files& files, const std::vector<std::string>& lines) {
 
 void DropMailOfSlots(Files& files, const std::set<int>& slots, FileChanges& changes) {
   if (slots.empty()) return;
-  std::string data;
-  int err = files.Read(kMessageFile, data);
-  if (err == ENOENT) return;
-  if (err != 0) FatalIoError(err, kMessageFile);
-  std::vector<std::string> lines = SplitMessageLines(data);
+  std::vector<std::string> lines = ReadMessageFile(files);
   std::vector<std::string> kept;
   bool dropped = false;
   for (size_t first = 0; first < lines.size(); first += kMessageRecordLines) {

@@ -31,6 +31,14 @@ inline const std::string FillerLine = std::string(1, static_cast<char>(254));
 // so that a typed one cannot hide the records after it.
 std::vector<std::string> SplitMessageLines(std::string_view data);
 
+// The lines of MOSSGATE.MSG as it is now; none when it is missing. A
+// failure to read ends the program with the error number.
+std::vector<std::string> ReadMessageFile(Files& files);
+
+// Takes the record that starts at line first out of lines (what there is
+// of it, when the file ends inside it).
+void EraseRecord(std::vector<std::string>& lines, size_t first);
+
 // A number from the file or the keyboard as a player number is stored: its
 // low 16 bits, signed.
 int16_t MessagePlayerNumber(std::string_view text);

@@ -123,7 +123,11 @@ void Rig::EmptyGame() {
 }
 
 Player& Rig::AddPlayer(int n, const std::string& name, const std::string& alias, int x, int y) {
-  Player& p = s().game.player(n);
+  return AddPlayerTo(s().game, n, name, alias, x, y);
+}
+
+Player& AddPlayerTo(GameState& g, int n, const std::string& name, const std::string& alias, int x, int y) {
+  Player& p = g.player(n);
   p.UserName = name;
   p.Alias = alias;
   p.Alive = 1;
@@ -132,7 +136,7 @@ Player& Rig::AddPlayer(int n, const std::string& name, const std::string& alias,
   p.FleetX = static_cast<int8_t>(x);
   p.FleetY = static_cast<int8_t>(y);
   p.Ally = NoAlly;
-  s().game.sector(x, y).Owner = static_cast<int8_t>(n);
+  g.sector(x, y).Owner = static_cast<int8_t>(n);
   return p;
 }
 

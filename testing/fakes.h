@@ -261,6 +261,10 @@ class Rig {
                    const std::string& play = "");
 };
 
+// Enrols player n in g at (x, y) owning that sector: 100 fighters, 1,000
+// credits, no ally.
+Player& AddPlayerTo(GameState& g, int n, const std::string& name, const std::string& alias, int x, int y);
+
 // ESC, for the ANSI sequences a test expects.
 inline const std::string kEsc = "\x1b";
 // A DOOR.SYS (GAP) for a caller on COM1 at 9600 with 45 minutes, ANSI and
