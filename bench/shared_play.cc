@@ -115,7 +115,9 @@ void SetUpGame(Session& s, int n) {
       Player& pl = s.game.player(p);
       pl.UserName = pl.Alias = "NODE" + std::to_string(p);
       pl.Fighters = 1000;
-      pl.Credits = 1000000;
+      // Enough to buy fighters for hours, so that the game never runs dry
+      // of commands that change it.
+      pl.Credits = 2000000000;
       pl.Alive = 1;
       pl.FleetX = static_cast<int8_t>(HomeX(p));
       pl.FleetY = static_cast<int8_t>(HomeY(p));
@@ -340,13 +342,15 @@ bool RunFor(int nodes, double seconds) {
   bool corrupt = !InRange(end, nodes);
   double median = Percentile(holds, 0.5), plain = Percentile(plain_us, 0.5);
   std::printf(
-      "| %d | %.1f | %ld | %.0f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.0f | %.2f | %ld | %s "
+      "| %d | %.1f | %ld | %.0f%% | %.0f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.0f | %.2f | "
+      "%ld | %s "
       "|\n",
-      nodes, wall, commands, static_cast<double>(commands) / wall, median / 1000,
-      Percentile(holds, 0.99) / 1000, Percentile(holds, 1.0) / 1000, plain / 1000,
-      plain > 0 ? median / plain : 0.0, Percentile(waits, 0.5) / 1000, Percentile(waits, 0.99) / 1000,
-      Percentile(waits, 1.0) / 1000, commands > 0 ? cpu_s * 1000 / static_cast<double>(commands) : 0.0, lost,
-      corrupt ? "yes" : "no");
+      nodes, wall, commands,
+      commands > 0 ? 100.0 * static_cast<double>(changes) / static_cast<double>(commands) : 0.0,
+      static_cast<double>(commands) / wall, median / 1000, Percentile(holds, 0.99) / 1000,
+      Percentile(holds, 1.0) / 1000, plain / 1000, plain > 0 ? median / plain : 0.0,
+      Percentile(waits, 0.5) / 1000, Percentile(waits, 0.99) / 1000, Percentile(waits, 1.0) / 1000,
+      commands > 0 ? cpu_s * 1000 / static_cast<double>(commands) : 0.0, lost, corrupt ? "yes" : "no");
   std::fflush(stdout);
   std::filesystem::current_path(std::filesystem::temp_directory_path());
   std::filesystem::remove_all(dir);
@@ -371,10 +375,11 @@ int main(int argc, char** argv) {
     }
   }
   std::printf(
-      "| nodes | seconds | commands | commands/s | hold median ms | hold p99 ms | hold max ms | plain save "
+      "| nodes | seconds | commands | changed the game | commands/s | hold median ms | hold p99 ms | hold "
+      "max ms | plain save "
       "median ms | ratio | wait median ms | wait p99 ms | wait max ms | CPU ms/command | lost updates | "
       "corrupt |\n"
-      "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+      "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   bool ok = true;
   for (int n : counts) ok = mossgate::RunFor(n, seconds) && ok;
   return ok ? 0 : 1;
