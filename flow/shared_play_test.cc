@@ -3,14 +3,17 @@
 // next menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "conquest/conquest.h"
 #include "empire/empire.h"
 #include "flow/login.h"
 #include "flow/main_program.h"
+#include "session/nodes.h"
 #include "state/node_registry.h"
 #include "testing/fake_lock.h"
 #include "testing/fakes.h"
@@ -19,6 +22,7 @@
 namespace mossgate {
 namespace {
 
+using testing::AddPlayerTo;
 using testing::FakeLock;
 using testing::FakeProcesses;
 using testing::GapCom1;
@@ -32,12 +36,21 @@ std::string MessageRecord(int to, int from, const std::string& text) {
   return out;
 }
 
-// Ann's call on a game of yesterday: Bob's fleet beside her home, a
-// neutral sector east of it, a message from Bob waiting.
+// Where two byte streams part, and a little of each from there.
+std::string Apart(const std::string& a, const std::string& b) {
+  size_t at = std::mismatch(a.begin(), a.begin() + std::min(a.size(), b.size()), b.begin()).first - a.begin();
+  size_t from = at < 40 ? 0 : at - 40;
+  return " part at byte " + std::to_string(at) + ":\n" + Visible(a.substr(from, 120)) + "\n" +
+         Visible(b.substr(from, 120));
+}
+
+// A call on a game of yesterday: Ann's fleet beside her home with Bob's
+// fleet south of it, a neutral sector east of it, a message from Bob to
+// Ann waiting. The caller is Ann unless named.
 struct Call {
-  explicit Call(const std::string& play) {
+  explicit Call(const std::string& play, const std::string& caller = "ANN LEE") {
     rig.WriteConfig("DROP.DEF", "GAP", play);
-    rig.files.files["DROP.DEF"] = GapCom1("ANN LEE");
+    rig.files.files["DROP.DEF"] = GapCom1(caller);
     rig.files.files["MOSSGATE.TRN"] = "200\r\n";
     rig.files.files["MOSSGATE.ANS"] = "INTRO\r\n";
     rig.EmptyGame();
@@ -55,7 +68,13 @@ struct Call {
     rig.files.files["MOSSGATE.MSG"] = MessageRecord(1, 2, "watch your back");
     rig.platform->game_lock = &lock;
     rig.platform->processes = &processes;
+    // In shared play no node may keep the others waiting on its caller's
+    // line: checked in every call.
+    rig.serial.on_use = [this] {
+      if (lock.held && rig.s().shared) ++line_used_while_held;
+    };
   }
+  ~Call() { EXPECT_EQ(line_used_while_held, 0) << "the line was used while the game was held"; }
   int Play(const std::string& keys) {
     rig.serial.Type(keys);
     return RunProgram(rig.s());
@@ -63,42 +82,71 @@ struct Call {
   Rig rig;
   FakeLock lock;
   FakeProcesses processes;
+  int line_used_while_held = 0;
 };
 
-// The whole of a busy call: the new day, the mail, an occupation, a
-// message, a fight that destroys a commander, the store and the quit.
+// Whole calls, every command of the menus among them: the new day, the
+// mail, an occupation, a message, a fight that destroys a commander, the
+// store; a newcomer's enrolment, the sector and ally menus and the
+// transfers. Each is played once with shared play off and once on.
 TEST(SharedCall, OneCallerAloneSeesAndStoresWhatOneNodeAtATimeDoes) {
-  const std::string keys =
-      "y\r"                       // the sysop question
-      " "                         // the message's pause
-      "6o\ry\ra\r\r"              // east, occupy the neutral sector
-      "e\r2\rgive up bob\r\rs\r"  // a message
-      "48f\ry\ra\r\r"             // back, north, destroy Bob's fleet
-      "b\r1\r10\rb\r2\ry"         // fighters, a cloaking device
-      "q\ry\r";                   // and the quit
-  Call single("SINGLE"), shared("");
-  EXPECT_EQ(single.Play(keys), 0);
-  EXPECT_EQ(shared.Play(keys), 0);
-  const std::string& sent = single.rig.serial.sent;
-  for (const char* step : {"Running Daily Maintenance Program", "watch your back",
-                           "Congratuations, you just got controll of the sector!",
-                           "Congratuations, you just Destroyed your Opponent", "Message Saved...",
-                           "You just bought ", "You just bought a Cloaking Device!", "Slam! Crash! Bang!"}) {
-    EXPECT_NE(sent.find(step), std::string::npos) << step << " is not in the call:\n" << Visible(sent);
+  struct Case {
+    const char* caller;
+    std::string keys;
+    std::vector<const char*> steps;  // seen in the call, so that it went as meant
+  } cases[] = {
+      {"ANN LEE",
+       "y\r"                       // the sysop question
+       " "                         // the message's pause
+       "6o\ry\ra\r\r"              // east, occupy the neutral sector
+       "e\r2\rgive up bob\r\rs\r"  // a message
+       "48f\ry\ra\r\r"             // back, north, destroy Bob's fleet
+       "b\r1\r10\rb\r2\ry"         // fighters, a cloaking device
+       "q\ry\r",                   // and the quit
+       {"Running Daily Maintenance Program", "watch your back",
+        "Congratuations, you just got controll of the sector!",
+        "Congratuations, you just Destroyed your Opponent", "Message Saved...", "You just bought ",
+        "You just bought a Cloaking Device!", "Slam! Crash! Bang!"}},
+      {"DEE NEW",
+       "y\r"                             // the sysop question
+       "y\rDEE\r"                        // enrols
+       "l\rf\r1\rc\r1\rt\rd\rk\ry\rl\r"  // the sector menu: rates, goods, the end of it
+       "d\r30\rt\r10\r"                  // fighters to the home sector and back
+       "a\ra\r2\rc\rq\r"                 // proposes to Bob, has no ally to pay
+       "s\rr\r n\r "                     // status, rankings, the sectors near
+       "q\ry\r",
+       {"You must be a new player.", "Production is now down to NIL!", " Fighters Transferred!",
+        " Fighters Pick Up!", "Ranking Players", "Dark Sectors",
+        "You have just proposed an Alliance with BOBBY", " You Must have an Ally to Send Credits! ",
+        "Slam! Crash! Bang!"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caller);
+    Call single("SINGLE", c.caller), shared("", c.caller);
+    EXPECT_EQ(single.Play(c.keys), 0);
+    EXPECT_EQ(shared.Play(c.keys), 0);
+    const std::string& sent = single.rig.serial.sent;
+    for (const char* step : c.steps) {
+      EXPECT_NE(sent.find(step), std::string::npos) << step << " is not in the call:\n" << Visible(sent);
+    }
+    EXPECT_TRUE(shared.rig.serial.sent == sent) << Apart(shared.rig.serial.sent, sent);
+    // The same game stored, but for the shared play's change counter.
+    std::string single_dat = single.rig.files.Get(kGameFile), shared_dat = shared.rig.files.Get(kGameFile);
+    ASSERT_EQ(shared_dat.size(), single_dat.size());
+    EXPECT_NE(Generation(shared.rig.s().game), 0u);
+    for (size_t i = GameRecord::kReserved; i < GameRecord::kReserved + 4; ++i) shared_dat[i] = single_dat[i];
+    EXPECT_TRUE(shared_dat == single_dat);
+    for (const char* file : {kCloakFile, "MOSSGATE.MSG", "MOSSGATE.PLY", "HISCORE.TXT", "HISCORE.ANS"}) {
+      EXPECT_TRUE(shared.rig.files.Get(file) == single.rig.files.Get(file))
+          << file << ":\n"
+          << Visible(shared.rig.files.Get(file)) << "\n"
+          << Visible(single.rig.files.Get(file));
+    }
+    EXPECT_EQ(shared.rig.files.Get(kNodeFile), "") << "the node took its line out";
+    EXPECT_FALSE(shared.rig.files.Exists("MOSSGATE.ERR")) << shared.rig.files.Get("MOSSGATE.ERR");
+    EXPECT_FALSE(shared.lock.held);
+    EXPECT_GT(shared.lock.attempts, 10) << "every command took the lock";
   }
-  EXPECT_EQ(Visible(shared.rig.serial.sent), Visible(sent));
-  // The same game stored, but for the shared play's change counter.
-  std::string single_dat = single.rig.files.Get(kGameFile), shared_dat = shared.rig.files.Get(kGameFile);
-  ASSERT_EQ(shared_dat.size(), single_dat.size());
-  EXPECT_NE(Generation(shared.rig.s().game), 0u);
-  for (size_t i = GameRecord::kReserved; i < GameRecord::kReserved + 4; ++i) shared_dat[i] = single_dat[i];
-  EXPECT_TRUE(shared_dat == single_dat);
-  for (const char* file : {kCloakFile, "MOSSGATE.MSG", "MOSSGATE.PLY", "HISCORE.TXT", "HISCORE.ANS"}) {
-    EXPECT_EQ(Visible(shared.rig.files.Get(file)), Visible(single.rig.files.Get(file))) << file;
-  }
-  EXPECT_EQ(shared.rig.files.Get(kNodeFile), "") << "the node took its line out";
-  EXPECT_FALSE(shared.rig.files.Exists("MOSSGATE.ERR")) << shared.rig.files.Get("MOSSGATE.ERR");
-  EXPECT_FALSE(shared.lock.held);
 }
 
 // Bob's node acts while Ann's waits at her menu: the moment Ann's next
@@ -234,34 +282,70 @@ TEST(SharedCall, AMoveAnotherNodeMadeImpossibleIsRefusedAndNotApplied) {
 }
 
 // Two callers enrol at once: each gets a slot of its own, by the rule of
-// the search, on the game as the other left it.
+// the search, on the game as the other left it; when the other took the
+// last free slot, or is the same caller on another node, this one is
+// turned away as the game turns away every caller it has no room for.
 TEST(SharedCall, TwoCallersEnrollingAtOnceGetSlotsOfTheirOwn) {
-  for (bool destroyed : {false, true}) {
-    SCOPED_TRACE(destroyed ? "the other destroyed at once" : "the other playing");
-    TwoNodes t;
+  struct Case {
+    const char* what;
+    bool full;  // every slot but 3 taken before Dee's search
+    bool destroyed;
+    const char* name;  // Cid's
+    int slot;          // Dee's, 0 when turned away
+    const char* told;
+  } cases[] = {
+      {"the other playing", false, false, "CID ROE", 4, "Welcome"},
+      {"the other destroyed at once", false, true, "CID ROE", 4, "Welcome"},
+      {"the last free slot taken", true, false, "CID ROE", 0,
+       "Sorry, there isnt any space left in the game for you,\r\nPlease try again later\r\n"},
+      {"the same caller on another node", false, false, "DEE NEW", 0, kAlreadyPlaying},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TwoNodes t([&](GameState& g) {
+      for (int n = 4; c.full && n <= MaxPlayers; ++n) {
+        AddPlayerTo(g, n, "P" + std::to_string(n), "A" + std::to_string(n), 1 + n % MapWidth,
+                    1 + n / MapWidth);
+      }
+    });
     t.ann().CurrentPlayer = 0;
     t.ann().LoginName = "DEE NEW";
+    GameState after_cid;
     int slot = 0;
-    std::string sent = t.Interleave(
-        "y\r",
-        [&] {
-          // Cid takes slot 3, the one Dee's search found.
-          t.bob->Commit([&] {
-            Player& cid = t.bob->game.player(3);
-            cid.UserName = "CID ROE";
-            cid.Alias = "CEE";
-            cid.Alive = destroyed ? 0 : 1;
-            cid.FleetX = static_cast<int8_t>(destroyed ? -2 : 9);
-            cid.FleetY = 9;
-          });
-        },
-        "DEE\r", [&] { slot = Enrol(t.ann()); });
-    EXPECT_NE(sent.find("Checking...You must be a new player."), std::string::npos) << Visible(sent);
-    EXPECT_EQ(slot, 4);
+    t.rig.wait.on_wait = [&, done = false]() mutable {
+      if (done || !t.rig.serial.incoming.empty()) return;
+      done = true;
+      // Cid takes slot 3, the one Dee's search found.
+      t.bob->Commit([&] {
+        Player& cid = t.bob->game.player(3);
+        cid.UserName = c.name;
+        cid.Alias = "CEE";
+        cid.Alive = c.destroyed ? 0 : 1;
+        cid.FleetX = static_cast<int8_t>(c.destroyed ? -2 : 9);
+        cid.FleetY = 9;
+      });
+      after_cid = t.Stored();
+      t.rig.serial.Type("DEE\r");
+    };
+    t.rig.serial.Type("y\r");
+    std::optional<int> status = t.rig.Run([&] { slot = Enrol(t.ann()); });
+    const std::string& sent = t.rig.serial.sent;
+    EXPECT_NE(sent.find("Checking..."), std::string::npos) << Visible(sent);
+    EXPECT_NE(sent.find("You must be a new player."), std::string::npos) << "a slot was free at the search";
     GameState stored = t.Stored();
-    EXPECT_EQ(stored.player(3).UserName, "CID ROE");
-    EXPECT_EQ(stored.player(4).UserName, "DEE NEW");
-    EXPECT_EQ(stored.player(4).Alias, "DEE");
+    EXPECT_EQ(stored.player(3).UserName, c.name) << "Cid's enrolment stands";
+    if (c.slot != 0) {
+      EXPECT_EQ(status, std::nullopt);
+      EXPECT_EQ(slot, c.slot);
+      EXPECT_EQ(stored.player(c.slot).UserName, "DEE NEW");
+      EXPECT_EQ(stored.player(c.slot).Alias, "DEE");
+      EXPECT_EQ(stored.sector(stored.player(c.slot).FleetX, stored.player(c.slot).FleetY).Owner, c.slot);
+    } else {
+      EXPECT_EQ(status, 0);
+      EXPECT_NE(sent.find(c.told, sent.find("Enter the Alias")), std::string::npos) << Visible(sent);
+      EXPECT_TRUE(stored == after_cid) << "nothing of Dee's stored";
+    }
+    EXPECT_FALSE(t.lock.held);
   }
 }
 

@@ -138,6 +138,9 @@ class FakeSerial : public SerialPort {
   int delay_ms = 0;
   // When set, the carrier drops as soon as this many bytes have been sent.
   std::optional<size_t> drop_carrier_after;
+  // Runs at every byte sent, every look for a key and every delay: for a
+  // test that checks what else holds at such a moment.
+  std::function<void()> on_use;
 
   void SerialOpen(int port) override {
     if (port == 1 || port == 2) {
@@ -157,6 +160,7 @@ class FakeSerial : public SerialPort {
     if (on_close) on_close();
   }
   void SerialSend(uint8_t ch) override {
+    Used();
     sent.push_back(static_cast<char>(ch));
     if (drop_carrier_after && sent.size() >= *drop_carrier_after) carrier = false;
   }
@@ -166,8 +170,12 @@ class FakeSerial : public SerialPort {
     runs.emplace_back(bytes);
     SerialPort::SerialSendRun(bytes);
   }
-  bool SerialCharWaiting() override { return !incoming.empty(); }
+  bool SerialCharWaiting() override {
+    Used();
+    return !incoming.empty();
+  }
   uint8_t SerialReadChar() override {
+    Used();
     if (incoming.empty()) return 227;
     uint8_t c = incoming.front();
     incoming.pop_front();
@@ -178,6 +186,7 @@ class FakeSerial : public SerialPort {
   bool IsOpen() const override { return open; }
   std::vector<size_t> sent_at_delay;  // how much had been sent at each delay
   void Delay(int ms) override {
+    Used();
     delay_ms += ms;
     clock_.ms += ms;
     sent_at_delay.push_back(sent.size());
@@ -187,6 +196,9 @@ class FakeSerial : public SerialPort {
   }
 
  private:
+  void Used() {
+    if (on_use) on_use();
+  }
   FakeClock& clock_;
 };
 
