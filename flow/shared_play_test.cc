@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <string>
@@ -279,6 +280,83 @@ TEST(SharedCall, AMoveAnotherNodeMadeImpossibleIsRefusedAndNotApplied) {
     EXPECT_NE(sent.find(c.refusal), std::string::npos) << Visible(sent);
     EXPECT_TRUE(t.Stored() == after_bob) << "nothing of the refused move was stored";
   }
+}
+
+// A caller whose line drops, or who types nothing more, leaves the game
+// whole to the others: the move made stays, the lock is free, the node's
+// line is out of the registry, and Bob's node stores at once.
+TEST(SharedCall, ACallerWhoHangsUpOrIdlesOutLeavesTheGameToTheOthers) {
+  for (bool hangs_up : {true, false}) {
+    SCOPED_TRACE(hangs_up ? "the carrier drops" : "the caller idles out");
+    Call call("");
+    Rig& rig = call.rig;
+    const NodeEntry bob_entry{1, 200, "1996-06-15 09:58", 2, "BOB"};
+    ASSERT_EQ(WriteNodes(rig.files, {bob_entry}), 0);
+    call.processes.running = {200};
+    size_t dropped_at = 0;
+    if (hangs_up) {
+      // At the menu after the move.
+      rig.wait.on_wait = [&] {
+        if (!rig.serial.incoming.empty() || !rig.serial.carrier) return;
+        rig.serial.carrier = false;
+        dropped_at = rig.serial.sent.size();
+      };
+    }
+    EXPECT_EQ(call.Play("y\r 8"), 0);
+    const std::string& sent = rig.serial.sent;
+    ASSERT_NE(sent.find("Sector: \x1b[1;36m5,13"), std::string::npos) << Visible(sent);
+    if (hangs_up) {
+      ASSERT_GT(dropped_at, 0u);
+      EXPECT_EQ(Visible(sent.substr(dropped_at)), "") << "nothing goes to a caller who is gone";
+    } else {
+      EXPECT_NE(sent.find("*** KEYBOARD TIME EXPIRED ***\r\n"), std::string::npos) << Visible(sent);
+      EXPECT_NE(sent.find("Slam! Crash! Bang!"), std::string::npos);
+    }
+    EXPECT_FALSE(call.lock.held);
+    EXPECT_EQ(ReadNodes(rig.files), std::vector<NodeEntry>{bob_entry});
+    GameState stored;
+    LoadGame(rig.s().game_files, stored);
+    EXPECT_EQ(stored.player(1).FleetY, 13);
+    EXPECT_EQ(stored.player(1).TurnsLeft, 199);
+    EXPECT_NE(rig.files.Get("MOSSGATE.PLY").find("ANN LEE"), std::string::npos);
+
+    call.lock.waits.clear();
+    std::unique_ptr<Session> bob = rig.OtherNode(2);
+    bob->Commit([&] { bob->me().FleetX = 6; });
+    EXPECT_TRUE(call.lock.waits.empty()) << "Bob waited for the lock";
+    LoadGame(rig.s().game_files, stored);
+    EXPECT_EQ(stored.player(2).FleetX, 6);
+    EXPECT_EQ(stored.player(1).FleetY, 13);
+    EXPECT_FALSE(rig.files.Exists("MOSSGATE.ERR")) << rig.files.Get("MOSSGATE.ERR");
+  }
+}
+
+// Another node that never lets the game go: the caller is told once why
+// nothing happens, and after the bound the session ends as a disk failure
+// does, naming the lock, with nothing of the command stored.
+TEST(SharedCall, AGameHeldPastTheBoundEndsTheSessionAsADiskFailureDoes) {
+  Call call("");
+  Rig& rig = call.rig;
+  size_t asked = 0;
+  rig.wait.on_wait = [&] {
+    if (asked != 0 || !rig.serial.incoming.empty()) return;
+    asked = rig.serial.sent.size();
+    call.lock.busy = true;
+    rig.serial.Type("8");
+  };
+  EXPECT_EQ(call.Play("y\r "), ETIMEDOUT);
+  ASSERT_GT(asked, 0u);
+  EXPECT_EQ(
+      Visible(rig.serial.sent.substr(asked)),
+      Visible("8\r\n" + testing::kEsc + "[36mAnother node is updating the game, Please wait...\r\n" +
+              "\r\n*** A disk error ends the game (Connection timed out). Please tell the SysOp. ***\r\n"));
+  EXPECT_EQ(call.lock.waits, (std::vector<int>{kLockNoticeMs, kLockWaitMs - kLockNoticeMs}));
+  EXPECT_EQ(rig.files.Get("MOSSGATE.ERR"), "ERROR:40   Invoving: MOSSGATE.LCK: Connection timed out\r\n");
+  GameState stored;
+  LoadGame(rig.s().game_files, stored);
+  EXPECT_EQ(stored.player(1).FleetY, 12);
+  EXPECT_EQ(stored.player(1).TurnsLeft, 200);
+  EXPECT_FALSE(call.lock.held);
 }
 
 // Two callers enrol at once: each gets a slot of its own, by the rule of
