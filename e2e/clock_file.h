@@ -18,6 +18,9 @@
 
 namespace mossgate::e2e {
 
+// Minutes that take a door waiting for a key past its idle limit of four.
+const int kPastTheIdleLimit = 5;
+
 class ClockFile {
  public:
   explicit ClockFile(std::string path) : path_(std::move(path)) { Write(); }

@@ -692,7 +692,6 @@ TEST(Flood, ACallerWhoFloodsTheStandardInputPipeStillEndsOnSigtermWithinASecond)
 // text: nothing clears the screen, so the door's last words stay on the
 // sysop's final screen however far a map had come (after a clear they can
 // stand in the top rows, which the exit's own line ends push off).
-const int kPastTheIdleLimit = 5;
 
 // Maps and menus, more than the line and the door hold.
 const std::string kLongOutput = [] {

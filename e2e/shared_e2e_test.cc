@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "clock_file.h"
 #include "game_dir.h"
 #include "pty_session.h"
 #include "shell_steps.h"
@@ -69,8 +70,10 @@ void InstallGame(const TempDir& dir, const std::vector<Commander>& commanders, i
 // A caller on a node of its own: the door on its standard input and
 // output with the node's DOOR.SYS, so what the caller gets is one stream
 // of bytes; under faketime from `when` on if given (faketime runs the door
-// as its child, so a node to be killed runs without it).
-std::unique_ptr<PtySession> Node(const TempDir& dir, const std::string& name, const std::string& when = "") {
+// as its child, so a node to be killed runs without it), or on a clock
+// the test moves.
+std::unique_ptr<PtySession> Node(const TempDir& dir, const std::string& name, const std::string& when = "",
+                                 const ClockFile* clock = nullptr) {
   std::string node = "node-" + name;
   std::filesystem::create_directories(dir.PathOf(node));
   WriteStdioDoorSys(dir, name, node + "/DOOR.SYS");
@@ -83,6 +86,7 @@ std::unique_ptr<PtySession> Node(const TempDir& dir, const std::string& name, co
   } else {
     o = UnderFaketime(when, MOSSGATE_BINARY, args, dir.path());
   }
+  if (clock != nullptr) clock->Use(o);
   return std::make_unique<PtySession>(o);
 }
 
@@ -459,6 +463,51 @@ TEST(SharedPlay, ANodeKilledWhileItHoldsTheLockStopsNobody) {
   EXPECT_EQ(Quit(*ann), 0);
   EXPECT_EQ(StoredI16(dir.Read("MOSSGATE.DAT"), kTurnsLeft), 99);
   EXPECT_EQ(dir.Read("MOSSGATE.NOD"), "") << "every node that ended took its line out";
+}
+
+// Bob hangs up and Cid stops typing: each node ends cleanly through the
+// goodbye, and Ann plays on at once, alone on the list.
+TEST(SharedPlay, ACallerWhoHangsUpOrIdlesOutLeavesTheOthersPlaying) {
+  ASSERT_EQ(access(kFaketimeLibrary, R_OK), 0) << "faketime is missing: run scripts/ensure-deps.sh";
+  TempDir dir;
+  InstallGame(dir, {{"ANN", "ACE", 3, 3, 100}, {"BOB", "BOX", 9, 9, 100}, {"CID", "COG", 12, 12, 100}});
+  ClockFile cid_clock(dir.PathOf("cid-clock"));
+  auto ann = Node(dir, "Ann"), bob = Node(dir, "Bob"), cid = Node(dir, "Cid", "", &cid_clock);
+  ASSERT_TRUE(LogIn(*ann));
+  ASSERT_TRUE(LogIn(*bob));
+  ASSERT_TRUE(LogIn(*cid));
+  ASSERT_TRUE(Steps(*bob, {{"", "8"}, {"Sector: 9,10", ""}, {"Which: ", ""}}));
+  ASSERT_TRUE(Steps(*cid, {{"", "8"}, {"Sector: 12,13", ""}, {"Which: ", ""}}));
+
+  bob->Signal(SIGHUP);
+  EXPECT_EQ(bob->Wait(), 0);
+  cid_clock.Advance(kPastTheIdleLimit);
+  ASSERT_TRUE(Steps(*cid, {{"*** KEYBOARD TIME EXPIRED ***", ""}, {"Slam! Crash! Bang!", ""}}));
+  EXPECT_EQ(cid->Wait(), 0);
+
+  ASSERT_TRUE(Steps(
+      *ann,
+      {{"", "8"}, {"Sector: 3,4", ""}, {"Which: ", "u\r"}, {"Commanders Online Now:", ""}, {"Which: ", ""}}));
+  std::string online = ann->PlainOutput().substr(ann->PlainOutput().rfind("Commanders Online Now:"));
+  EXPECT_NE(online.find("ACE  since "), std::string::npos) << online;
+  EXPECT_EQ(online.find("BOX"), std::string::npos) << online;
+  EXPECT_EQ(online.find("COG"), std::string::npos) << online;
+  std::string nodes = dir.Read("MOSSGATE.NOD");
+  EXPECT_NE(nodes.find(" 1 ANN"), std::string::npos) << nodes;
+  EXPECT_EQ(nodes.find("BOB"), std::string::npos) << nodes;
+  EXPECT_EQ(nodes.find("CID"), std::string::npos) << nodes;
+  EXPECT_EQ(Quit(*ann), 0);
+
+  std::string dat = dir.Read("MOSSGATE.DAT");
+  EXPECT_EQ(static_cast<int>(dat[kFleetY]), 4);
+  EXPECT_EQ(static_cast<int>(dat[kFleetY + 1]), 10) << "Bob's move stays";
+  EXPECT_EQ(static_cast<int>(dat[kFleetY + 2]), 13) << "Cid's move stays";
+  std::string played = dir.Read("MOSSGATE.PLY");
+  for (const char* name : {"ANN", "BOB", "CID"}) {
+    EXPECT_NE(played.find(" " + std::string(name) + "\r\n"), std::string::npos) << name << ":\n" << played;
+  }
+  EXPECT_EQ(dir.Read("MOSSGATE.NOD"), "");
+  EXPECT_FALSE(dir.Exists("MOSSGATE.ERR")) << dir.Read("MOSSGATE.ERR");
 }
 
 TEST(SharedPlay, ASecondSessionOfTheSamePlayerIsTurnedAway) {
