@@ -69,13 +69,7 @@ struct Call {
     rig.files.files["MOSSGATE.MSG"] = MessageRecord(1, 2, "watch your back");
     rig.platform->game_lock = &lock;
     rig.platform->processes = &processes;
-    // In shared play no node may keep the others waiting on its caller's
-    // line: checked in every call.
-    rig.serial.on_use = [this] {
-      if (lock.held && rig.s().shared) ++line_used_while_held;
-    };
   }
-  ~Call() { EXPECT_EQ(line_used_while_held, 0) << "the line was used while the game was held"; }
   int Play(const std::string& keys) {
     rig.serial.Type(keys);
     return RunProgram(rig.s());
@@ -83,7 +77,7 @@ struct Call {
   Rig rig;
   FakeLock lock;
   FakeProcesses processes;
-  int line_used_while_held = 0;
+  testing::HeldLineWatch watch{rig, lock};
 };
 
 // Whole calls, every command of the menus among them: the new day, the
@@ -280,6 +274,29 @@ TEST(SharedCall, AMoveAnotherNodeMadeImpossibleIsRefusedAndNotApplied) {
     EXPECT_NE(sent.find(c.refusal), std::string::npos) << Visible(sent);
     EXPECT_TRUE(t.Stored() == after_bob) << "nothing of the refused move was stored";
   }
+}
+
+// A node that sees the new day while another holds the game is told to
+// wait at once, since the other may be running the day; when it was, this
+// node finds the day done and goes on with it, running nothing twice.
+TEST(SharedCall, ANodeThatSeesTheNewDayWhileAnotherRunsItWaitsAndGoesOnWithIt) {
+  TwoNodes t([](GameState& g) { g.player(1).TurnsLeft = 3; });
+  Rig& rig = t.rig;
+  rig.clock.today.day += 1;
+  t.lock.busy = true;
+  t.lock.while_waiting = [&] {
+    t.lock.busy = false;
+    EXPECT_TRUE(SharedDailyCheck(*t.bob)) << "Bob's node runs the day";
+  };
+  bool ran = true;
+  std::string sent = rig.Play("", [&] { ran = SharedDailyCheck(t.ann()); });
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(Visible(sent), Visible("Another node is updating the game, Please wait...\r\n"));
+  EXPECT_EQ(t.lock.waits, std::vector<int>{kLockNoticeMs});
+  EXPECT_EQ(t.ann().game.LastDay, rig.clock.today.day);
+  EXPECT_EQ(t.me().TurnsLeft, 200) << "Ann plays on in the new day";
+  EXPECT_TRUE(t.ann().game == t.Stored());
+  EXPECT_FALSE(t.lock.held);
 }
 
 // A caller whose line drops, or who types nothing more, leaves the game

@@ -14,6 +14,27 @@
 
 namespace mossgate::testing {
 
+// No node may keep the others waiting on its caller's line: fails the
+// test when the line is used while the game is held in shared play.
+class HeldLineWatch {
+ public:
+  HeldLineWatch(Rig& rig, FakeLock& lock) : rig_(rig) {
+    rig.serial.on_use = [this, &lock] {
+      if (lock.held && rig_.s().shared) ++uses_;
+    };
+  }
+  ~HeldLineWatch() {
+    rig_.serial.on_use = nullptr;
+    EXPECT_EQ(uses_, 0) << "the line was used while the game was held";
+  }
+  HeldLineWatch(const HeldLineWatch&) = delete;
+  HeldLineWatch& operator=(const HeldLineWatch&) = delete;
+
+ private:
+  Rig& rig_;
+  int uses_ = 0;
+};
+
 // set_up changes the game before it is first stored.
 struct TwoNodes {
   explicit TwoNodes(const std::function<void(GameState&)>& set_up = {}) {
@@ -51,6 +72,7 @@ struct TwoNodes {
   Rig rig;
   FakeLock lock;
   std::unique_ptr<Session> bob;
+  HeldLineWatch watch{rig, lock};
 };
 
 }  // namespace mossgate::testing
