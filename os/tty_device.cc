@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace mossgate {
 
@@ -139,17 +140,22 @@ int TtyDevice::ModemBits() const {
   return ioctl(fd_, TIOCMGET, &bits) == 0 ? bits : -1;
 }
 
-bool TtyDevice::HungUp() {
-  if (gone_) return true;
-  pollfd p{fd_, 0, 0};
-  if (poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) Gone();
-  return gone_;
+int TtyDevice::Arrived() {
+  if (gone_) return -1;
+  int n = 0;
+  if (ioctl(fd_, FIONREAD, &n) == 0) return n;
+  return errno == EINTR ? 0 : Gone();
 }
+
+bool TtyDevice::HungUp() { return Arrived() < 0; }
 
 int TtyDevice::ReadSome(uint8_t* buf, size_t len) {
   if (fd_ < 0 || gone_) return -1;
   if (len == 0) return 0;
-  ssize_t n = read(fd_, buf, len);
+  int arrived = Arrived();
+  read_looked_ = arrived >= 0;
+  if (arrived <= 0) return arrived;
+  ssize_t n = read(fd_, buf, std::min(len, static_cast<size_t>(arrived)));
   if (n > 0) return static_cast<int>(n);
   if (n < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
   return Gone();  // a hung-up terminal reads 0 or EIO, an unplugged adapter EIO
@@ -192,7 +198,17 @@ bool TtyDevice::ClearToSend() {
 }
 
 bool TtyDevice::CarrierDetect() {
+  read_looked_ = false;
   if (fd_ < 0 || HungUp()) return false;
+  return ModemCarrier();
+}
+
+bool TtyDevice::CarrierAfterReads() {
+  if (!std::exchange(read_looked_, false)) return CarrierDetect();
+  return fd_ >= 0 && !gone_ && ModemCarrier();
+}
+
+bool TtyDevice::ModemCarrier() {
   if (!modem_lines_) return true;
   int bits = ModemBits();
   if (bits < 0) {

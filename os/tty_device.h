@@ -53,6 +53,9 @@ class TtyDevice : public LineDevice {
   void DiscardOutput() override;
   bool ClearToSend() override;
   bool CarrierDetect() override;
+  // The reads have just asked what arrived, which a hung-up line answers
+  // with an error: only the modem lines are left to look at.
+  bool CarrierAfterReads() override;
   // Readable when the line has input or has hung up, and, while the driver
   // holds output, when the transmitter can take the next byte. Once the
   // device has found the line gone it no longer wakes anybody, so a wait
@@ -70,7 +73,18 @@ class TtyDevice : public LineDevice {
   int Gone();
   // The modem status bits, or -1 when they cannot be read.
   int ModemBits() const;
+  // The bytes the kernel has passed on to the terminal's reader, or -1
+  // once the line is gone (a hung-up terminal answers with an error).
+  // Neither this nor the hang-up look waits for the bytes still being
+  // passed on, as a read or a poll that finds nothing does: on a
+  // pseudo-terminal that wait is a wake-up round trip with the kernel's
+  // worker, in every pass while the caller types ahead. The bytes on their
+  // way wake the wait for a key once they are there.
+  int Arrived();
   bool HungUp();
+  // The carrier line where there are modem lines; on once the line is
+  // known not to be hung up.
+  bool ModemCarrier();
   void WatchOutput(bool on);
   void ArmTimer(int64_t ns);
 
@@ -83,7 +97,8 @@ class TtyDevice : public LineDevice {
   bool gone_ = false;
   bool watching_output_ = false;  // fd_ is in epoll_ for output as well
   bool timer_armed_ = false;
-  int64_t char_ns_ = 0;  // one character at the line's speed
+  bool read_looked_ = false;  // a read has looked for a hang-up since the last carrier check
+  int64_t char_ns_ = 0;       // one character at the line's speed
   OutputGauge gauge_;
 };
 

@@ -128,6 +128,24 @@ TEST(TtyDevice, APseudoTerminalCarriesBytesUntilTheOtherSideHangsUp) {
   dev.Close();
 }
 
+TEST(TtyDevice, TheReadsOfAPassFindAHangUpForTheCarrierCheckAfterThem) {
+  Pty pty;
+  TtyDevice dev(pty.slave);
+  ASSERT_EQ(dev.Open(), 0);
+  uint8_t buf[16];
+  EXPECT_EQ(dev.ReadSome(buf, sizeof buf), 0);
+  EXPECT_TRUE(dev.CarrierAfterReads());
+  pty.Write("k");
+  ASSERT_TRUE(Readable(dev.Fd(), 1000));
+  EXPECT_EQ(dev.ReadSome(buf, sizeof buf), 1);
+  EXPECT_TRUE(dev.CarrierAfterReads());
+  pty.Hangup();
+  EXPECT_EQ(dev.ReadSome(buf, sizeof buf), -1);
+  EXPECT_FALSE(dev.CarrierAfterReads());
+  EXPECT_FALSE(dev.CarrierDetect());
+  EXPECT_FALSE(Readable(dev.Fd(), 50)) << "a line known gone wakes nobody";
+}
+
 TEST(TtyDevice, BothPiecesOfAWrappedQueueGoOutInOrder) {
   Pty pty;
   TtyDevice dev(pty.slave);

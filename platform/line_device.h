@@ -45,6 +45,9 @@ class LineDevice {
   virtual void DiscardOutput() {}
   virtual bool ClearToSend() = 0;
   virtual bool CarrierDetect() = 0;
+  // The carrier, asked right after the reads of a pass: a device whose
+  // reads have looked for a hang-up already need not look again.
+  virtual bool CarrierAfterReads() { return CarrierDetect(); }
   // Descriptor for poll, or -1.
   virtual int Fd() const = 0;
   // What the sysop knows the line by (a device path), for the error log.

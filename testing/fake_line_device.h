@@ -127,6 +127,7 @@ class BorrowedLineDevice : public LineDevice {
   void DiscardOutput() override { d_.DiscardOutput(); }
   bool ClearToSend() override { return d_.ClearToSend(); }
   bool CarrierDetect() override { return d_.CarrierDetect(); }
+  bool CarrierAfterReads() override { return d_.CarrierAfterReads(); }
   int Fd() const override { return d_.Fd(); }
   void WaitEvent(int timeout_ms) override { d_.WaitEvent(timeout_ms); }
   void WakeWhenTransmitReady(bool want) override { d_.WakeWhenTransmitReady(want); }

@@ -192,7 +192,7 @@ int SerialDriver::TransmitStep(bool more) {
 int SerialDriver::Service(bool more) {
   if (!device_) return 0;
   ReceiveStep();
-  carrier_ = device_->CarrierDetect();
+  carrier_ = device_->CarrierAfterReads();
   int sent = TransmitStep(more);
   if (sent > 0 || tx_.count == 0) {
     stuck_since_ = -1;
