@@ -307,7 +307,7 @@ TEST(SharedCall, ACallerWhoHangsUpOrIdlesOutLeavesTheGameToTheOthers) {
     SCOPED_TRACE(hangs_up ? "the carrier drops" : "the caller idles out");
     Call call("");
     Rig& rig = call.rig;
-    const NodeEntry bob_entry{1, 200, "1996-06-15 09:58", 2, "BOB"};
+    const NodeEntry bob_entry{1, 200, "1996-06-15 09:58", 2, "BOB", "fake200.0"};
     ASSERT_EQ(WriteNodes(rig.files, {bob_entry}), 0);
     call.processes.running = {200};
     size_t dropped_at = 0;

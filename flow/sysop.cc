@@ -430,10 +430,11 @@ void CheckNodes(SysopPlatform& p, Report& report) {
   int on = 0, off = 0;
   for (const NodeEntry& e : nodes) {
     std::string who = "node " + std::to_string(e.node) + " " + e.name + " since " + e.since;
-    if (p.processes == nullptr || p.processes->Running(e.process)) {
+    if (p.processes == nullptr || NodeRuns(*p.processes, e)) {
       playing += (on++ == 0 ? "" : ", ") + who;
     } else {
-      gone += (off++ == 0 ? "" : ", ") + who + " (process " + std::to_string(e.process) + ")";
+      gone += (off++ == 0 ? "" : ", ") + who + " (process " + std::to_string(e.process) +
+              (p.processes->Running(e.process) ? ", its number another's now)" : ")");
     }
   }
   report.Ok(kNodeFile,

@@ -311,21 +311,26 @@ TEST_F(Sysop, CheckTellsHowTheGameIsSharedAndWhoPlays) {
     EXPECT_NE(out.find(c.told), std::string::npos) << out;
   }
 
-  // The registry: who plays, who was killed, and a line of nobody's.
+  // The registry: who plays, who was killed (one whose number another
+  // process has since), and lines of nobody's (an older layout).
+  processes.Reuse(400);
   rig.files.files[kNodeFile] =
-      "1 300 2026-12-24 09:00 1 JOHN DOE\r\n"
-      "2 200 2026-12-24 09:30 2 MARY ROE\r\n"
-      "garbage\r\n";
+      "1 300 fake300.0 2026-12-24 09:00 1 JOHN DOE\r\n"
+      "2 200 fake200.0 2026-12-24 09:30 2 MARY ROE\r\n"
+      "3 400 fake400.0 2026-12-24 09:40 3 ANN LEE\r\n"
+      "garbage\r\n"
+      "4 200 2026-12-24 09:30 2 MARY ROE\r\n";
   out.clear();
   EXPECT_EQ(CheckGameFolder(p), 0) << out;
   EXPECT_NE(out.find("ok    MOSSGATE.NOD 1 node plays now: node 2 MARY ROE since 2026-12-24 09:30\n"),
             std::string::npos)
       << out;
   EXPECT_NE(out.find("note  MOSSGATE.NOD ended without a goodbye, cleared by the next node that starts: "
-                     "node 1 JOHN DOE since 2026-12-24 09:00 (process 300)\n"),
+                     "node 1 JOHN DOE since 2026-12-24 09:00 (process 300), "
+                     "node 3 ANN LEE since 2026-12-24 09:40 (process 400, its number another's now)\n"),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("note  MOSSGATE.NOD 1 line(s) not understood, dropped by the next node that starts\n"),
+  EXPECT_NE(out.find("note  MOSSGATE.NOD 2 line(s) not understood, dropped by the next node that starts\n"),
             std::string::npos)
       << out;
   rig.files.files[kNodeFile] = "";

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <random>
+#include <sstream>
 #include <string>
 
 namespace mossgate {
@@ -127,6 +128,50 @@ int PosixProcesses::Self() { return static_cast<int>(getpid()); }
 bool PosixProcesses::Running(int id) {
   if (id <= 0) return false;
   return kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;
+}
+
+namespace {
+
+// A short file of /proc whole, or "" when it cannot be read.
+std::string ReadProcFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  std::string data;
+  char buf[512];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) data.clear();
+    if (n <= 0) break;
+    data.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  return data;
+}
+
+bool AllOf(const std::string& word, const char* allowed) {
+  return !word.empty() && word.find_first_not_of(allowed) == std::string::npos;
+}
+
+}  // namespace
+
+std::string PosixProcesses::Identity(int id) {
+  if (id <= 0) return "";
+  std::string boot = ReadProcFile(proc_ + "/sys/kernel/random/boot_id");
+  while (!boot.empty() && (boot.back() == '\n' || boot.back() == ' ')) boot.pop_back();
+  if (!AllOf(boot, "0123456789abcdef-")) return "";
+  // The command name in parentheses may hold blanks and parentheses of
+  // its own; the fields after the last ')' start with the third, the
+  // state, and the start time is the 22nd.
+  std::string stat = ReadProcFile(proc_ + "/" + std::to_string(id) + "/stat");
+  size_t name_end = stat.rfind(')');
+  if (name_end == std::string::npos) return "";
+  std::istringstream fields(stat.substr(name_end + 1));
+  std::string field;
+  for (int i = 3; i <= 22 && fields >> field; ++i) {
+    if (i == 22 && AllOf(field, "0123456789")) return field + "@" + boot;
+  }
+  return "";
 }
 
 }  // namespace mossgate

@@ -34,10 +34,18 @@ class FlockLock : public GameLock {
 };
 
 // Processes by their id; a zombie or a process of another user still runs.
+// A process is identified by its start time (clock ticks since boot, from
+// /proc/<id>/stat) and the boot it started in: "TICKS@BOOT-ID". Empty
+// where /proc does not show them (not mounted, or hidden from this user).
 class PosixProcesses : public NodeProcesses {
  public:
+  explicit PosixProcesses(std::string proc = "/proc") : proc_(std::move(proc)) {}
   int Self() override;
   bool Running(int id) override;
+  std::string Identity(int id) override;
+
+ private:
+  std::string proc_;
 };
 
 }  // namespace mossgate

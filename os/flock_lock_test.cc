@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -142,6 +143,52 @@ TEST_F(FlockLockTest, AWaitIsBoundedAndAWaiterIsSeenByTheNodesThatCome) {
   EXPECT_EQ(mine.Lock(5000), 0);
   close(dir);
   close(got[0]);
+}
+
+// A node's line names its process by number and identity: the identity
+// holds while that process runs, and a line written by an earlier process
+// with the same number (this boot or another), or by one that has ended,
+// does not pass for it.
+TEST_F(FlockLockTest, AProcessIsKnownByItsIdentityNotByItsNumberAlone) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    // A command name with blanks and parentheses, as /proc shows it.
+    prctl(PR_SET_NAME, "a) b (c) 9", 0, 0, 0);
+    if (write(ready[1], "y", 1) != 1) _exit(2);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char ok = 0;
+  ASSERT_EQ(read(ready[0], &ok, 1), 1);
+  close(ready[0]);
+
+  PosixProcesses processes;
+  std::string identity = processes.Identity(child);
+  size_t at = identity.find('@');
+  ASSERT_NE(at, std::string::npos) << identity;
+  EXPECT_GT(std::stoull(identity.substr(0, at)), 0u) << identity;
+  EXPECT_EQ(processes.Identity(child), identity);
+  EXPECT_NE(processes.Identity(processes.Self()), "");
+  EXPECT_TRUE(processes.StillRuns(child, identity));
+  std::string boot = identity.substr(at + 1);
+  EXPECT_FALSE(processes.StillRuns(child, "1@" + boot)) << "an earlier process of this boot";
+  EXPECT_FALSE(processes.StillRuns(child, identity.substr(0, at) + "@00000000-0000-0000-0000-000000000000"))
+      << "a process of another boot";
+  EXPECT_TRUE(processes.StillRuns(child, "")) << "a line that names no identity: the number alone";
+
+  // Where /proc cannot be read, the number alone counts.
+  PosixProcesses blind(dir_ + "/no-proc");
+  EXPECT_EQ(blind.Identity(child), "");
+  EXPECT_TRUE(blind.StillRuns(child, identity));
+  EXPECT_TRUE(blind.StillRuns(child, "1@" + boot));
+
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(processes.Identity(child), "");
+  EXPECT_FALSE(processes.StillRuns(child, identity));
+  EXPECT_FALSE(blind.StillRuns(child, identity));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 // play off the run that holds it owns the game until the process ends.
 #pragma once
 
+#include <string>
+
 namespace mossgate {
 
 inline const char* const kLockFile = "MOSSGATE.LCK";
@@ -26,12 +28,28 @@ class GameLock {
 
 // The processes that play: each node's own number, and whether another
 // node's process still runs (a node killed without a goodbye leaves its
-// entry in the registry behind).
+// entry in the registry behind). Process numbers are reused, so a number
+// alone does not say that the node runs: its identity does.
 class NodeProcesses {
  public:
   virtual ~NodeProcesses() = default;
   virtual int Self() = 0;
+  // Whether some process has the number now.
   virtual bool Running(int id) = 0;
+  // One word, no blanks, that tells the process with this number now from
+  // every other that had or will have it on this host; empty when the
+  // host cannot tell (or no process has the number).
+  virtual std::string Identity(int id) = 0;
+
+  // Whether the very process that had this number and identity runs.
+  // Without an identity on either side it is the number alone: a host
+  // that cannot tell processes apart neither locks a player out nor lets
+  // a second session in unseen.
+  bool StillRuns(int id, const std::string& identity) {
+    // The identity first: a process that ends between the two looks gone.
+    std::string now = identity.empty() ? std::string() : Identity(id);
+    return Running(id) && (now.empty() || now == identity);
+  }
 };
 
 }  // namespace mossgate

@@ -24,9 +24,8 @@ std::string Since(Clock& clock) {
 std::vector<NodeEntry> OtherLiveNodes(Session& s) {
   NodeProcesses& processes = *s.platform.processes;
   std::vector<NodeEntry> nodes = ReadNodes(s.platform.files);
-  std::erase_if(nodes, [&](const NodeEntry& e) {
-    return e.process == processes.Self() || !processes.Running(e.process);
-  });
+  std::erase_if(nodes,
+                [&](const NodeEntry& e) { return e.process == processes.Self() || !NodeRuns(processes, e); });
   return nodes;
 }
 
@@ -40,8 +39,9 @@ bool JoinNodes(Session& s) {
     for (const NodeEntry& e : nodes) {
       if (e.player == s.CurrentPlayer && e.name == me.UserName) return false;
     }
-    nodes.push_back({FreeNodeNumber(nodes), s.platform.processes->Self(), Since(s.platform.clock),
-                     s.CurrentPlayer, me.UserName});
+    NodeProcesses& processes = *s.platform.processes;
+    nodes.push_back({FreeNodeNumber(nodes), processes.Self(), Since(s.platform.clock), s.CurrentPlayer,
+                     me.UserName, processes.Identity(processes.Self())});
     // For the list only: the session plays on without it.
     if (WriteNodes(s.platform.files, nodes) != 0) s.door.DoorLogError(44, kNodeFile, false);
     return true;
@@ -64,7 +64,7 @@ void ShowWhoIsOnline(Session& s) {
   if (s.shared && s.platform.processes != nullptr) {
     nodes = s.Commit([&] {
       std::vector<NodeEntry> all = ReadNodes(s.platform.files);
-      std::erase_if(all, [&](const NodeEntry& e) { return !s.platform.processes->Running(e.process); });
+      std::erase_if(all, [&](const NodeEntry& e) { return !NodeRuns(*s.platform.processes, e); });
       return all;
     });
   }

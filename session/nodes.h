@@ -10,8 +10,8 @@ inline const char* const kAlreadyPlaying = "You are already playing MossGate on 
 inline const char* const kOneSessionEach = "Only one session per player at a time, please.";
 
 // Adds this node for the current player, after dropping the entries of
-// nodes whose process has gone. False, and nothing added, when a running
-// node plays the same player already.
+// nodes whose process has gone (or whose number another process has now). False, and nothing added, when a
+// running node plays the same player already.
 bool JoinNodes(Session& s);
 // Takes this node's entry out.
 void LeaveNodes(Session& s);

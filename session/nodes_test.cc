@@ -41,12 +41,12 @@ struct Registry {
 TEST(NodeRegistry, AJoiningNodeClearsTheDeadAndTakesTheFirstFreeNumber) {
   Registry r;
   r.rig.files.files[kNodeFile] =
-      "1 300 1996-06-15 09:00 3 CID ROE\r\n"
-      "2 200 1996-06-15 09:30 2 BOB RAY\r\n";
+      "1 300 fake300.0 1996-06-15 09:00 3 CID ROE\r\n"
+      "2 200 fake200.0 1996-06-15 09:30 2 BOB RAY\r\n";
   EXPECT_TRUE(JoinNodes(r.rig.s()));
   EXPECT_EQ(r.rig.files.Get(kNodeFile),
-            "2 200 1996-06-15 09:30 2 BOB RAY\r\n"
-            "1 100 1996-06-15 13:07 1 ANN LEE\r\n");
+            "2 200 fake200.0 1996-06-15 09:30 2 BOB RAY\r\n"
+            "1 100 fake100.0 1996-06-15 13:07 1 ANN LEE\r\n");
   EXPECT_FALSE(r.lock.held);
 
   EXPECT_EQ(Visible(r.rig.Play("", [&] { ShowWhoIsOnline(r.rig.s()); })),
@@ -54,54 +54,76 @@ TEST(NodeRegistry, AJoiningNodeClearsTheDeadAndTakesTheFirstFreeNumber) {
                     " Node 2  BEE  since 1996-06-15 09:30\r\n"
                     " Node 1  ACE  since 1996-06-15 13:07\r\n\r\n"));
 
-  // Bob's node is killed; Ann leaves last and the file ends empty.
-  r.processes.running.clear();
+  // Bob's node is killed and its number goes to another process: Bob is
+  // no longer shown, and Ann, leaving last, leaves the file empty.
+  r.processes.Reuse(200);
+  EXPECT_EQ(Visible(r.rig.Play("", [&] { ShowWhoIsOnline(r.rig.s()); })),
+            Visible("\r\n\r\nCommanders Online Now:\r\n\r\n"
+                    " Node 1  ACE  since 1996-06-15 13:07\r\n\r\n"));
   LeaveNodes(r.rig.s());
   EXPECT_EQ(r.rig.files.Get(kNodeFile), "");
   EXPECT_EQ(Visible(r.rig.Play("", [&] { ShowWhoIsOnline(r.rig.s()); })),
             Visible("\r\n\r\nCommanders Online Now:\r\n\r\n Only you.\r\n\r\n"));
 }
 
-// Only a node that still runs and plays the same commander turns a second
-// session away; a killed one, or one whose slot a newcomer took since,
-// does not.
+// Only the very node process that plays the same commander turns a second
+// session away; a killed one, one whose number another process has now,
+// or one whose slot a newcomer took since, does not. A host that cannot
+// tell processes apart goes by the number.
 TEST(NodeRegistry, ASecondSessionOfAPlayerIsTurnedAway) {
+  const std::string ann = "1 100 fake100.0 1996-06-15 13:07 1 ANN LEE\r\n";
+  const std::string ann_on_200 = "1 200 fake200.0 1996-06-15 09:30 1 ANN LEE\r\n";
+  const std::string ann_on_300 = "1 300 fake300.0 1996-06-15 09:30 1 ANN LEE\r\n";
+  const std::string old_timer = "1 200 fake200.0 1996-06-15 09:30 1 OLD TIMER\r\n";
   struct Case {
     const char* what;
     std::string listed;
+    bool reused, blind;
     bool joins;
+    std::string after;  // when Ann joins
   } cases[] = {
-      {"Ann on a running node", "1 200 1996-06-15 09:30 1 ANN LEE\r\n", false},
-      {"Ann on a killed node", "1 300 1996-06-15 09:30 1 ANN LEE\r\n", true},
-      {"slot 1 played by someone else", "1 200 1996-06-15 09:30 1 OLD TIMER\r\n", true},
-      {"a damaged line", "1 200 garbage\r\n", true},
+      {"Ann on a running node", ann_on_200, false, false, false, ""},
+      {"Ann on a killed node", ann_on_300, false, false, true, ann},
+      {"Ann on a killed node whose number another process has", ann_on_200, true, false, true, ann},
+      {"Ann on a running node, the host blind", ann_on_200, true, true, false, ""},
+      {"Ann on a killed node, the host blind", ann_on_300, false, true, true,
+       "1 100 - 1996-06-15 13:07 1 ANN LEE\r\n"},
+      {"Ann on a running node that could not tell its identity", "1 200 - 1996-06-15 09:30 1 ANN LEE\r\n",
+       false, false, false, ""},
+      {"slot 1 played by someone else", old_timer, false, false, true,
+       old_timer + "2 100 fake100.0 1996-06-15 13:07 1 ANN LEE\r\n"},
+      {"a line of the older layout", "1 200 1996-06-15 09:30 1 ANN LEE\r\n", false, false, true, ann},
+      {"a damaged line", "1 200 garbage\r\n", false, false, true, ann},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Registry r;
+    if (c.reused) r.processes.Reuse(200);
+    r.processes.blind = c.blind;
     r.rig.files.files[kNodeFile] = c.listed;
     EXPECT_EQ(JoinNodes(r.rig.s()), c.joins);
-    if (!c.joins) {
-      EXPECT_EQ(r.rig.files.Get(kNodeFile), c.listed) << "nothing added";
-    }
+    EXPECT_EQ(r.rig.files.Get(kNodeFile), c.joins ? c.after : c.listed);
     EXPECT_FALSE(r.lock.held);
   }
 }
 
 TEST(NodeRegistry, ReadsBackWhatItWritesAndSkipsWhatIsNotALine) {
   testing::FakeFiles files;
-  std::vector<NodeEntry> nodes = {{1, 4242, "2026-12-24 09:15", 7, "JOHN Q DOE"},
-                                  {3, 17, "2026-12-24 10:00", 99, "X"}};
+  std::vector<NodeEntry> nodes = {{1, 4242, "2026-12-24 09:15", 7, "JOHN Q DOE", "5678@1f-2e"},
+                                  {3, 17, "2026-12-24 10:00", 99, "X", ""}};
   ASSERT_EQ(WriteNodes(files, nodes), 0);
-  EXPECT_EQ(files.Get(kNodeFile), "1 4242 2026-12-24 09:15 7 JOHN Q DOE\r\n3 17 2026-12-24 10:00 99 X\r\n");
+  EXPECT_EQ(files.Get(kNodeFile),
+            "1 4242 5678@1f-2e 2026-12-24 09:15 7 JOHN Q DOE\r\n3 17 - 2026-12-24 10:00 99 X\r\n");
   EXPECT_EQ(ReadNodes(files), nodes);
   EXPECT_EQ(FreeNodeNumber(nodes), 2);
   files.files[kNodeFile] =
-      "0 5 2026-12-24 09:15 1 NO NODE\r\n"
-      "2 0 2026-12-24 09:15 1 NO PROCESS\r\n"
+      "0 5 - 2026-12-24 09:15 1 NO NODE\r\n"
+      "2 0 - 2026-12-24 09:15 1 NO PROCESS\r\n"
+      "3 6 2026-12-24 09:15 4 2 OLD LAYOUT\r\n"
+      "5 7 - 2026-12-24 9:15 2 BAD TIME\r\n"
       "half a line\r\n"
-      "4 9 2026-12-24 09:15 2 BELL\x07 IN NAME\n";
-  EXPECT_EQ(ReadNodes(files), (std::vector<NodeEntry>{{4, 9, "2026-12-24 09:15", 2, "BELL IN NAME"}}));
+      "4 9 x@y 2026-12-24 09:15 2 BELL\x07 IN NAME\n";
+  EXPECT_EQ(ReadNodes(files), (std::vector<NodeEntry>{{4, 9, "2026-12-24 09:15", 2, "BELL IN NAME", "x@y"}}));
 }
 
 }  // namespace

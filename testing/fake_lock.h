@@ -3,7 +3,9 @@
 
 #include <cerrno>
 #include <functional>
+#include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "platform/game_lock.h"
@@ -44,13 +46,27 @@ class FakeLock : public GameLock {
 };
 
 // Processes for in-process tests: this node is `self`, and the others
-// listed in `running` still run.
+// listed in `running` still run. Reuse gives a number to a new process.
 class FakeProcesses : public NodeProcesses {
  public:
   int self = 100;
   std::set<int> running;
+  // A host that cannot tell one process from another.
+  bool blind = false;
   int Self() override { return self; }
   bool Running(int id) override { return id == self || running.count(id) != 0; }
+  std::string Identity(int id) override {
+    if (blind || !Running(id)) return "";
+    auto it = reused_.find(id);
+    return "fake" + std::to_string(id) + "." + std::to_string(it == reused_.end() ? 0 : it->second);
+  }
+  void Reuse(int id) {
+    ++reused_[id];
+    running.insert(id);
+  }
+
+ private:
+  std::map<int, int> reused_;
 };
 
 }  // namespace mossgate::testing
