@@ -145,6 +145,7 @@ MaintenanceNews RunDailyMaintenance(GameFiles& env, GameState& g, int16_t turns_
   }
 
   record.SetLastDay(static_cast<uint16_t>(day));
+  record.SetGeneration(record.Generation() + 1);
   // The day, the cloak days and the mail of the slots cleared change
   // together.
   changes.Replace(kGameFile, RecordBytes(record));

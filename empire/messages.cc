@@ -220,15 +220,28 @@ void DeleteMessage(Session& s, int k) {
 bool MailFromOthersWaiting(Session& s) {
   // Read without the lock, before every menu: the file is only ever
   // replaced whole or added to, so a record for this player that shows is
-  // there, and one still on its way shows next time.
-  std::vector<std::string> lines = ReadMessageFile(s.platform.files);
-  for (size_t first = 0; first + 1 < lines.size(); first += kMessageRecordLines) {
-    if (MessagePlayerNumber(lines[first]) == s.CurrentPlayer &&
-        MessagePlayerNumber(lines[first + 1]) != s.CurrentPlayer) {
-      return true;
-    }
+  // there, and one still on its way shows next time. A file that has not
+  // changed since the last look holds what it held: its stamp, taken
+  // before that read, says so once it has settled.
+  FileStamp stamp;
+  std::string none;
+  int peeked = s.platform.files.Peek(kMessageFile, stamp, 0, 0, none);
+  if (peeked == ENOENT) return false;
+  if (peeked == 0 && s.mail_look && s.mail_look->stamp.settled && s.mail_look->stamp == stamp) {
+    return s.mail_look->waiting;
   }
-  return false;
+  std::vector<std::string> lines = ReadMessageFile(s.platform.files);
+  bool waiting = false;
+  for (size_t first = 0; first + 1 < lines.size() && !waiting; first += kMessageRecordLines) {
+    waiting = MessagePlayerNumber(lines[first]) == s.CurrentPlayer &&
+              MessagePlayerNumber(lines[first + 1]) != s.CurrentPlayer;
+  }
+  if (peeked == 0) {
+    s.mail_look = Session::MailLook{stamp, waiting};
+  } else {
+    s.mail_look.reset();
+  }
+  return waiting;
 }
 
 void FinishMailScan(Session& s) {

@@ -363,9 +363,11 @@ TEST(SharedCall, AGameHeldPastTheBoundEndsTheSessionAsADiskFailureDoes) {
   };
   EXPECT_EQ(call.Play("y\r "), ETIMEDOUT);
   ASSERT_GT(asked, 0u);
+  // The game as this node left it needs no lock to look at: the wait
+  // comes when the move is stored.
   EXPECT_EQ(
       Visible(rig.serial.sent.substr(asked)),
-      Visible("8\r\n" + testing::kEsc + "[36mAnother node is updating the game, Please wait...\r\n" +
+      Visible("8\r\n\r\n\r\n" + testing::kEsc + "[36mAnother node is updating the game, Please wait...\r\n" +
               "\r\n*** A disk error ends the game (Connection timed out). Please tell the SysOp. ***\r\n"));
   EXPECT_EQ(call.lock.waits, (std::vector<int>{kLockNoticeMs, kLockWaitMs - kLockNoticeMs}));
   EXPECT_EQ(rig.files.Get("MOSSGATE.ERR"), "ERROR:40   Invoving: MOSSGATE.LCK: Connection timed out\r\n");

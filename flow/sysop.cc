@@ -296,6 +296,7 @@ int RemovePlayer(SysopPlatform& p, const std::string& name) {
     for (int i = 1; i <= MaxPlayers; ++i) {
       if (g.player(i).Ally == found || g.player(i).Ally == -found) g.player(i).Ally = NoAlly;
     }
+    CountChange(g);
     FileChanges changes;
     AddGame(changes, g);
     DropMailOfSlots(p.files, {found}, changes);

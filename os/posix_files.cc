@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,26 +52,74 @@ int SyncDirectory(const std::string& dir) {
   return err;
 }
 
+timespec Now() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}
+
 }  // namespace
+
+FileStamp StampOf(const struct stat& st, const timespec& now) {
+  auto ns = [](const timespec& t) { return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; };
+  FileStamp stamp;
+  stamp.device = st.st_dev;
+  stamp.inode = st.st_ino;
+  stamp.size = static_cast<uint64_t>(st.st_size);
+  stamp.modified_ns = ns(st.st_mtim);
+  stamp.changed_ns = ns(st.st_ctim);
+  // A clock tick is at most 10 ms; a file whose times lie in the future
+  // (a clock set back, another machine's) is never settled.
+  int64_t since = ns(now) - std::max(stamp.modified_ns, stamp.changed_ns);
+  stamp.settled = since > kSettledNs;
+  return stamp;
+}
 
 int PosixFiles::Read(const std::string& name, std::string& out) {
   int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno;
-  std::string data;
-  char buf[65536];
+  out.clear();
+  // Straight into out, as much as the file holds now: one read for a file
+  // of a known size. What is added meanwhile is left to the next reader.
+  struct stat st {};
+  size_t known = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0;
   int err = 0;
+  size_t used = 0;
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (known != 0 && used == known) break;
+    if (out.size() == used) out.resize(known != 0 ? known : std::max<size_t>(4096, used * 2));
+    ssize_t n = ::read(fd, out.data() + used, out.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       err = errno;
       break;
     }
     if (n == 0) break;
-    data.append(buf, static_cast<size_t>(n));
+    used += static_cast<size_t>(n);
   }
   ::close(fd);
-  if (err == 0) out = std::move(data);
+  out.resize(err == 0 ? used : 0);
+  return err;
+}
+
+int PosixFiles::Peek(const std::string& name, FileStamp& stamp, size_t offset, size_t size,
+                     std::string& out) {
+  out.clear();
+  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st {};
+  int err = ::fstat(fd, &st) == 0 ? 0 : errno;
+  if (err == 0) {
+    stamp = StampOf(st, Now());
+    out.resize(size);
+    ssize_t n = 0;
+    while (size > 0 && (n = ::pread(fd, out.data(), size, static_cast<off_t>(offset))) < 0 &&
+           errno == EINTR) {
+    }
+    if (n < 0) err = errno;
+    out.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  }
+  ::close(fd);
   return err;
 }
 

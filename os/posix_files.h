@@ -2,6 +2,10 @@
 // (or absolute). Errors come back as errno values, never as exceptions.
 #pragma once
 
+#include <sys/stat.h>
+#include <time.h>
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,9 +13,17 @@
 
 namespace mossgate {
 
+// How long after its last change a file's stamp is settled: well past a
+// clock tick, and past the small differences between the clocks of a
+// file server and its clients.
+constexpr int64_t kSettledNs = 1000000000;
+// The stamp of a file of these attributes, looked at at now.
+FileStamp StampOf(const struct stat& st, const timespec& now);
+
 class PosixFiles : public Files {
  public:
   int Read(const std::string& name, std::string& out) override;
+  int Peek(const std::string& name, FileStamp& stamp, size_t offset, size_t size, std::string& out) override;
   // Writes a temporary file beside the target, syncs it, renames it over
   // the target and syncs the directory. On any failure the temporary file
   // is removed and the target keeps its old content.

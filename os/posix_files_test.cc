@@ -99,6 +99,39 @@ TEST_F(PosixFilesTest, WriteAppendReadRemoveRoundTrip) {
   EXPECT_EQ(files_.Read("", out), ENOENT);
 }
 
+// A look at a file: its stamp from the same opening as the bytes it
+// reads, a new stamp once the file is replaced, and settled only when the
+// file last changed well before the look.
+TEST_F(PosixFilesTest, PeekReadsAFewBytesAndStampsTheFile) {
+  FileStamp first, again, replaced;
+  std::string bytes = "untouched";
+  EXPECT_EQ(files_.Peek("MOSSGATE.DAT", first, 0, 4, bytes), ENOENT);
+  ASSERT_EQ(files_.Replace("MOSSGATE.DAT", "0123456789"), 0);
+  ASSERT_EQ(files_.Peek("MOSSGATE.DAT", first, 6, 4, bytes), 0);
+  EXPECT_EQ(bytes, "6789");
+  ASSERT_EQ(files_.Peek("MOSSGATE.DAT", again, 8, 4, bytes), 0);
+  EXPECT_EQ(bytes, "89") << "cut at the end";
+  EXPECT_TRUE(again == first);
+  EXPECT_FALSE(first.settled) << "just written";
+  ASSERT_EQ(files_.Replace("MOSSGATE.DAT", "0123456789"), 0);
+  ASSERT_EQ(files_.Peek("MOSSGATE.DAT", replaced, 0, 0, bytes), 0);
+  EXPECT_EQ(bytes, "");
+  EXPECT_FALSE(replaced == first) << "the same bytes in another file";
+
+  struct stat st {};
+  st.st_mtim = {1000, 0};
+  st.st_ctim = {1000, 0};
+  const struct {
+    timespec now;
+    bool settled;
+  } looks[] = {{{1000, 0}, false}, {{1000, kSettledNs - 1}, false}, {{1001, 1}, true}, {{999, 0}, false}};
+  for (const auto& look : looks) {
+    EXPECT_EQ(StampOf(st, look.now).settled, look.settled) << look.now.tv_sec << "." << look.now.tv_nsec;
+  }
+  st.st_mtim = {999, 0};
+  EXPECT_FALSE(StampOf(st, {1000, 500}).settled) << "the later of the two times counts";
+}
+
 TEST_F(PosixFilesTest, ReplaceSwapsContentKeepsModeAndLeavesNoTemporaryFile) {
   EXPECT_EQ(files_.Replace("MOSSGATE.DAT", "old game"), 0);
   ASSERT_EQ(chmod("MOSSGATE.DAT", 0640), 0);

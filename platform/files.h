@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -14,11 +16,38 @@ namespace mossgate {
 // What follows a file's name in the name of the copy Replace writes first.
 inline constexpr std::string_view kCopyMark = ".new-";
 
+// What a look at a file tells without reading it: two stamps of one name
+// that differ mean the file changed between the looks. Equal stamps prove
+// nothing unless the earlier one is settled: file times are only as fine as
+// the system's clock tick, and a file replaced may get the number of one
+// gone before, so a change within a tick of the earlier look could leave
+// the stamp as it was.
+struct FileStamp {
+  uint64_t device = 0, inode = 0, size = 0;
+  int64_t modified_ns = 0, changed_ns = 0;
+  // The file had last changed well before the look: any later change
+  // shows in its times.
+  bool settled = false;
+
+  bool operator==(const FileStamp& o) const {
+    return device == o.device && inode == o.inode && size == o.size && modified_ns == o.modified_ns &&
+           changed_ns == o.changed_ns;
+  }
+};
+
 class Files {
  public:
   virtual ~Files() = default;
-  // Reads the whole file into out. ENOENT when it does not exist.
+  // Reads the whole file into out, reusing its storage. ENOENT when it does
+  // not exist; out is untouched when the file cannot be opened and empty
+  // after any other failure.
   virtual int Read(const std::string& name, std::string& out) = 0;
+  // The file's stamp, and up to size bytes of it at offset into out (fewer
+  // at its end), from one opening of it. ENOSYS where there are no stamps.
+  virtual int Peek(const std::string& name, FileStamp& stamp, size_t offset, size_t size, std::string& out) {
+    (void)name, (void)stamp, (void)offset, (void)size, (void)out;
+    return ENOSYS;
+  }
   // Replaces the file as a whole: a crash at any moment leaves either the
   // old content or the new one (and perhaps the new one's copy, named NAME
   // followed by kCopyMark, beside it: RemoveLeftoverCopies).

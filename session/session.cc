@@ -59,21 +59,41 @@ void Session::TellWaiting() {
   door.DoorWriteLn(kPleaseWait);
 }
 
+void Session::Refresh() {
+  if (shared && !Holding() && game == known_ && !platform.files.Exists(kJournalFile) &&
+      StoredGameUnchanged()) {
+    return;
+  }
+  Commit([] {});
+}
+
+bool Session::StoredGameUnchanged() {
+  if (!stamp_known_) return false;
+  FileStamp now;
+  std::string counter;
+  if (platform.files.Peek(kGameFile, now, GameRecord::kReserved, 4, counter) != 0) return false;
+  return now == seen_stamp_ && counter.size() == 4 && StoredGeneration(counter, 0) == Generation(known_);
+}
+
+void Session::NoteStamp() {
+  std::string none;
+  stamp_known_ = platform.files.Peek(kGameFile, seen_stamp_, 0, 0, none) == 0;
+}
+
 bool Session::ReloadIfChanged() {
   // A node killed in the middle of storing left its journal behind.
   CompleteInterruptedJournal(platform.files);
+  if (StoredGameUnchanged()) return false;
+  // Nobody writes while this node holds the lock: the stamp is the read's.
+  NoteStamp();
   std::string dat, clk;
   int err = platform.files.Read(kGameFile, dat);
   if (err != 0 && err != ENOENT) FatalIoError(err, kGameFile);
   bool cloak_read = platform.files.Read(kCloakFile, clk) == 0;
-  if (dat == seen_game_ && clk == seen_cloak_ && !dat.empty()) return false;
-  if (cloak_read && GameFromBytes(dat, clk, game)) {
-    seen_game_ = std::move(dat);
-    seen_cloak_ = std::move(clk);
-  } else {
+  if (!cloak_read || !GameFromBytes(dat, clk, game)) {
     // Missing, short or without its cloak file: read as at a start.
     LoadGame(game_files, game);
-    ReadSeen();
+    NoteStamp();
   }
   if (CurrentPlayer != 0) {
     std::vector<Notice> more = NewsBetween(known_, game, CurrentPlayer);
@@ -83,30 +103,21 @@ bool Session::ReloadIfChanged() {
   return true;
 }
 
-// LoadGame may have made a missing file: what is stored now is what the
-// next look compares with.
-void Session::ReadSeen() {
-  if (platform.files.Read(kGameFile, seen_game_) != 0) seen_game_.clear();
-  if (platform.files.Read(kCloakFile, seen_cloak_) != 0) seen_cloak_.clear();
-}
-
 void Session::StoreAndRelease() {
-  if (game != known_) {
-    SetGeneration(game, Generation(game) + 1);
+  bool store = game != known_;
+  if (store) {
+    CountChange(game);
     // Most commands change the game file alone, which is then replaced in
     // one step, without a journal.
     std::string clk = CloakBytes(game);
-    if (clk != seen_cloak_) {
-      pending_.Replace(kCloakFile, clk);
-      seen_cloak_ = std::move(clk);
-    }
-    seen_game_ = GameFileBytes(game);
-    pending_.Replace(kGameFile, seen_game_);
+    if (clk != CloakBytes(known_)) pending_.Replace(kCloakFile, std::move(clk));
+    pending_.Replace(kGameFile, GameFileBytes(game));
     known_ = game;
   }
   FileChanges changes = std::move(pending_);
   pending_ = FileChanges();
   if (!changes.empty()) changes.Commit(platform.files);
+  if (store) NoteStamp();
   ReleaseHold();
 }
 

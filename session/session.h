@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "door/door.h"
+#include "platform/files.h"
 #include "state/file_changes.h"
 #include "state/game_state.h"
 #include "state/message_file.h"
@@ -69,6 +70,13 @@ struct Session {
   int LastMoveKey = 0;
   // Set while the login's scan shows the caller's messages.
   std::optional<MailScan> mail_scan;
+  // What the last look for mail from others found, and the message file's
+  // stamp when it looked.
+  struct MailLook {
+    FileStamp stamp;
+    bool waiting = false;
+  };
+  std::optional<MailLook> mail_look;
 
   // Shared play: other nodes play the same folder at the same time, and
   // every change is stored by the command that makes it (Commit).
@@ -108,10 +116,11 @@ struct Session {
   // Gives the lock up without storing (after a failure).
   void ReleaseHold();
   bool Holding() const { return locked_at_ >= 0; }
-  // Brings game up to date without changing anything.
-  void Refresh() {
-    Commit([] {});
-  }
+  // Brings game up to date without changing anything. Most screens find
+  // the stored game as this node left it, which a look tells without the
+  // lock: the game file is only ever replaced whole, and a journal left
+  // behind is completed under the lock first.
+  void Refresh();
   // Reads the game at start-up, under the lock in shared play.
   void LoadShared();
   // Tells the caller, once a wait, that another node holds the game.
@@ -120,11 +129,15 @@ struct Session {
  private:
   void TakeLock();
   bool ReloadIfChanged();
-  void ReadSeen();
-  // The stored bytes as this node last read or wrote them, and the game
-  // they hold: the news is what lies between that and a fresh read.
-  std::string seen_game_, seen_cloak_;
+  // Whether the game file is still the one this node last read or wrote:
+  // its stamp and its change counter as they were.
+  bool StoredGameUnchanged();
+  void NoteStamp();
+  // The game as this node last read or wrote it: the news is what lies
+  // between that and a fresh read.
   GameState known_;
+  FileStamp seen_stamp_;
+  bool stamp_known_ = false;
   int64_t locked_at_ = -1;
   bool stray_logged_ = false;
   bool wait_told_ = false;

@@ -37,11 +37,37 @@ TEST(SharedCommit, AChangeIsMadeOnWhatAnotherNodeStoredAndLosesNothingOfIt) {
   EXPECT_EQ(stored.player(2).FleetX, 7);
   EXPECT_EQ(Generation(stored), generation + 1);
   EXPECT_FALSE(t.lock.held);
-  // A commit that changes nothing stores nothing.
+  // A screen after it, with nobody else playing, looks at the game file
+  // once, reads and stores nothing, and takes no lock.
   rig.files.log.clear();
+  int attempts = t.lock.attempts;
   t.ann().Refresh();
-  for (const std::string& entry : rig.files.log) EXPECT_EQ(entry.rfind("read ", 0), 0u) << entry;
+  EXPECT_EQ(rig.files.log, (std::vector<std::string>{"peek MOSSGATE.DAT"}));
+  EXPECT_EQ(t.lock.attempts, attempts);
   EXPECT_FALSE(rig.files.Exists("MOSSGATE.ERR")) << rig.files.Get("MOSSGATE.ERR");
+}
+
+// The game file's stamp and its change counter each tell a change: a node
+// reads the game again when either does, so a stamp that stays (a file
+// replaced within a clock tick that got the old one's number) or a writer
+// that forgot to count its change still reaches it.
+TEST(SharedCommit, EitherSignOfAChangeMakesTheNodeReadAgain) {
+  for (bool stamp_stays : {true, false}) {
+    SCOPED_TRACE(stamp_stays ? "the stamp stays" : "the counter stays");
+    TwoNodes t;
+    Rig& rig = t.rig;
+    if (stamp_stays) {
+      rig.files.fixed_stamps[kGameFile] = FileStamp{};
+      t.ann().Commit([&] { t.me().Credits = 1; });
+      t.bob->Commit([&] { t.bob->me().FleetX = 7; });
+    } else {
+      GameState g = t.Stored();
+      g.player(2).FleetX = 7;
+      rig.files.files[kGameFile] = GameFileBytes(g);
+    }
+    t.ann().Refresh();
+    EXPECT_EQ(t.ann().game.player(2).FleetX, 7);
+  }
 }
 
 // Most commands change the game file alone: it is replaced in one step; a
@@ -51,13 +77,15 @@ TEST(SharedCommit, StoresOnlyTheFilesThatChanged) {
   Rig& rig = t.rig;
   rig.files.log.clear();
   t.ann().Commit([&] { t.me().Fighters = 5; });
+  // The game is read only when it changed: a look before, and one after
+  // for the stamp of what this node stored.
   EXPECT_EQ(rig.files.log,
-            (std::vector<std::string>{"read MOSSGATE.DAT", "read MOSSGATE.CLK", "replace MOSSGATE.DAT"}));
+            (std::vector<std::string>{"peek MOSSGATE.DAT", "replace MOSSGATE.DAT", "peek MOSSGATE.DAT"}));
   rig.files.log.clear();
   t.ann().Commit([&] { t.me().CloakDays = 6; });
-  EXPECT_EQ(rig.files.log, (std::vector<std::string>{"read MOSSGATE.DAT", "read MOSSGATE.CLK",
-                                                     "replace MOSSGATE.JNL", "replace MOSSGATE.CLK",
-                                                     "replace MOSSGATE.DAT", "remove MOSSGATE.JNL"}));
+  EXPECT_EQ(rig.files.log,
+            (std::vector<std::string>{"peek MOSSGATE.DAT", "replace MOSSGATE.JNL", "replace MOSSGATE.CLK",
+                                      "replace MOSSGATE.DAT", "remove MOSSGATE.JNL", "peek MOSSGATE.DAT"}));
   EXPECT_EQ(t.Stored().player(1).CloakDays, 6);
 }
 

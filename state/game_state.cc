@@ -171,10 +171,19 @@ std::string GameFileBytes(const GameState& g) {
   return RecordBytes(rec);
 }
 
-uint32_t Generation(const GameState& g) {
-  uint32_t v = 0;
-  for (size_t i = 0; i < 4; ++i) v |= uint32_t{g.Reserved[i]} << (8 * i);
-  return v;
+namespace {
+
+uint32_t LittleEndian32(const uint8_t* b) {
+  return uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) | (uint32_t{b[3]} << 24);
+}
+
+}  // namespace
+
+uint32_t Generation(const GameState& g) { return LittleEndian32(g.Reserved.data()); }
+
+uint32_t StoredGeneration(std::string_view bytes, size_t at) {
+  if (bytes.size() < at + 4) return 0;
+  return LittleEndian32(reinterpret_cast<const uint8_t*>(bytes.data()) + at);
 }
 
 void SetGeneration(GameState& g, uint32_t generation) {
@@ -195,6 +204,9 @@ void CreateGame(GameFiles& env, GameState& g) { WriteGameRecord(env.files, Fresh
 
 GameRecord FreshGame(GameFiles& env, GameState& g) {
   GameRecord rec;
+  std::string stored;
+  if (env.files.Read(kGameFile, stored) != 0) stored.clear();
+  rec.SetGeneration(std::max(Generation(g), StoredGeneration(stored)) + 1);
   uint16_t today = static_cast<uint16_t>(env.clock.Today().day);
   g.LastDay = today;
   rec.SetLastDay(today);

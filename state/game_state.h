@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -169,6 +170,8 @@ class GameRecord {
   void SetOwner(int x, int y, int32_t v) { SetI32(SectorOffset(kOwner, x, y), v); }
   uint16_t LastDay() const { return GetU16(kLastDay); }
   void SetLastDay(uint16_t v) { SetU16(kLastDay, v); }
+  uint32_t Generation() const { return static_cast<uint32_t>(GetI32(kReserved)); }
+  void SetGeneration(uint32_t v) { SetI32(kReserved, static_cast<int32_t>(v)); }
 
   // Copies between the image and the working copy (CloakDays excepted).
   void ToState(GameState& g) const;
@@ -198,7 +201,8 @@ std::string CloakBytes(const GameState& g);
 // Replaces MOSSGATE.CLK from the CloakDays of g.
 void WriteCloakFile(Files& files, const GameState& g);
 
-// Builds a fresh game and writes it; sets only g.LastDay.
+// Builds a fresh game and writes it; sets only g.LastDay. The fresh game
+// counts one change more than g and the stored game.
 void CreateGame(GameFiles& env, GameState& g);
 // The same without the write.
 GameRecord FreshGame(GameFiles& env, GameState& g);
@@ -212,17 +216,27 @@ void StateFromRecord(const GameRecord& record, std::string_view clk, GameState& 
 // The same from the bytes of MOSSGATE.DAT; false when they hold less than
 // a record.
 bool GameFromBytes(std::string_view dat, std::string_view clk, GameState& g);
-// Writes g to both files, together (see state/file_changes.h).
+// Writes g to both files, together (see state/file_changes.h). The change
+// counter is g's: a session that holds the lock throughout passes it
+// through; any other writer counts its change first (CountChange).
 void SaveGame(GameFiles& env, const GameState& g);
 // The same changes for a commit that changes other files too.
 void AddGame(FileChanges& changes, const GameState& g);
 // The bytes SaveGame writes to MOSSGATE.DAT.
 std::string GameFileBytes(const GameState& g);
 
-// How many changes shared play has stored: a counter in the first four of
-// the reserved bytes, which a door without shared play passes through.
+// The change counter, in the first four of the reserved bytes: every write
+// of MOSSGATE.DAT that shared play may see (all but those of a session
+// that holds the lock from its start to its end) stores one other than
+// the game it replaces had, so that a node tells from the counter whether
+// the stored game is still the one it read.
 uint32_t Generation(const GameState& g);
 void SetGeneration(GameState& g, uint32_t generation);
+// Counts one change of g, before it is stored.
+inline void CountChange(GameState& g) { SetGeneration(g, Generation(g) + 1); }
+// The counter in the bytes of MOSSGATE.DAT, or in the four bytes of it
+// read at its offset (at 0); 0 when they are too short.
+uint32_t StoredGeneration(std::string_view bytes, size_t at = GameRecord::kReserved);
 
 struct DamagedGameFile {
   int error;  // EIO for a short file, else the read error

@@ -14,13 +14,16 @@ namespace mossgate::testing {
 
 class FailingFiles : public Files {
  public:
-  // op is "read", "replace", "write", "append", "remove" or "rename";
+  // op is "read", "peek", "replace", "write", "append", "remove" or "rename";
   // nth counts from 1.
   FailingFiles(Files& inner, std::string op, std::string name, int error, int nth = 1)
       : inner_(inner), op_(std::move(op)), name_(std::move(name)), error_(error), nth_(nth) {}
 
   int Read(const std::string& name, std::string& out) override {
     return Fails("read", name) ? error_ : inner_.Read(name, out);
+  }
+  int Peek(const std::string& name, FileStamp& stamp, size_t offset, size_t size, std::string& out) override {
+    return Fails("peek", name) ? error_ : inner_.Peek(name, stamp, offset, size, out);
   }
   int Replace(const std::string& name, std::string_view data) override {
     return Fails("replace", name) ? error_ : inner_.Replace(name, data);

@@ -4,8 +4,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 
 #include "platform/program_exit.h"
+#include "state/game_state.h"
 
 namespace mossgate::testing {
 
@@ -22,8 +24,33 @@ int FakeFiles::Read(const std::string& name, std::string& out) {
   return 0;
 }
 
+int FakeFiles::Peek(const std::string& name, FileStamp& stamp, size_t offset, size_t size, std::string& out) {
+  out.clear();
+  if (int e = Fault("peek", name)) return e;
+  auto it = files.find(name);
+  if (it == files.end()) return ENOENT;
+  auto fixed = fixed_stamps.find(name);
+  if (fixed != fixed_stamps.end()) {
+    stamp = fixed->second;
+  } else {
+    stamp = FileStamp{};
+    stamp.inode = std::hash<std::string>{}(it->second);
+    stamp.size = it->second.size();
+    stamp.settled = true;
+  }
+  if (offset < it->second.size()) out = it->second.substr(offset, size);
+  return 0;
+}
+
 int FakeFiles::Replace(const std::string& name, std::string_view data) {
   if (int e = Fault("replace", name)) return e;
+  // Nodes tell a changed game by its change counter alone.
+  auto old = files.find(name);
+  if (count_changes && name == kGameFile && old != files.end() && old->second != data &&
+      StoredGeneration(old->second) == StoredGeneration(data)) {
+    ADD_FAILURE() << "MOSSGATE.DAT changed without counting the change (counter " << StoredGeneration(data)
+                  << ")";
+  }
   files[name] = std::string(data);
   return 0;
 }
@@ -166,6 +193,7 @@ void Rig::ShareGame(GameLock& lock) {
   SaveGame(ss.game_files, ss.game);
   ss.game = GameState{};
   platform->game_lock = &lock;
+  files.count_changes = true;
   ss.shared = true;
   ss.LoadShared();
 }

@@ -92,8 +92,11 @@ class FakeWait : public InputWait {
 };
 
 // Files in memory. A fault hook may fail any call: it gets the operation
-// ("read", "replace", "write", "append", "remove", "rename", "mkdir") and the name,
-// and returns an error number or 0.
+// ("read", "peek", "replace", "write", "append", "remove", "rename", "mkdir")
+// and the name, and returns an error number or 0. A file's stamp follows
+// its content, settled, unless fixed_stamps gives it one that stays: a
+// file replaced within a clock tick by one of the same size that got the
+// old one's number.
 class FakeFiles : public Files {
  public:
   std::map<std::string, std::string> files;
@@ -101,6 +104,11 @@ class FakeFiles : public Files {
   std::vector<std::string> log;  // "op name" of every call
 
   int Read(const std::string& name, std::string& out) override;
+  int Peek(const std::string& name, FileStamp& stamp, size_t offset, size_t size, std::string& out) override;
+  std::map<std::string, FileStamp> fixed_stamps;
+  // A replaced MOSSGATE.DAT must count the change (see CountChange): on
+  // for shared play, where nodes rely on it.
+  bool count_changes = false;
   int Replace(const std::string& name, std::string_view data) override;
   int Write(const std::string& name, std::string_view data) override;
   int Append(const std::string& name, std::string_view data) override;

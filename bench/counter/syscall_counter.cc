@@ -86,6 +86,18 @@ ssize_t readv(int fd, const iovec* iov, int cnt) {
   return next(fd, iov, cnt);
 }
 
+ssize_t pread(int fd, void* buf, size_t n, off_t at) {
+  static auto next = Next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+  Count(&SyscallCounts::reads);
+  return next(fd, buf, n, at);
+}
+
+ssize_t pread64(int fd, void* buf, size_t n, off64_t at) {
+  static auto next = Next<ssize_t (*)(int, void*, size_t, off64_t)>("pread64");
+  Count(&SyscallCounts::reads);
+  return next(fd, buf, n, at);
+}
+
 ssize_t recv(int fd, void* buf, size_t n, int flags) {
   static auto next = Next<ssize_t (*)(int, void*, size_t, int)>("recv");
   Count(&SyscallCounts::reads);

@@ -13,7 +13,7 @@ inline constexpr const char* kCountFileVariable = "MOSSGATE_COUNT_FILE";
 struct SyscallCounts {
   std::atomic<uint64_t> writes;  // write, writev, send, sendto, sendmsg
   std::atomic<uint64_t> polls;   // poll, ppoll, select, pselect, epoll_wait, epoll_pwait
-  std::atomic<uint64_t> reads;   // read, readv, recv, recvfrom, recvmsg
+  std::atomic<uint64_t> reads;   // read, readv, pread, recv, recvfrom, recvmsg
   std::atomic<uint64_t> ioctls;
 };
 
