@@ -693,10 +693,13 @@ TEST(Flood, ACallerWhoFloodsTheStandardInputPipeStillEndsOnSigtermWithinASecond)
 // sysop's final screen however far a map had come (after a clear they can
 // stand in the top rows, which the exit's own line ends push off).
 
-// Maps and menus, more than the line and the door hold.
+// Maps and menus, more than the line and the door hold: a pseudo-terminal
+// without modem lines holds what the kernel lets it (7 to 28 KB seen, at
+// most some 68 KB), and 64 maps with their menus are some 150 KB.
+constexpr size_t kLongMaps = 64;
 const std::string kLongOutput = [] {
   std::string keys;
-  for (int i = 0; i < 12; ++i) keys += "V\r ";
+  for (size_t i = 0; i < kLongMaps; ++i) keys += "V\r ";
   return keys;
 }();
 
@@ -727,7 +730,7 @@ TEST(HeldOutput, ACallerWhoStopsReadingTheSocketIsEndedByTheIdleLimitOrSigterm) 
     EXPECT_EQ(door.WaitUnread(Millis(10000)), 0);
     EXPECT_LT(Clock::now() - t0, Millis(sigterm ? 1500 : 6000));
     door.Drain();
-    EXPECT_LT(Count(door.Received(), "Press any key"), 12u) << "the door was held in the middle";
+    EXPECT_LT(Count(door.Received(), "Press any key"), kLongMaps) << "the door was held in the middle";
     std::string screen = ScreenRows(dir);
     EXPECT_NE(screen.find(sigterm ? "*** CARRIER LOST ***" : "*** KEYBOARD TIME EXPIRED ***"),
               std::string::npos)
@@ -784,7 +787,7 @@ TEST(HeldOutput, ACallerWhoStopsReadingThePseudoTerminalOrHoldsXoffIsEndedByTheI
     EXPECT_EQ(s.WaitUnread(Millis(10000)), 0);
     EXPECT_LT(Clock::now() - t0, Millis(6000));
     EXPECT_EQ(s.Wait(), 0);
-    EXPECT_LT(Count(s.Output(), "Press any key"), 12u) << "the door was held in the middle";
+    EXPECT_LT(Count(s.Output(), "Press any key"), kLongMaps) << "the door was held in the middle";
     std::string screen = ScreenRows(dir);
     EXPECT_NE(screen.find("*** KEYBOARD TIME EXPIRED ***"), std::string::npos) << dir.Read("screen.txt");
     EXPECT_NE(screen.find("Now Loading Hosts Test BBS"), std::string::npos)
