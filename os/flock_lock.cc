@@ -6,9 +6,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <random>
-#include <sstream>
 #include <string>
 
 namespace mossgate {
@@ -166,10 +166,18 @@ std::string PosixProcesses::Identity(int id) {
   std::string stat = ReadProcFile(proc_ + "/" + std::to_string(id) + "/stat");
   size_t name_end = stat.rfind(')');
   if (name_end == std::string::npos) return "";
-  std::istringstream fields(stat.substr(name_end + 1));
-  std::string field;
-  for (int i = 3; i <= 22 && fields >> field; ++i) {
-    if (i == 22 && AllOf(field, "0123456789")) return field + "@" + boot;
+  // Split by hand: a string stream would page in the library's stream
+  // and locale code, some 500 KB of resident memory for one number.
+  size_t at = name_end + 1;
+  for (int i = 3; i <= 22; ++i) {
+    at = stat.find_first_not_of(' ', at);
+    if (at == std::string::npos) return "";
+    size_t end = std::min(stat.find_first_of(" \n", at), stat.size());
+    if (i == 22) {
+      std::string field = stat.substr(at, end - at);
+      return !field.empty() && AllOf(field, "0123456789") ? field + "@" + boot : "";
+    }
+    at = end;
   }
   return "";
 }
