@@ -4,14 +4,15 @@
 //   line_output [--binary PATH] [--screens N] [--runs R] [--play shared|single]
 //
 // For each line kind (a pseudo-terminal the door opens as its serial
-// device, pipes on the door's standard input and output, a socketpair and a
-// TCP connection over loopback with TCP_NODELAY, both handed over as a
-// DOOR32.SYS telnet socket) it starts the real door in a fresh game
-// directory, enrols a caller, and types keys ahead through N screens
-// (default 2000): map views, the sectors around the fleet, the rankings and
-// the empire's status, each back to the main menu, reading everything on
-// the caller's side. Then 100 map views alone, then a key and a backspace
-// 200 times at the menu prompt, timing each echo, and the caller quits.
+// device, pipes on the door's standard input and output, the slave of a
+// pseudo-terminal as both, a socketpair and a TCP connection over loopback
+// with TCP_NODELAY, both handed over as a DOOR32.SYS telnet socket) it
+// starts the real door in a fresh game directory, enrols a caller, and
+// types keys ahead through N screens (default 2000): map views, the sectors
+// around the fleet, the rankings and the empire's status, each back to the
+// main menu, reading everything on the caller's side. Then 100 map views
+// alone, then a key and a backspace 200 times at the menu prompt, timing
+// each echo, and the caller quits.
 //
 // Per line it prints the door's throughput and `cat` of the very bytes the
 // caller received over a new line of the same kind (the median of five),
@@ -31,6 +32,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -104,6 +106,15 @@ Line PseudoTerminal() {
   return l;
 }
 
+// The door on its standard input and output, both the slave of a
+// pseudo-terminal, as a host that starts it with forkpty hands it over.
+Line StdioTerminal() {
+  Line l = PseudoTerminal();
+  l.device.clear();
+  l.door_in = dup(l.door_out);
+  return l;
+}
+
 Line Pipes() {
   int keys[2], screens[2];
   if (pipe2(keys, O_CLOEXEC) != 0 || pipe2(screens, O_CLOEXEC) != 0) Fail("no pipes");
@@ -151,10 +162,8 @@ struct Kind {
 };
 
 const Kind kKinds[] = {
-    {"pseudo-terminal", PseudoTerminal},
-    {"stdio pipes", Pipes},
-    {"socketpair", SocketPair},
-    {"TCP loopback", Tcp},
+    {"pseudo-terminal", PseudoTerminal}, {"stdio pipes", Pipes}, {"stdio pseudo-terminal", StdioTerminal},
+    {"socketpair", SocketPair},          {"TCP loopback", Tcp},
 };
 
 // The caller's side of a running door: everything it received, and the
@@ -295,6 +304,11 @@ pid_t Start(const std::string& binary, const fs::path& dir, const Line& line, co
   dup2(line.door_in >= 0 ? line.door_in : null, 0);
   dup2(line.door_out >= 0 && line.device.empty() ? line.door_out : null, 1);
   dup2(null, 2);
+  if (isatty(0)) {
+    // Its controlling terminal, as forkpty makes it.
+    setsid();
+    ioctl(0, TIOCSCTTY, 0);
+  }
   if (line.door_socket >= 0) {
     dup2(line.door_socket, 3);
     fcntl(3, F_SETFD, 0);  // the door inherits it
