@@ -71,12 +71,14 @@ int StdioDevice::Open() {
   in_socket_ = IsSocket(in_);
   out_socket_ = IsSocket(out_);
   out_terminal_ = isatty(out_);
+  in_terminal_ = !in_socket_ && isatty(in_);
   gone_ = false;
   // A fatal signal puts the caller's terminal back as well.
   if (MakeRaw(in_, saved_in_)) SaveTerminalState(in_);
   if (!(saved_in_.fd >= 0 && out_terminal_ && SameTerminal(in_, out_))) MakeRaw(out_, saved_out_);
   if (!in_socket_) own_in_ = OpenOwn(in_, O_RDONLY);
   if (!out_socket_) own_out_ = OpenOwn(out_, O_WRONLY);
+  input_.Open(own_in_ >= 0 ? own_in_ : in_);
   wait_.Open(in_, out_);
   gauge_.Open(out_);
   open_ = true;
@@ -109,6 +111,10 @@ int StdioDevice::LookFirst(int fd, short events) {
 int StdioDevice::ReadSome(uint8_t* buf, size_t len) {
   if (gone_ || !open_) return -1;
   if (len == 0) return 0;
+  if (in_terminal_) {
+    int n = input_.Read(buf, len);
+    return n < 0 ? Gone() : n;
+  }
   ssize_t n;
   if (in_socket_) {
     n = recv(in_, buf, len, MSG_DONTWAIT);
@@ -157,7 +163,12 @@ void StdioDevice::DiscardOutput() {
 }
 
 bool StdioDevice::CarrierDetect() {
+  input_.ForgetLook();
   if (gone_ || !open_ || HangupRequested()) return false;
+  if (in_terminal_) {
+    if (input_.Arrived() < 0) gone_ = true;
+    return !gone_;
+  }
   // A hang-up shows on the descriptor before a read sees it. A pipe that
   // reports it with data still to read keeps the line until that is read.
   pollfd p{in_, POLLIN, 0};
@@ -165,6 +176,11 @@ bool StdioDevice::CarrierDetect() {
     if ((p.revents & (POLLERR | POLLNVAL)) || ((p.revents & POLLHUP) && !(p.revents & POLLIN))) gone_ = true;
   }
   return !gone_;
+}
+
+bool StdioDevice::CarrierAfterReads() {
+  if (!input_.TakeLook()) return CarrierDetect();
+  return !gone_ && open_ && !HangupRequested();
 }
 
 }  // namespace mossgate

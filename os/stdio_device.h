@@ -8,7 +8,9 @@
 // The host's descriptors may block, and their flags are the host's too, so
 // a pipe or a terminal is opened once more for the door alone, without
 // blocking; a socket is used with MSG_DONTWAIT. Where neither works the
-// device looks with poll before each read and write.
+// device looks with poll before each read and write. A terminal's input is
+// read as TerminalInput reads it, without waiting for what is on its way,
+// and those reads find a hang-up for the carrier check after them.
 #pragma once
 
 #include <termios.h>
@@ -20,6 +22,7 @@
 
 #include "os/descriptor_wait.h"
 #include "os/output_gauge.h"
+#include "os/terminal_input.h"
 #include "platform/line_device.h"
 
 namespace mossgate {
@@ -42,6 +45,7 @@ class StdioDevice : public LineDevice {
   void DiscardOutput() override;
   bool ClearToSend() override { return true; }
   bool CarrierDetect() override;
+  bool CarrierAfterReads() override;
   int Fd() const override { return wait_.Fd(); }
   std::string Name() const override { return "standard input and output"; }
   void WaitEvent(int timeout_ms) override { wait_.Wait(timeout_ms); }
@@ -69,10 +73,11 @@ class StdioDevice : public LineDevice {
   // The door's own descriptors that never block, or -1.
   int own_in_ = -1, own_out_ = -1;
   bool in_socket_ = false, out_socket_ = false;
-  bool out_terminal_ = false;
+  bool in_terminal_ = false, out_terminal_ = false;
   bool open_ = false;
   bool gone_ = false;
   SavedMode saved_in_, saved_out_;
+  TerminalInput input_;  // in_terminal_
   DescriptorWait wait_;
   OutputGauge gauge_;
 };

@@ -123,6 +123,26 @@ TEST_F(PtyTest, TheCarrierGoesWithTheTerminal) {
   EXPECT_EQ(dev.WriteSome(buf, 1), -1);
 }
 
+TEST_F(PtyTest, TheReadsOfAPassFindAHangUpForTheCarrierCheckAfterThem) {
+  StdioDevice dev(slave_, slave_);
+  ASSERT_EQ(dev.Open(), 0);
+  uint8_t buf[16];
+  EXPECT_EQ(dev.ReadSome(buf, sizeof buf), 0);
+  EXPECT_TRUE(dev.CarrierAfterReads());
+  ASSERT_EQ(write(master_, "k", 1), 1);
+  EXPECT_EQ(ReadFromDevice(dev, 1), "k");
+  RequestHangup();
+  EXPECT_FALSE(dev.CarrierAfterReads()) << "SIGHUP counts in every pass";
+  ClearHangup();
+  EXPECT_EQ(dev.ReadSome(buf, sizeof buf), 0);
+  EXPECT_TRUE(dev.CarrierAfterReads());
+  close(master_);
+  master_ = -1;
+  EXPECT_EQ(dev.ReadSome(buf, sizeof buf), -1);
+  EXPECT_FALSE(dev.CarrierAfterReads());
+  EXPECT_FALSE(dev.CarrierDetect());
+}
+
 TEST(StdioDevice, APipeLineKeepsItsLastKeysThenEnds) {
   int in[2], out[2];
   ASSERT_EQ(pipe(in), 0);

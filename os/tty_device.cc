@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <utility>
 
 namespace mossgate {
 
@@ -103,6 +102,7 @@ int TtyDevice::Open() {
   int lines = TIOCM_DTR | TIOCM_RTS;
   modem_lines_ = ioctl(fd, TIOCMBIS, &lines) == 0;
   gauge_.Open(fd);
+  input_.Open(fd);
   fd_ = fd;
   epoll_ = ep;
   timer_ = timer;
@@ -140,25 +140,15 @@ int TtyDevice::ModemBits() const {
   return ioctl(fd_, TIOCMGET, &bits) == 0 ? bits : -1;
 }
 
-int TtyDevice::Arrived() {
-  if (gone_) return -1;
-  int n = 0;
-  if (ioctl(fd_, FIONREAD, &n) == 0) return n;
-  return errno == EINTR ? 0 : Gone();
+bool TtyDevice::HungUp() {
+  if (!gone_ && input_.Arrived() < 0) Gone();
+  return gone_;
 }
-
-bool TtyDevice::HungUp() { return Arrived() < 0; }
 
 int TtyDevice::ReadSome(uint8_t* buf, size_t len) {
   if (fd_ < 0 || gone_) return -1;
-  if (len == 0) return 0;
-  int arrived = Arrived();
-  read_looked_ = arrived >= 0;
-  if (arrived <= 0) return arrived;
-  ssize_t n = read(fd_, buf, std::min(len, static_cast<size_t>(arrived)));
-  if (n > 0) return static_cast<int>(n);
-  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
-  return Gone();  // a hung-up terminal reads 0 or EIO, an unplugged adapter EIO
+  int n = input_.Read(buf, len);
+  return n < 0 ? Gone() : n;
 }
 
 int TtyDevice::WriteSome(const uint8_t* buf, size_t len) { return WriteRuns({buf, len}, {}, false); }
@@ -198,13 +188,13 @@ bool TtyDevice::ClearToSend() {
 }
 
 bool TtyDevice::CarrierDetect() {
-  read_looked_ = false;
+  input_.ForgetLook();
   if (fd_ < 0 || HungUp()) return false;
   return ModemCarrier();
 }
 
 bool TtyDevice::CarrierAfterReads() {
-  if (!std::exchange(read_looked_, false)) return CarrierDetect();
+  if (!input_.TakeLook()) return CarrierDetect();
   return fd_ >= 0 && !gone_ && ModemCarrier();
 }
 

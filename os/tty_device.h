@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "os/output_gauge.h"
+#include "os/terminal_input.h"
 #include "platform/line_device.h"
 
 namespace mossgate {
@@ -73,14 +74,7 @@ class TtyDevice : public LineDevice {
   int Gone();
   // The modem status bits, or -1 when they cannot be read.
   int ModemBits() const;
-  // The bytes the kernel has passed on to the terminal's reader, or -1
-  // once the line is gone (a hung-up terminal answers with an error).
-  // Neither this nor the hang-up look waits for the bytes still being
-  // passed on, as a read or a poll that finds nothing does: on a
-  // pseudo-terminal that wait is a wake-up round trip with the kernel's
-  // worker, in every pass while the caller types ahead. The bytes on their
-  // way wake the wait for a key once they are there.
-  int Arrived();
+  // Does not wait for the bytes still on their way (TerminalInput).
   bool HungUp();
   // The carrier line where there are modem lines; on once the line is
   // known not to be hung up.
@@ -97,8 +91,8 @@ class TtyDevice : public LineDevice {
   bool gone_ = false;
   bool watching_output_ = false;  // fd_ is in epoll_ for output as well
   bool timer_armed_ = false;
-  bool read_looked_ = false;  // a read has looked for a hang-up since the last carrier check
-  int64_t char_ns_ = 0;       // one character at the line's speed
+  int64_t char_ns_ = 0;  // one character at the line's speed
+  TerminalInput input_;
   OutputGauge gauge_;
 };
 
