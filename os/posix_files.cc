@@ -102,24 +102,49 @@ int PosixFiles::Read(const std::string& name, std::string& out) {
   return err;
 }
 
+PosixFiles::~PosixFiles() {
+  for (const Held& h : held_) ::close(h.fd);
+}
+
 int PosixFiles::Peek(const std::string& name, FileStamp& stamp, size_t offset, size_t size,
                      std::string& out) {
   out.clear();
-  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
+  auto held = std::find_if(held_.begin(), held_.end(), [&](const Held& h) { return h.name == name; });
   struct stat st {};
-  int err = ::fstat(fd, &st) == 0 ? 0 : errno;
-  if (err == 0) {
-    stamp = StampOf(st, Now());
-    out.resize(size);
-    ssize_t n = 0;
-    while (size > 0 && (n = ::pread(fd, out.data(), size, static_cast<off_t>(offset))) < 0 &&
-           errno == EINTR) {
-    }
-    if (n < 0) err = errno;
-    out.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  if (held != held_.end() &&
+      (::stat(name.c_str(), &st) != 0 || st.st_dev != held->device || st.st_ino != held->inode)) {
+    // Gone or replaced: the name leads elsewhere now.
+    ::close(held->fd);
+    held_.erase(held);
+    held = held_.end();
   }
-  ::close(fd);
+  if (held == held_.end()) {
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    if (::fstat(fd, &st) != 0) {
+      int err = errno;
+      ::close(fd);
+      return err;
+    }
+    // A handful: the game file and the message file are looked at again
+    // and again, anything else seldom.
+    constexpr size_t kHeldMax = 4;
+    if (held_.size() == kHeldMax) {
+      ::close(held_.front().fd);
+      held_.erase(held_.begin());
+    }
+    held_.push_back({name, fd, st.st_dev, st.st_ino});
+    held = held_.end() - 1;
+  }
+  stamp = StampOf(st, Now());
+  int err = 0;
+  out.resize(size);
+  ssize_t n = 0;
+  while (size > 0 && (n = ::pread(held->fd, out.data(), size, static_cast<off_t>(offset))) < 0 &&
+         errno == EINTR) {
+  }
+  if (n < 0) err = errno;
+  out.resize(n > 0 ? static_cast<size_t>(n) : 0);
   return err;
 }
 

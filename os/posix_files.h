@@ -22,7 +22,16 @@ FileStamp StampOf(const struct stat& st, const timespec& now);
 
 class PosixFiles : public Files {
  public:
+  PosixFiles() = default;
+  PosixFiles(const PosixFiles&) = delete;
+  PosixFiles& operator=(const PosixFiles&) = delete;
+  ~PosixFiles() override;
+
   int Read(const std::string& name, std::string& out) override;
+  // A file looked at before is kept open, so that a look again is a stat
+  // of the name and a read from the open file when the name still leads
+  // to it. Held open, its inode number cannot pass to a file that
+  // replaces it, so a replacement always shows in the stamp.
   int Peek(const std::string& name, FileStamp& stamp, size_t offset, size_t size, std::string& out) override;
   // Writes a temporary file beside the target, syncs it, renames it over
   // the target and syncs the directory. On any failure the temporary file
@@ -38,6 +47,16 @@ class PosixFiles : public Files {
   // "/"), sorted, without "." and ".."; empty when it cannot be read.
   std::vector<std::string> List(const std::string& dir) override;
   int MakeDirectory(const std::string& path) override;
+
+ private:
+  struct Held {
+    std::string name;
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+  };
+  // The files looked at, a few at most, the first looked at first to go.
+  std::vector<Held> held_;
 };
 
 }  // namespace mossgate

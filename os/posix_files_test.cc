@@ -117,6 +117,17 @@ TEST_F(PosixFilesTest, PeekReadsAFewBytesAndStampsTheFile) {
   ASSERT_EQ(files_.Peek("MOSSGATE.DAT", replaced, 0, 0, bytes), 0);
   EXPECT_EQ(bytes, "");
   EXPECT_FALSE(replaced == first) << "the same bytes in another file";
+  // The file looked at stays open: a look again reads the file the name
+  // leads to now, whether replaced, written over or gone.
+  ASSERT_EQ(files_.Replace("MOSSGATE.DAT", "abcdefghij"), 0);
+  ASSERT_EQ(files_.Peek("MOSSGATE.DAT", again, 0, 4, bytes), 0);
+  EXPECT_EQ(bytes, "abcd");
+  EXPECT_FALSE(again == replaced);
+  ASSERT_EQ(files_.Write("MOSSGATE.DAT", "ABCDEFGHIJ"), 0);
+  ASSERT_EQ(files_.Peek("MOSSGATE.DAT", again, 0, 4, bytes), 0);
+  EXPECT_EQ(bytes, "ABCD");
+  ASSERT_EQ(files_.Remove("MOSSGATE.DAT"), 0);
+  EXPECT_EQ(files_.Peek("MOSSGATE.DAT", again, 0, 4, bytes), ENOENT);
 
   struct stat st {};
   st.st_mtim = {1000, 0};
