@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "base/control_bytes.h"
 #include "platform/clock.h"
@@ -11,6 +12,12 @@
 #include "state/file_changes.h"
 
 namespace mossgate {
+
+bool SectorMap::operator==(const SectorMap& o) const {
+  // Equal bytes, nearly always the case, are told by one memcmp; bytes
+  // that differ may differ in padding only, so then the fields decide.
+  return std::memcmp(cells.data(), o.cells.data(), sizeof cells) == 0 || cells == o.cells;
+}
 
 int16_t GameRecord::GetI16(int off) const { return static_cast<int16_t>(GetU16(off)); }
 

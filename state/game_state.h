@@ -68,11 +68,20 @@ struct Sector {
   bool operator==(const Sector&) const = default;
 };
 
+// The sectors, [x][y], both 1-based; index 0 unused.
+struct SectorMap {
+  std::array<std::array<Sector, MapHeight + 1>, MapWidth + 1> cells{};
+
+  std::array<Sector, MapHeight + 1>& operator[](size_t x) { return cells[x]; }
+  const std::array<Sector, MapHeight + 1>& operator[](size_t x) const { return cells[x]; }
+  // Shared play compares the whole game before every screen.
+  bool operator==(const SectorMap& o) const;
+};
+
 struct GameState {
   // Index 0 is unused; players are 1 to MaxPlayers.
   std::array<Player, MaxPlayers + 1> PlayerTable{};
-  // [x][y], both 1-based; index 0 unused.
-  std::array<std::array<Sector, MapHeight + 1>, MapWidth + 1> SectorGrid{};
+  SectorMap SectorGrid{};
   uint16_t LastDay = 0;
   // Passed through from the last read; zeros in a fresh game.
   std::array<uint8_t, 21> Reserved{};

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
+#include <memory>
 
 #include "testing/fakes.h"
 
@@ -115,6 +117,26 @@ TEST(GameFiles, RoundTripKeepsStateAndReservedBytes) {
   EXPECT_EQ(rig.files.Get(kGameFile).substr(0x5A44, 21), dat.substr(0x5A44, 21));
   LoadGame(rig.s().game_files, rig.s().game);
   EXPECT_EQ(rig.s().game, before);
+}
+
+// Two games are the same when every field is, whatever lies in the
+// padding between; one field apart anywhere on the map makes them differ.
+TEST(GameFiles, GamesCompareByTheirFieldsAlone) {
+  auto a = std::make_unique<GameState>();
+  auto b = std::make_unique<GameState>();
+  std::memset(static_cast<void*>(&b->SectorGrid), 0xA5, sizeof b->SectorGrid);
+  for (auto& column : b->SectorGrid.cells) {
+    for (Sector& c : column) {
+      c.SectorFighters = c.StockCredits = c.StockFighters = c.CreditRate = c.FighterRate = 0;
+      c.Owner = 0;
+    }
+  }
+  EXPECT_TRUE(*a == *b);
+  b->sector(MapWidth, MapHeight).Owner = 1;
+  EXPECT_FALSE(*a == *b);
+  b->sector(MapWidth, MapHeight).Owner = 0;
+  a->sector(1, 1).FighterRate = 2;
+  EXPECT_FALSE(*a == *b);
 }
 
 TEST(GameFiles, ControlBytesInAStoredNameOrAliasAreDroppedWhenLoaded) {
