@@ -63,7 +63,7 @@ void Door::DoorChat() {
     }
     if (!LocalMode && serial.SerialCharWaiting()) {
       idle = false;
-      char c = static_cast<char>(serial.SerialReadChar());
+      char c = static_cast<char>(TakeCallerByte());
       if (sysop_last) DoorColor(kCallerColor);
       sysop_last = false;
       if (c == 13) {

@@ -93,6 +93,18 @@ class Door {
   std::string DoorGetLine();
   std::string DoorReadLineMax(int max_length);
   std::string DoorReadCommand();
+  // A point in the input: how much of the caller's line had arrived by
+  // then, and how many of the sysop's keys had been read.
+  struct InputMark {
+    uint64_t arrived = 0;
+    uint64_t local = 0;
+  };
+  InputMark MarkInput() const;
+  // Whether all that was read since mark had arrived by then: no key
+  // typed later, on either side, has been read.
+  bool ReadOnlyWhatArrivedBy(const InputMark& mark) const {
+    return caller_taken_ <= mark.arrived && local_taken_ == mark.local;
+  }
   void DoorPause();
   void DoorMore();
   void DoorCheckTime();
@@ -176,6 +188,10 @@ class Door {
   // Moves the caller's bytes into caller_keys_ until a key is complete;
   // true when one is. A lost carrier ends the session.
   bool CallerKeyWaiting();
+  // The next byte of the caller's line and the next key of the sysop's
+  // keyboard, counted for MarkInput.
+  uint8_t TakeCallerByte();
+  int TakeConsoleKey();
   // Waits for the next key as the readers see it; checks time and idle.
   Key WaitKey();
   // The line's watch while the caller holds output (SetWaitWatch): the
@@ -199,6 +215,8 @@ class Door {
   Screen screen_;
   CallerKeys caller_keys_;
   std::deque<int> local_keys_;  // taken by the watch, not read yet
+  uint64_t caller_taken_ = 0;
+  uint64_t local_taken_ = 0;
   bool exiting_ = false;
 };
 

@@ -67,7 +67,7 @@ bool Door::CallerKeyWaiting() {
   for (int taken = 0;
        taken < kCallerBytesPerLook && !caller_keys_.KeyReady() && platform_.serial.SerialCharWaiting();
        ++taken) {
-    uint8_t b = platform_.serial.SerialReadChar();
+    uint8_t b = TakeCallerByte();
     if (b == 227 && !platform_.serial.CarrierPresent()) DoorExit();
     caller_keys_.Feed(b);
   }
@@ -76,8 +76,22 @@ bool Door::CallerKeyWaiting() {
 
 bool Door::LocalKeyReady() { return !local_keys_.empty() || platform_.console.KeyReady(); }
 
+Door::InputMark Door::MarkInput() const {
+  return {caller_taken_ + platform_.serial.SerialBytesHeld(), local_taken_};
+}
+
+uint8_t Door::TakeCallerByte() {
+  ++caller_taken_;
+  return platform_.serial.SerialReadChar();
+}
+
+int Door::TakeConsoleKey() {
+  ++local_taken_;
+  return platform_.console.ReadKey();
+}
+
 int Door::ReadLocalKey() {
-  if (local_keys_.empty()) return platform_.console.ReadKey();
+  if (local_keys_.empty()) return TakeConsoleKey();
   int k = local_keys_.front();
   local_keys_.pop_front();
   return k;
@@ -87,9 +101,9 @@ bool Door::WatchHeldOutput() {
   if (exiting_) return false;
   LocalConsole& console = platform_.console;
   while (console.KeyReady()) {
-    int k = console.ReadKey();
+    int k = TakeConsoleKey();
     bool extended = k == 0;
-    if (extended) k = console.ReadKey();
+    if (extended) k = TakeConsoleKey();
     if (extended && k == kScanF9) DoorExit();
     if (local_keys_.size() + (extended ? 2 : 1) > kHeldLocalKeys) continue;
     if (extended) local_keys_.push_back(0);

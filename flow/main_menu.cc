@@ -17,9 +17,12 @@ void DispatchCommand(Session& s) {
   Door& d = s.door;
   std::string line = d.DoorReadCommand();
   // The command is played on the game as it is now: on a new day's, and
-  // not at all for a commander another node has destroyed.
+  // not at all for a commander another node has destroyed. A command
+  // typed ahead, all of it there before the look before the menu, is
+  // played on what that look found, which is as late as its keys.
   if (s.shared) {
-    s.Refresh();
+    if (!s.input_at_look || !d.ReadOnlyWhatArrivedBy(*s.input_at_look)) s.Refresh();
+    s.input_at_look.reset();
     SharedDailyCheck(s);
     EndIfGone(s);
   }

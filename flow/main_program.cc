@@ -148,6 +148,7 @@ bool SharedPlayConfigured(Files& files) {
 
 void CatchUp(Session& s) {
   if (!s.shared) return;
+  s.input_at_look = s.door.MarkInput();
   s.Refresh();
   SharedDailyCheck(s);
   EndIfGone(s);

@@ -222,6 +222,48 @@ TEST(SharedCall, ACommanderDestroyedMeanwhileHearsItAndTheSessionEnds) {
   EXPECT_EQ(call.rig.files.Get(kNodeFile), "");
 }
 
+// A command typed ahead is played on what the look before the menu found;
+// one whose last key came after that look, from the line or from the
+// sysop's keyboard, is played on the game as it is when it comes.
+TEST(SharedCall, ACommandFinishedAfterTheMenuIsPlayedOnTheGameAsItIsThen) {
+  struct Case {
+    const char* what;
+    std::string ahead, later;
+    bool local;
+  } cases[] = {{"its Enter later on the line", "s", "\r", false},
+               {"typed on the sysop's keyboard", "", "s\r", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Call call("");
+    Rig& rig = call.rig;
+    rig.wait.on_wait = [&, done = false]() mutable {
+      if (done || !rig.serial.incoming.empty() || rig.serial.sent.rfind("Which: ") == std::string::npos ||
+          rig.serial.sent.find(" Name of Commander") != std::string::npos) {
+        return;
+      }
+      if (rig.serial.sent.rfind(c.ahead) < rig.serial.sent.rfind("Which: ")) return;
+      done = true;
+      std::unique_ptr<Session> bob = rig.OtherNode(2);
+      bob->Commit([&] {
+        Player& ann = bob->game.player(1);
+        ann.Alive = 0;
+        ann.FleetX = -2;
+      });
+      if (c.local) {
+        rig.console.Type(c.later);
+      } else {
+        rig.serial.Type(c.later);
+      }
+    };
+    EXPECT_EQ(call.Play("y\r " + c.ahead), 0);
+    const std::string& sent = rig.serial.sent;
+    size_t asked = sent.rfind("Which: ");
+    ASSERT_NE(asked, std::string::npos);
+    EXPECT_NE(sent.find("You have been killed by", asked), std::string::npos) << Visible(sent.substr(asked));
+    EXPECT_EQ(sent.find(" Name of Commander", asked), std::string::npos) << "the status was not shown";
+  }
+}
+
 // What the caller was asked on an older copy is checked again on the
 // stored game: a move another node made impossible meanwhile gets the
 // usual refusal and changes nothing.

@@ -4,6 +4,7 @@
 // bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -28,6 +29,9 @@ class SerialPort {
     for (char c : bytes) SerialSend(static_cast<uint8_t>(c));
   }
   virtual bool SerialCharWaiting() = 0;
+  // The bytes received and not read yet, counted without looking at the
+  // line again.
+  virtual size_t SerialBytesHeld() const { return 0; }
   // The next received byte, or 227 when the carrier is gone.
   virtual uint8_t SerialReadChar() = 0;
   virtual bool CarrierPresent() = 0;

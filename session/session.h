@@ -83,6 +83,9 @@ struct Session {
   bool shared = false;
   // What other nodes did that concerns this commander, since it was last told.
   std::vector<Notice> news;
+  // The input as it stood when the game was last brought up to date
+  // before a menu.
+  std::optional<Door::InputMark> input_at_look;
 
   Player& me() { return game.player(CurrentPlayer); }
   int Random(int n);

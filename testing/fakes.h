@@ -182,6 +182,7 @@ class FakeSerial : public SerialPort {
     Used();
     return !incoming.empty();
   }
+  size_t SerialBytesHeld() const override { return incoming.size(); }
   uint8_t SerialReadChar() override {
     Used();
     if (incoming.empty()) return 227;

@@ -85,6 +85,7 @@ class SerialDriver : public SerialPort {
   // wait and every pass comes where a SerialSend of each byte has it.
   void SerialSendRun(std::string_view bytes) override;
   bool SerialCharWaiting() override;
+  size_t SerialBytesHeld() const override { return static_cast<size_t>(rx_.count); }
   uint8_t SerialReadChar() override;
   // False while no line is open and once a hang-up has been requested;
   // otherwise the carrier as the last pass found it.
