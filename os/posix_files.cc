@@ -109,8 +109,14 @@ PosixFiles::~PosixFiles() {
 int PosixFiles::Peek(const std::string& name, FileStamp& stamp, size_t offset, size_t size,
                      std::string& out) {
   out.clear();
-  auto held = std::find_if(held_.begin(), held_.end(), [&](const Held& h) { return h.name == name; });
   struct stat st {};
+  if (size == 0) {
+    // The stamp alone: a stat of the name.
+    if (::stat(name.c_str(), &st) != 0) return errno;
+    stamp = StampOf(st, Now());
+    return 0;
+  }
+  auto held = std::find_if(held_.begin(), held_.end(), [&](const Held& h) { return h.name == name; });
   if (held != held_.end() &&
       (::stat(name.c_str(), &st) != 0 || st.st_dev != held->device || st.st_ino != held->inode)) {
     // Gone or replaced: the name leads elsewhere now.
@@ -126,8 +132,8 @@ int PosixFiles::Peek(const std::string& name, FileStamp& stamp, size_t offset, s
       ::close(fd);
       return err;
     }
-    // A handful: the game file and the message file are looked at again
-    // and again, anything else seldom.
+    // A handful: the game file is looked at again and again, anything
+    // else seldom.
     constexpr size_t kHeldMax = 4;
     if (held_.size() == kHeldMax) {
       ::close(held_.front().fd);

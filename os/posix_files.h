@@ -28,10 +28,11 @@ class PosixFiles : public Files {
   ~PosixFiles() override;
 
   int Read(const std::string& name, std::string& out) override;
-  // A file looked at before is kept open, so that a look again is a stat
-  // of the name and a read from the open file when the name still leads
-  // to it. Held open, its inode number cannot pass to a file that
-  // replaces it, so a replacement always shows in the stamp.
+  // A file whose bytes were looked at is kept open, so that a look again
+  // is a stat of the name and a read from the open file when the name
+  // still leads to it. Held open, its inode number cannot pass to a file
+  // that replaces it, so a replacement always shows in the stamp. A look
+  // for the stamp alone is a stat.
   int Peek(const std::string& name, FileStamp& stamp, size_t offset, size_t size, std::string& out) override;
   // Writes a temporary file beside the target, syncs it, renames it over
   // the target and syncs the directory. On any failure the temporary file

@@ -128,6 +128,7 @@ TEST_F(PosixFilesTest, PeekReadsAFewBytesAndStampsTheFile) {
   EXPECT_EQ(bytes, "ABCD");
   ASSERT_EQ(files_.Remove("MOSSGATE.DAT"), 0);
   EXPECT_EQ(files_.Peek("MOSSGATE.DAT", again, 0, 4, bytes), ENOENT);
+  EXPECT_EQ(files_.Peek("MOSSGATE.DAT", again, 0, 0, bytes), ENOENT) << "the stamp alone";
 
   struct stat st {};
   st.st_mtim = {1000, 0};
