@@ -106,6 +106,11 @@ PosixFiles::~PosixFiles() {
   for (const Held& h : held_) ::close(h.fd);
 }
 
+void PosixFiles::DropHeld(std::vector<Held>::iterator held) {
+  ::close(held->fd);
+  held_.erase(held);
+}
+
 int PosixFiles::Peek(const std::string& name, FileStamp& stamp, size_t offset, size_t size,
                      std::string& out) {
   out.clear();
@@ -117,39 +122,50 @@ int PosixFiles::Peek(const std::string& name, FileStamp& stamp, size_t offset, s
     return 0;
   }
   auto held = std::find_if(held_.begin(), held_.end(), [&](const Held& h) { return h.name == name; });
-  if (held != held_.end() &&
-      (::stat(name.c_str(), &st) != 0 || st.st_dev != held->device || st.st_ino != held->inode)) {
+  if (held == held_.end()) return PeekAnew(name, stamp, offset, size, out);
+  if (::stat(name.c_str(), &st) != 0 || st.st_dev != held->device || st.st_ino != held->inode) {
     // Gone or replaced: the name leads elsewhere now.
-    ::close(held->fd);
-    held_.erase(held);
-    held = held_.end();
-  }
-  if (held == held_.end()) {
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    if (::fstat(fd, &st) != 0) {
-      int err = errno;
-      ::close(fd);
-      return err;
-    }
-    // A handful: the game file is looked at again and again, anything
-    // else seldom.
-    constexpr size_t kHeldMax = 4;
-    if (held_.size() == kHeldMax) {
-      ::close(held_.front().fd);
-      held_.erase(held_.begin());
-    }
-    held_.push_back({name, fd, st.st_dev, st.st_ino});
-    held = held_.end() - 1;
+    DropHeld(held);
+    return PeekAnew(name, stamp, offset, size, out);
   }
   stamp = StampOf(st, Now());
-  int err = 0;
+  return ReadHeld(*held, offset, size, out);
+}
+
+int PosixFiles::PeekOpened(const std::string& name, FileStamp& stamp, size_t offset, size_t size,
+                           std::string& out) {
+  out.clear();
+  auto held = std::find_if(held_.begin(), held_.end(), [&](const Held& h) { return h.name == name; });
+  if (held != held_.end()) DropHeld(held);
+  return PeekAnew(name, stamp, offset, size, out);
+}
+
+int PosixFiles::PeekAnew(const std::string& name, FileStamp& stamp, size_t offset, size_t size,
+                         std::string& out) {
+  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    return err;
+  }
+  stamp = StampOf(st, Now());
+  // A handful: the game file is looked at again and again, anything else
+  // seldom.
+  constexpr size_t kHeldMax = 4;
+  if (held_.size() == kHeldMax) DropHeld(held_.begin());
+  held_.push_back({name, fd, st.st_dev, st.st_ino});
+  return ReadHeld(held_.back(), offset, size, out);
+}
+
+int PosixFiles::ReadHeld(const Held& held, size_t offset, size_t size, std::string& out) {
   out.resize(size);
   ssize_t n = 0;
-  while (size > 0 && (n = ::pread(held->fd, out.data(), size, static_cast<off_t>(offset))) < 0 &&
+  while (size > 0 && (n = ::pread(held.fd, out.data(), size, static_cast<off_t>(offset))) < 0 &&
          errno == EINTR) {
   }
-  if (n < 0) err = errno;
+  int err = n < 0 ? errno : 0;
   out.resize(n > 0 ? static_cast<size_t>(n) : 0);
   return err;
 }

@@ -34,6 +34,8 @@ class PosixFiles : public Files {
   // that replaces it, so a replacement always shows in the stamp. A look
   // for the stamp alone is a stat.
   int Peek(const std::string& name, FileStamp& stamp, size_t offset, size_t size, std::string& out) override;
+  int PeekOpened(const std::string& name, FileStamp& stamp, size_t offset, size_t size,
+                 std::string& out) override;
   // Writes a temporary file beside the target, syncs it, renames it over
   // the target and syncs the directory. On any failure the temporary file
   // is removed and the target keeps its old content.
@@ -58,6 +60,10 @@ class PosixFiles : public Files {
   };
   // The files looked at, a few at most, the first looked at first to go.
   std::vector<Held> held_;
+  void DropHeld(std::vector<Held>::iterator held);
+  // Opens the file, looks and keeps it open.
+  int PeekAnew(const std::string& name, FileStamp& stamp, size_t offset, size_t size, std::string& out);
+  int ReadHeld(const Held& held, size_t offset, size_t size, std::string& out);
 };
 
 }  // namespace mossgate

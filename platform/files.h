@@ -48,6 +48,13 @@ class Files {
     (void)name, (void)stamp, (void)offset, (void)size, (void)out;
     return ENOSYS;
   }
+  // As Peek, from an opening of the file made now, even where a look may
+  // be answered from an earlier one: on a network file system only an
+  // opening is sure to see what another machine stored.
+  virtual int PeekOpened(const std::string& name, FileStamp& stamp, size_t offset, size_t size,
+                         std::string& out) {
+    return Peek(name, stamp, offset, size, out);
+  }
   // Replaces the file as a whole: a crash at any moment leaves either the
   // old content or the new one (and perhaps the new one's copy, named NAME
   // followed by kCopyMark, beside it: RemoveLeftoverCopies).

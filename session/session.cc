@@ -71,13 +71,16 @@ bool Session::StoredGameUnchanged() {
   if (!stamp_known_) return false;
   FileStamp now;
   std::string counter;
-  if (platform.files.Peek(kGameFile, now, GameRecord::kReserved, 4, counter) != 0) return false;
+  // Under the lock nothing may be missed: the look opens the file anew.
+  int err = Holding() ? platform.files.PeekOpened(kGameFile, now, GameRecord::kReserved, 4, counter)
+                      : platform.files.Peek(kGameFile, now, GameRecord::kReserved, 4, counter);
+  if (err != 0) return false;
   return now == seen_stamp_ && counter.size() == 4 && StoredGeneration(counter, 0) == Generation(known_);
 }
 
 void Session::NoteStamp() {
   std::string none;
-  stamp_known_ = platform.files.Peek(kGameFile, seen_stamp_, 0, 0, none) == 0;
+  stamp_known_ = platform.files.PeekOpened(kGameFile, seen_stamp_, 0, 0, none) == 0;
 }
 
 bool Session::ReloadIfChanged() {
