@@ -423,11 +423,11 @@ ProgramResult RunWithoutTerminal(const ProgramOptions& options, std::string_view
   return result;
 }
 
-void PreloadFaketime(ProgramOptions& o, const std::string& spec) {
+void PreloadFaketime(ProgramOptions& o, const std::string& fake_time) {
   const char* asan = std::getenv("ASAN_OPTIONS");
   o.env.push_back({"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0"});
   o.env.push_back({"LD_PRELOAD", kFaketimeLibrary});
-  if (!spec.empty()) o.env.push_back({"FAKETIME", spec});
+  if (!fake_time.empty()) o.env.push_back({"FAKETIME", fake_time});
   o.env.push_back({"FAKETIME_DONT_FAKE_MONOTONIC", "1"});
 }
 

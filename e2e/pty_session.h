@@ -55,12 +55,12 @@ ProgramOptions UnderFaketime(const std::string& when, const std::string& binary,
 inline const char kFaketime[] = "/usr/bin/faketime";
 inline const char kFaketimeLibrary[] = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 
-// Preloads faketime's library into the program with FAKETIME set to spec
-// ("2026-03-15 10:00:00" stands still, "+0 x20" runs twenty times as
-// fast); with spec empty the library looks for its time elsewhere (see
+// Preloads faketime's library into the program with FAKETIME set to
+// fake_time ("2026-03-15 10:00:00" stands still, "+0 x20" runs twenty
+// times as fast); with it empty the library looks for its time elsewhere (see
 // clock_file.h). The monotonic clock stays real, so that every wait still
 // ends.
-void PreloadFaketime(ProgramOptions& options, const std::string& spec);
+void PreloadFaketime(ProgramOptions& options, const std::string& fake_time);
 
 // faketime's library keeps two files in /dev/shm named by the process
 // number, and removes them when the program exits. A program ended by a
