@@ -43,7 +43,8 @@ class Files {
   // after any other failure.
   virtual int Read(const std::string& name, std::string& out) = 0;
   // The file's stamp, and up to size bytes of it at offset into out (fewer
-  // at its end), from one opening of it. ENOSYS where there are no stamps.
+  // at its end), both from the same file. A look may be answered from an
+  // opening kept since an earlier look. ENOSYS where there are no stamps.
   virtual int Peek(const std::string& name, FileStamp& stamp, size_t offset, size_t size, std::string& out) {
     (void)name, (void)stamp, (void)offset, (void)size, (void)out;
     return ENOSYS;
