@@ -13,6 +13,19 @@
 
 namespace mossgate {
 
+namespace {
+
+// The stored game keeps its numbers low byte first.
+uint32_t LittleEndian32(const uint8_t* b) {
+  return uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) | (uint32_t{b[3]} << 24);
+}
+
+void PutLittleEndian32(uint8_t* b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+}  // namespace
+
 bool SectorMap::operator==(const SectorMap& o) const {
   // Equal bytes, nearly always the case, are told by one memcmp; bytes
   // that differ may differ in padding only, so then the fields decide.
@@ -27,10 +40,7 @@ uint16_t GameRecord::GetU16(int off) const {
 }
 
 int32_t GameRecord::GetI32(int off) const {
-  size_t o = static_cast<size_t>(off);
-  uint32_t v = uint32_t{bytes_[o]} | (uint32_t{bytes_[o + 1]} << 8) | (uint32_t{bytes_[o + 2]} << 16) |
-               (uint32_t{bytes_[o + 3]} << 24);
-  return static_cast<int32_t>(v);
+  return static_cast<int32_t>(LittleEndian32(&bytes_[static_cast<size_t>(off)]));
 }
 
 void GameRecord::SetI16(int off, int16_t v) { SetU16(off, static_cast<uint16_t>(v)); }
@@ -42,9 +52,7 @@ void GameRecord::SetU16(int off, uint16_t v) {
 }
 
 void GameRecord::SetI32(int off, int32_t v) {
-  size_t o = static_cast<size_t>(off);
-  uint32_t u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) bytes_[o + static_cast<size_t>(i)] = static_cast<uint8_t>(u >> (8 * i));
+  PutLittleEndian32(&bytes_[static_cast<size_t>(off)], static_cast<uint32_t>(v));
 }
 
 std::string GameRecord::GetString(int off) const {
@@ -178,14 +186,6 @@ std::string GameFileBytes(const GameState& g) {
   return RecordBytes(rec);
 }
 
-namespace {
-
-uint32_t LittleEndian32(const uint8_t* b) {
-  return uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) | (uint32_t{b[3]} << 24);
-}
-
-}  // namespace
-
 uint32_t Generation(const GameState& g) { return LittleEndian32(g.Reserved.data()); }
 
 uint32_t StoredGeneration(std::string_view bytes, size_t at) {
@@ -193,9 +193,7 @@ uint32_t StoredGeneration(std::string_view bytes, size_t at) {
   return LittleEndian32(reinterpret_cast<const uint8_t*>(bytes.data()) + at);
 }
 
-void SetGeneration(GameState& g, uint32_t generation) {
-  for (size_t i = 0; i < 4; ++i) g.Reserved[i] = static_cast<uint8_t>(generation >> (8 * i));
-}
+void SetGeneration(GameState& g, uint32_t generation) { PutLittleEndian32(g.Reserved.data(), generation); }
 
 void WriteGameRecord(Files& files, const GameRecord& record) {
   int err = files.Replace(kGameFile, RecordBytes(record));
