@@ -1,6 +1,7 @@
 #include "door/drop_file.h"
 
 #include "base/saturate.h"
+#include "door/config.h"
 #include "door/door.h"
 #include "door/door32.h"
 #include "platform/files.h"
@@ -173,11 +174,9 @@ std::string DropFileTypeOfName(const std::string& path) {
   return std::string();
 }
 
-std::string DropFileTypeFor(const std::vector<std::string>& args, const std::string& configured) {
-  if ((configured.empty() || configured == "AUTO") && args.size() >= 2 && args[0] == "-D") {
-    return DropFileTypeOfName(args[1]);
-  }
-  return configured;
+std::string DropFileTypeFor(const std::vector<std::string>& args, const DoorConfig& config) {
+  if (config.TypeFromName() && args.size() >= 2 && args[0] == "-D") return DropFileTypeOfName(args[1]);
+  return config.drop_file_type;
 }
 
 CallerLine CallerLineOf(const DropFileValues& values) {
@@ -189,13 +188,11 @@ CallerLine CallerLineOf(const DropFileValues& values) {
 CallerLine PeekCallerLine(Files& files, const std::vector<std::string>& args,
                           const std::string& config_file) {
   if (LocalParameter(args)) return {CallerLine::Kind::kLocalGame, 0};
-  std::string config;
-  if (files.Read(config_file, config) != 0) return {};
-  std::vector<std::string> lines = SplitTextLines(config);
-  lines.resize(6);
+  DoorConfig config;
+  if (ReadDoorConfig(files, config_file, config) != 0) return {};
   std::string data;
-  if (ReadDropFileAnyCase(files, DropFileFor(args, lines[2]), data) != 0) return {};
-  return CallerLineOf(ParseDropFile(DropFileTypeFor(args, lines[5]), data));
+  if (ReadDropFileAnyCase(files, DropFileFor(args, config.drop_file), data) != 0) return {};
+  return CallerLineOf(ParseDropFile(DropFileTypeFor(args, config), data));
 }
 
 }  // namespace mossgate

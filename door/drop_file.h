@@ -16,6 +16,7 @@
 namespace mossgate {
 
 class Files;
+struct DoorConfig;
 
 // What a drop file gives. Fields its layout does not set keep these values.
 struct DropFileValues {
@@ -37,7 +38,7 @@ DropFileValues ParseDropFile(const std::string& type, const std::string& data);
 // The type the drop file is read by: configuration line 6, except that a
 // drop file named with -D while line 6 is empty or AUTO is read by the type
 // its name gives.
-std::string DropFileTypeFor(const std::vector<std::string>& args, const std::string& configured);
+std::string DropFileTypeFor(const std::vector<std::string>& args, const DoorConfig& config);
 
 // The type a drop file's name gives, in any case: DOOR32.SYS DOOR32,
 // DOOR.SYS GAP, DORINFO*.DEF QBBS, PCBOARD.SYS PCB14, CHAIN.TXT WWIV.

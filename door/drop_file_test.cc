@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "door/config.h"
 #include "door/door.h"
 #include "testing/fakes.h"
 
@@ -107,7 +108,9 @@ TEST(DropFileType, ComesFromTheNameOfADashDFileWhenLineSixIsEmptyOrAuto) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE((c.args.size() > 1 ? c.args[1] : "(no path)") + std::string(" with ") + c.configured);
-    EXPECT_EQ(DropFileTypeFor(c.args, c.configured), c.type);
+    DoorConfig config;
+    config.drop_file_type = c.configured;
+    EXPECT_EQ(DropFileTypeFor(c.args, config), c.type);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/control_bytes.h"
+#include "door/config.h"
 #include "door/door.h"
 #include "door/door32.h"
 #include "door/drop_file.h"
@@ -93,17 +94,14 @@ void Door::DoorStart(const std::string& door_name, const std::string& config_fil
   LastTimeMinute = IdleCheckMinute = IdleReferenceMinute = platform_.clock.Minute();
   DoorName = door_name;
 
-  std::string config;
-  if (platform_.files.Read(config_file, config) != 0) DoorLogError(1, config_file, true);
-  std::vector<std::string> lines = SplitTextLines(config);
-  lines.resize(6);
-  BbsName = lines[0];
-  SysopName = lines[1];
-  DropFilePath = lines[2];
-  PlainBulletinPath = lines[3];
-  AnsiBulletinPath = lines[4];
-  DropFileType = DropFileTypeFor(platform_.args, lines[5]);
-  DropFilePath = DropFileFor(platform_.args, DropFilePath);
+  DoorConfig config;
+  if (ReadDoorConfig(platform_.files, config_file, config) != 0) DoorLogError(1, config_file, true);
+  BbsName = config.bbs_name;
+  SysopName = config.sysop_name;
+  PlainBulletinPath = config.plain_bulletin;
+  AnsiBulletinPath = config.ansi_bulletin;
+  DropFileType = DropFileTypeFor(platform_.args, config);
+  DropFilePath = DropFileFor(platform_.args, config.drop_file);
 
   MinutesLeft = 100;
   if (LocalParameter(platform_.args)) {

@@ -132,18 +132,11 @@ void NoteLastPlayed(Session& s) {
 
 }  // namespace
 
-bool MeansOneNodeAtATime(std::string_view line) {
-  std::string word = UpperCase(line);
-  word.erase(0, word.find_first_not_of(' '));
-  word.erase(word.find_last_not_of(' ') + 1);
-  return word == kSinglePlayWord;
-}
-
 bool SharedPlayConfigured(Files& files) {
-  std::string config;
-  if (files.Read(kConfigFile, config) != 0) return true;
-  std::vector<std::string> lines = SplitTextLines(config);
-  return lines.size() < 7 || !MeansOneNodeAtATime(lines[6]);
+  // A configuration that cannot be read stops the session at DoorStart;
+  // until then nothing is held that would keep other nodes out.
+  DoorConfig config;
+  return ReadDoorConfig(files, kConfigFile, config) != 0 || config.Shared();
 }
 
 void CatchUp(Session& s) {

@@ -2,21 +2,15 @@
 // the exit. Returns the exit status for the BBS.
 #pragma once
 
-#include <string_view>
-
+#include "door/config.h"
 #include "platform/version.h"
 #include "session/session.h"
 
 namespace mossgate {
 
 inline const char* const kDoorName = "MossGate " MOSSGATE_VERSION;
-inline const char* const kConfigFile = "MOSSGATE.CFG";
 inline const char* const kGameInUse = "MossGate is being played on another node right now.";
 inline const char* const kTryAgainLater = "Please try again in a few minutes.";
-
-// Line 7 of MOSSGATE.CFG: this word there turns shared play off, so that
-// one caller at a time plays and a second node is turned away.
-inline const char* const kSinglePlayWord = "SINGLE";
 
 int RunProgram(Platform& platform);
 // The same on a session made by the caller (tests look at it afterwards).
@@ -33,7 +27,5 @@ bool SharedDailyCheck(Session& s);
 void CatchUp(Session& s);
 // Whether shared play is on for the game folder (MOSSGATE.CFG line 7).
 bool SharedPlayConfigured(Files& files);
-// Whether a line 7 of MOSSGATE.CFG turns shared play off.
-bool MeansOneNodeAtATime(std::string_view line);
 
 }  // namespace mossgate

@@ -7,6 +7,7 @@
 
 #include "days/maintenance.h"
 #include "days/winner.h"
+#include "door/config.h"
 #include "door/door.h"
 #include "empire/messages.h"
 #include "empire/store.h"
@@ -375,40 +376,38 @@ std::vector<std::string> RecordFaults(const GameRecord& r) {
 }
 
 void CheckConfig(SysopPlatform& p, Report& report) {
-  std::string data;
-  int err = p.files.Read(kConfigFile, data);
-  if (err != 0) {
+  DoorConfig config;
+  if (int err = ReadDoorConfig(p.files, kConfigFile, config); err != 0) {
     report.Fault(kConfigFile, "cannot be read (" + Reason(err) + "): the door stops with exit status 1");
     return;
   }
-  std::vector<std::string> lines = SplitTextLines(data);
-  lines.resize(7);
+  const std::string& type = config.drop_file_type;
   bool known = false;
-  for (const char* type : kDropFileTypes) known = known || lines[5] == type;
-  if (lines[5].empty() || lines[5] == "AUTO") {
+  for (const char* name : kDropFileTypes) known = known || type == name;
+  if (config.TypeFromName()) {
     report.Note(kConfigFile,
                 "line 6 leaves the drop-file type to the name of the drop file given with -D PATH");
   } else if (known) {
-    report.Ok(kConfigFile, "drop-file type " + lines[5] + ", drop file " +
-                               (lines[2].empty() ? std::string("(none)") : lines[2]));
+    report.Ok(kConfigFile, "drop-file type " + type + ", drop file " +
+                               (config.drop_file.empty() ? std::string("(none)") : config.drop_file));
   } else {
     std::string types;
-    for (const char* type : kDropFileTypes) types += std::string(types.empty() ? "" : ", ") + type;
-    report.Fault(kConfigFile, "line 6 names the drop-file type '" + lines[5] + "'; the door knows " + types);
+    for (const char* name : kDropFileTypes) types += std::string(types.empty() ? "" : ", ") + name;
+    report.Fault(kConfigFile, "line 6 names the drop-file type '" + type + "'; the door knows " + types);
   }
-  if (lines[2].empty()) {
+  if (config.drop_file.empty()) {
     report.Note(kConfigFile, "line 3 names no drop file: every door session needs -D PATH");
-  } else if (!p.files.Exists(lines[2])) {
-    report.Note(lines[2], "not there now (the BBS writes it for each call)");
+  } else if (!p.files.Exists(config.drop_file)) {
+    report.Note(config.drop_file, "not there now (the BBS writes it for each call)");
   }
-  if (lines[3].empty() && lines[4].empty())
+  if (config.plain_bulletin.empty() && config.ansi_bulletin.empty())
     report.Note(kConfigFile, "lines 4 and 5 name no bulletin: none is written");
-  if (MeansOneNodeAtATime(lines[6])) {
+  if (!config.Shared()) {
     report.Ok(kConfigFile, std::string("line 7 ") + kSinglePlayWord + ": one caller at a time");
-  } else if (lines[6].find_first_not_of(' ') == std::string::npos) {
+  } else if (config.play.find_first_not_of(' ') == std::string::npos) {
     report.Ok(kConfigFile, "shared play: several nodes play at once (line 7 empty)");
   } else {
-    report.Note(kConfigFile, "line 7 '" + lines[6] + "' is not " + kSinglePlayWord +
+    report.Note(kConfigFile, "line 7 '" + config.play + "' is not " + kSinglePlayWord +
                                  ": several nodes play at once (shared play)");
   }
 }
