@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/screen.h"
+#include "base/cp437.h"
 
 namespace mossgate::e2e {
 

@@ -3,7 +3,7 @@
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 
-#include "platform/screen.h"
+#include "base/cp437.h"
 
 namespace mossgate {
 
@@ -39,14 +39,6 @@ std::vector<int> TranslateKey(uint32_t code, bool function_key) {
   uint8_t b = UnicodeToCp437(static_cast<char32_t>(code));
   if (b == 0) return {};
   return {b};
-}
-
-uint8_t UnicodeToCp437(char32_t c) {
-  if (c < 128) return 0;
-  for (int b = 128; b < 256; ++b) {
-    if (Cp437ToUnicode(static_cast<uint8_t>(b)) == c) return static_cast<uint8_t>(b);
-  }
-  return 0;
 }
 
 }  // namespace mossgate

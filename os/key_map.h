@@ -12,7 +12,4 @@ namespace mossgate {
 // the door reads, in order; empty for keys that have no meaning to it.
 std::vector<int> TranslateKey(uint32_t code, bool function_key);
 
-// The CP437 byte whose glyph is the given character (128 and above), or 0.
-uint8_t UnicodeToCp437(char32_t c);
-
 }  // namespace mossgate

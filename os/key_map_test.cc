@@ -7,8 +7,6 @@
 
 #include <string>
 
-#include "platform/screen.h"
-
 namespace mossgate {
 namespace {
 
@@ -60,14 +58,6 @@ TEST(TranslateKey, MapsTerminalKeysOntoTheTwoCodeForm) {
     EXPECT_EQ(TranslateKey(c.code, c.function_key), c.expected)
         << "code " << c.code << (c.function_key ? " (function key)" : "");
   }
-}
-
-TEST(UnicodeToCp437, InvertsTheGlyphTableForTheUpperHalf) {
-  for (int b = 128; b < 256; ++b) {
-    EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(static_cast<uint8_t>(b))), b) << b;
-  }
-  EXPECT_EQ(UnicodeToCp437(U'A'), 0);
-  EXPECT_EQ(UnicodeToCp437(0x263A), 0);  // a low-half glyph is not typed
 }
 
 }  // namespace

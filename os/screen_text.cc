@@ -5,6 +5,8 @@
 #include <clocale>
 #include <cstring>
 
+#include "base/cp437.h"
+
 namespace mossgate {
 
 bool UseLocaleCharset() {

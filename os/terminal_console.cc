@@ -10,6 +10,7 @@
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 
+#include "base/cp437.h"
 #include "os/key_map.h"
 #include "os/terminal_signals.h"
 #include "os/terminal_type.h"

@@ -89,12 +89,4 @@ class Screen {
   uint64_t transcript_end_ = 0;
 };
 
-// Unicode code point of a CP437 byte's glyph.
-char32_t Cp437ToUnicode(uint8_t c);
-// The ASCII character closest to a CP437 byte's glyph: boxes become + - |
-// and =, blocks #, accented letters their plain ones.
-char Cp437ToAscii(uint8_t c);
-// Appends the UTF-8 form of a code point.
-void AppendUtf8(std::string& out, char32_t c);
-
 }  // namespace mossgate

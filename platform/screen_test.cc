@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 
 namespace mossgate {
@@ -67,31 +66,6 @@ TEST(Screen, InvalidPositionsAreIgnored) {
   s.GotoXY(5, 2);
   EXPECT_EQ(s.WhereY(), 1);
 }
-
-TEST(Cp437, GlyphsAreDistinctAndKnownOnesMatch) {
-  std::set<char32_t> seen;
-  for (int b = 1; b < 256; ++b) seen.insert(Cp437ToUnicode(static_cast<uint8_t>(b)));
-  EXPECT_EQ(seen.size(), 255u);
-  EXPECT_EQ(Cp437ToUnicode(254), U'\u25A0');
-  EXPECT_EQ(Cp437ToUnicode(219), U'\u2588');
-  EXPECT_EQ(Cp437ToUnicode(218), U'\u250C');
-  EXPECT_EQ(Cp437ToUnicode(196), U'\u2500');
-  EXPECT_EQ(Cp437ToUnicode(179), U'\u2502');
-  EXPECT_EQ(Cp437ToUnicode(255), U'\u00A0');
-  EXPECT_EQ(Cp437ToUnicode('A'), U'A');
-}
-
-TEST(Utf8, CoversEveryLength) {
-  std::string out;
-  for (char32_t c : {U'A', U'\u00e9', U'\u2591', U'\U0001F600'}) AppendUtf8(out, c);
-  EXPECT_EQ(out, "A\u00e9\u2591\U0001F600");
-}
-
-}  // namespace
-}  // namespace mossgate
-
-namespace mossgate {
-namespace {
 
 TEST(ScreenTranscript, IsWhatATeletypePrintsWithoutTheStatusLine) {
   Screen screen;
@@ -161,17 +135,6 @@ TEST(Screen, ATextWrittenAtOnceLeavesWhatItsBytesOneByOneLeave) {
     at_once.Write(c.text);
     for (char ch : c.text) by_byte.Put(static_cast<uint8_t>(ch));
     EXPECT_EQ(Seen(at_once), Seen(by_byte));
-  }
-}
-
-TEST(ScreenGlyphs, AsciiStandsForThePcsBoxesBlocksAndLetters) {
-  const std::pair<uint8_t, char> cases[] = {{'A', 'A'},  {0xC4, '-'}, {0xCD, '='}, {0xB3, '|'}, {0xBA, '|'},
-                                            {0xDA, '+'}, {0xBC, '+'}, {0xDB, '#'}, {0xB0, '#'}, {0xFE, '#'},
-                                            {0x82, 'e'}, {0x8E, 'A'}, {0x00, ' '}, {0x01, '*'}, {0xFF, ' '}};
-  for (const auto& [cp437, ascii] : cases) EXPECT_EQ(Cp437ToAscii(cp437), ascii) << int{cp437};
-  for (int c = 0; c < 256; ++c) {
-    char a = Cp437ToAscii(static_cast<uint8_t>(c));
-    EXPECT_TRUE(a >= 32 && a < 127) << c;
   }
 }
 
