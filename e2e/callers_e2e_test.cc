@@ -144,7 +144,7 @@ TEST(Callers, AMessageReachesItsReaderWithoutAControlByte) {
 }
 
 TEST(Callers, MailToADeletedCommanderNeverReachesTheNextOneInTheSlot) {
-  ASSERT_EQ(access(kFaketime, X_OK), 0) << "faketime is missing: run scripts/ensure-deps.sh";
+  ASSERT_EQ(access(kFaketimeLibrary, R_OK), 0) << "faketime is missing: run scripts/ensure-deps.sh";
   TempDir dir;
   InstallGame(dir);
   {

@@ -36,7 +36,7 @@ std::string StoredGame() {
 }
 
 TEST(Conquest, MoveViewTheMapOccupyAndQuit) {
-  ASSERT_EQ(access(kFaketime, X_OK), 0) << "faketime is missing: run scripts/ensure-deps.sh";
+  ASSERT_EQ(access(kFaketimeLibrary, R_OK), 0) << "faketime is missing: run scripts/ensure-deps.sh";
   TempDir dir;
   dir.Write("MOSSGATE.CFG", "Conquest BBS\r\nSysop\r\nDOOR.SYS\r\nHISCORE.TXT\r\nHISCORE.ANS\r\nGAP\r\n");
   dir.Write("MOSSGATE.TRN", "200\r\n");

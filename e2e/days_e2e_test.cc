@@ -54,7 +54,7 @@ void ExpectBulletinsListAce(const TempDir& dir) {
 }
 
 TEST(Days, TheFirstCallOfTheNextDayBringsTheGameUpToDate) {
-  ASSERT_EQ(access(kFaketime, X_OK), 0) << "faketime is missing: run scripts/ensure-deps.sh";
+  ASSERT_EQ(access(kFaketimeLibrary, R_OK), 0) << "faketime is missing: run scripts/ensure-deps.sh";
   TempDir dir;
   dir.Write("MOSSGATE.CFG", "Days BBS\r\nSysop\r\nDOOR.SYS\r\nHISCORE.TXT\r\nHISCORE.ANS\r\nGAP\r\n");
   dir.Write("MOSSGATE.TRN", "150\r\n");

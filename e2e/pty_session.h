@@ -52,8 +52,8 @@ struct ProgramOptions {
 // a sanitizer's runtime, so the sanitizer is told not to mind.
 ProgramOptions UnderFaketime(const std::string& when, const std::string& binary,
                              std::vector<std::string> args, const std::string& working_dir);
-inline const char kFaketime[] = "/usr/bin/faketime";
-inline const char kFaketimeLibrary[] = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+// Where the build found it.
+inline const char kFaketimeLibrary[] = MOSSGATE_FAKETIME_LIBRARY;
 
 // Preloads faketime's library into the program with FAKETIME set to
 // fake_time ("2026-03-15 10:00:00" stands still, "+0 x20" runs twenty

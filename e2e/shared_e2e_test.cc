@@ -254,7 +254,7 @@ TEST(SharedPlay, MessagesAndProposalsCrossAndShowBeforeTheNextMenu) {
 }
 
 TEST(SharedPlay, ANewDayWhileThreeNodesPlayIsMaintainedOnceByTheFirstToSeeIt) {
-  ASSERT_EQ(access(kFaketime, X_OK), 0) << "faketime is missing: run scripts/ensure-deps.sh";
+  ASSERT_EQ(access(kFaketimeLibrary, R_OK), 0) << "faketime is missing: run scripts/ensure-deps.sh";
   TempDir dir;
   InstallGame(dir, {{"ANN", "ACE", 3, 3, 100}, {"BOB", "BOX", 9, 9, 100}, {"CID", "COG", 12, 12, 100}}, 14);
   std::vector<std::unique_ptr<PtySession>> nodes;

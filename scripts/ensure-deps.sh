@@ -27,6 +27,7 @@ cxx20() {
 header() { printf '#include <%s>\nint main() {}\n' "$1" | g++ -std=c++20 -x c++ -fsyntax-only - ; }
 gtest_lib() { compgen -G "/usr/lib/*/libgtest.a" || compgen -G "/usr/lib/libgtest.a" || compgen -G "/usr/lib/*/libgtest.so"; }
 gmock_lib() { compgen -G "/usr/lib/*/libgmock.a" || compgen -G "/usr/lib/libgmock.a" || compgen -G "/usr/lib/*/libgmock.so"; }
+faketime_lib() { compgen -G "/usr/lib/*/faketime/libfaketime.so.1" || compgen -G "/usr/lib/faketime/libfaketime.so.1"; }
 
 need cmake have cmake
 need g++ have g++
@@ -34,7 +35,7 @@ need clang have clang++
 need clang-format have clang-format
 need make have_any make ninja
 need pkg-config have pkg-config
-need faketime have faketime
+need libfaketime faketime_lib
 if command -v g++ >/dev/null 2>&1; then
   need g++ cxx20
   need libgtest-dev header gtest/gtest.h
