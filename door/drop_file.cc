@@ -89,87 +89,136 @@ void SplitName(const std::string& field, DropFileValues& v) {
   }
 }
 
-}  // namespace
-
-DropFileValues ParseDropFile(const std::string& type, const std::string& data) {
+DropFileValues ParseGap(const std::string& data) {
   DropReader in(data);
   DropFileValues v;
-  if (type == "GAP") {
-    char c = 0;
-    for (int i = 0; i < 4; ++i) c = in.ReadChar();
-    in.ReadLine();
-    v.port = Value16(std::string(1, c));
-    v.baud = in.ReadLine();
-    in.SkipLines(7);
-    std::string line = in.ReadLine();
-    size_t i = 0;
-    while (i < line.size() && line[i] != ' ' && v.first != "SYSOP") v.first.push_back(line[i++]);
-    if (v.first != "SYSOP" && i < line.size()) v.last = line.substr(i + 1);
-    in.SkipLines(8);
-    v.minutes = Value16(in.ReadLine());
-    v.ansi = in.ReadLine().substr(0, 2) == "GR" ? 1 : 0;
-    v.page_length = Value16(in.ReadLine());
-  } else if (type == "QBBS") {
-    in.SkipLines(3);
-    char c = 0;
-    for (int i = 0; i < 4; ++i) c = in.ReadChar();
-    v.port = Value16(std::string(1, c));
-    for (char b = in.ReadChar(); b != ' ' && !(b == '\x1a' && in.Eof()); b = in.ReadChar()) {
-      if (v.baud.size() < 255) v.baud.push_back(b);
-    }
-    in.ReadLine();
-    in.ReadLine();
-    v.first = in.ReadLine();
-    v.last = in.ReadLine();
-    in.ReadLine();
-    v.ansi = ParseNumber(in.ReadLine()) != 0 ? 1 : 0;
-    in.ReadLine();
-    v.minutes = Value16(in.ReadLine());
-  } else if (type == "PCB14") {
-    auto byte = [&](size_t off) -> uint8_t {
-      return off < data.size() ? static_cast<uint8_t>(data[off]) : 0;
-    };
-    auto field = [&](size_t off, size_t len) {
-      return off < data.size() ? data.substr(off, len) : std::string();
-    };
-    v.ansi = byte(11) == 'Y' ? 1 : 0;
-    v.baud = field(18, 5);
-    SplitName(field(84, 25), v);
-    v.minutes = static_cast<int16_t>(static_cast<uint16_t>(byte(109) | (byte(110) << 8)));
-    v.port = Value16(std::string(1, static_cast<char>(byte(125))));
-  } else if (type == "WWIV") {
-    in.ReadLine();
-    v.first = in.ReadLine();
-    in.SkipLines(11);
-    v.ansi = in.ReadLine() == "1" ? 1 : 0;
-    bool port_zero = in.ReadLine() == "0";
-    v.minutes = SecondsToMinutes(in.ReadLine());
-    in.SkipLines(3);
-    v.baud = in.ReadLine();
-    std::string port = in.ReadLine();
-    v.port = port_zero ? 0 : Value16(port);
-  } else if (type == kDoor32Type) {
-    Door32Values d32 = ParseDoor32(data);
-    v.first = d32.name;
-    v.minutes = d32.minutes;
-    v.ansi = d32.ansi;
-    if (d32.comm_type == 1) {
-      v.port = Saturate16(d32.handle);
-    } else if (Door32Inherited(d32)) {
-      v.inherited = d32.handle;
-    }
+  char c = 0;
+  for (int i = 0; i < 4; ++i) c = in.ReadChar();
+  in.ReadLine();
+  v.port = Value16(std::string(1, c));
+  v.baud = in.ReadLine();
+  in.SkipLines(7);
+  std::string line = in.ReadLine();
+  size_t i = 0;
+  while (i < line.size() && line[i] != ' ' && v.first != "SYSOP") v.first.push_back(line[i++]);
+  if (v.first != "SYSOP" && i < line.size()) v.last = line.substr(i + 1);
+  in.SkipLines(8);
+  v.minutes = Value16(in.ReadLine());
+  v.ansi = in.ReadLine().substr(0, 2) == "GR" ? 1 : 0;
+  v.page_length = Value16(in.ReadLine());
+  return v;
+}
+
+DropFileValues ParseQbbs(const std::string& data) {
+  DropReader in(data);
+  DropFileValues v;
+  in.SkipLines(3);
+  char c = 0;
+  for (int i = 0; i < 4; ++i) c = in.ReadChar();
+  v.port = Value16(std::string(1, c));
+  for (char b = in.ReadChar(); b != ' ' && !(b == '\x1a' && in.Eof()); b = in.ReadChar()) {
+    if (v.baud.size() < 255) v.baud.push_back(b);
+  }
+  in.ReadLine();
+  in.ReadLine();
+  v.first = in.ReadLine();
+  v.last = in.ReadLine();
+  in.ReadLine();
+  v.ansi = ParseNumber(in.ReadLine()) != 0 ? 1 : 0;
+  in.ReadLine();
+  v.minutes = Value16(in.ReadLine());
+  return v;
+}
+
+DropFileValues ParsePcb14(const std::string& data) {
+  DropFileValues v;
+  auto byte = [&](size_t off) -> uint8_t { return off < data.size() ? static_cast<uint8_t>(data[off]) : 0; };
+  auto field = [&](size_t off, size_t len) {
+    return off < data.size() ? data.substr(off, len) : std::string();
+  };
+  v.ansi = byte(11) == 'Y' ? 1 : 0;
+  v.baud = field(18, 5);
+  SplitName(field(84, 25), v);
+  v.minutes = static_cast<int16_t>(static_cast<uint16_t>(byte(109) | (byte(110) << 8)));
+  v.port = Value16(std::string(1, static_cast<char>(byte(125))));
+  return v;
+}
+
+DropFileValues ParseWwiv(const std::string& data) {
+  DropReader in(data);
+  DropFileValues v;
+  in.ReadLine();
+  v.first = in.ReadLine();
+  in.SkipLines(11);
+  v.ansi = in.ReadLine() == "1" ? 1 : 0;
+  bool port_zero = in.ReadLine() == "0";
+  v.minutes = SecondsToMinutes(in.ReadLine());
+  in.SkipLines(3);
+  v.baud = in.ReadLine();
+  std::string port = in.ReadLine();
+  v.port = port_zero ? 0 : Value16(port);
+  return v;
+}
+
+DropFileValues ParseDoor32Drop(const std::string& data) {
+  DropFileValues v;
+  Door32Values d32 = ParseDoor32(data);
+  v.first = d32.name;
+  v.minutes = d32.minutes;
+  v.ansi = d32.ansi;
+  if (d32.comm_type == 1) {
+    v.port = Saturate16(d32.handle);
+  } else if (Door32Inherited(d32)) {
+    v.inherited = d32.handle;
   }
   return v;
 }
 
+constexpr DropFileType kTypes[] = {
+    {"GAP", "DOOR.SYS", ParseGap},
+    {"QBBS", "DORINFO*.DEF", ParseQbbs},
+    {"PCB14", "PCBOARD.SYS", ParsePcb14},
+    {"WWIV", "CHAIN.TXT", ParseWwiv},
+    {kDoor32Type, "DOOR32.SYS", ParseDoor32Drop},
+};
+
+}  // namespace
+
+std::span<const DropFileType> DropFileTypes() { return kTypes; }
+
+const DropFileType* FindDropFileType(std::string_view name) {
+  for (const DropFileType& t : kTypes) {
+    if (name == t.name) return &t;
+  }
+  return nullptr;
+}
+
+bool DropFileType::NameFits(std::string_view file) const {
+  std::string upper = UpperCase(file);
+  std::string_view rule = file_name;
+  size_t star = rule.find('*');
+  if (star == std::string_view::npos) return upper == rule;
+  std::string_view head = rule.substr(0, star), tail = rule.substr(star + 1);
+  return upper.size() >= head.size() + tail.size() && upper.compare(0, head.size(), head) == 0 &&
+         upper.compare(upper.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string DropFileType::SampleName() const {
+  std::string_view rule = file_name;
+  size_t star = rule.find('*');
+  if (star == std::string_view::npos) return std::string(rule);
+  return std::string(rule.substr(0, star)) + "1" + std::string(rule.substr(star + 1));
+}
+
+DropFileValues ParseDropFile(const std::string& type, const std::string& data) {
+  const DropFileType* t = FindDropFileType(type);
+  return t == nullptr ? DropFileValues{} : t->parse(data);
+}
+
 std::string DropFileTypeOfName(const std::string& path) {
-  std::string name = UpperCase(path.substr(path.rfind('/') + 1));
-  if (name == "DOOR32.SYS") return kDoor32Type;
-  if (name == "DOOR.SYS") return "GAP";
-  if (name == "PCBOARD.SYS") return "PCB14";
-  if (name == "CHAIN.TXT") return "WWIV";
-  if (name.size() >= 11 && name.rfind("DORINFO", 0) == 0 && name.compare(name.size() - 4, 4, ".DEF") == 0) {
-    return "QBBS";
+  std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
+  for (const DropFileType& t : kTypes) {
+    if (t.NameFits(name)) return t.name;
   }
   return std::string();
 }

@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mossgate {
@@ -31,8 +33,27 @@ struct DropFileValues {
   std::optional<int> inherited;
 };
 
-// Reads data by the layout of type ("GAP", "QBBS", "PCB14", "WWIV",
-// "DOOR32"); any other type reads nothing.
+// A kind of drop file the door reads: the word that names it on
+// configuration line 6, the name BBSes give the file, and its layout.
+struct DropFileType {
+  const char* name;
+  // In capitals; one '*' stands for any run of characters (a node number).
+  const char* file_name;
+  DropFileValues (*parse)(const std::string& data);
+
+  // Whether a file's name (without its folder) is this type's, in any case.
+  bool NameFits(std::string_view file) const;
+  // A name of this type's rule, for tests and samples.
+  std::string SampleName() const;
+};
+
+// Every type, in the order the sysop is told them.
+std::span<const DropFileType> DropFileTypes();
+// The type a word of line 6 names; null for none. The one place a word
+// becomes a type.
+const DropFileType* FindDropFileType(std::string_view name);
+
+// Reads data by the layout of the type named; any other type reads nothing.
 DropFileValues ParseDropFile(const std::string& type, const std::string& data);
 
 // The type the drop file is read by: configuration line 6, except that a
@@ -40,9 +61,8 @@ DropFileValues ParseDropFile(const std::string& type, const std::string& data);
 // its name gives.
 std::string DropFileTypeFor(const std::vector<std::string>& args, const DoorConfig& config);
 
-// The type a drop file's name gives, in any case: DOOR32.SYS DOOR32,
-// DOOR.SYS GAP, DORINFO*.DEF QBBS, PCBOARD.SYS PCB14, CHAIN.TXT WWIV.
-// Empty for any other name.
+// The type whose file name a drop file's path ends in, in any case. Empty
+// for any other name.
 std::string DropFileTypeOfName(const std::string& path);
 
 // The descriptor given to SerialOpenInherited for the door's own standard

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -131,6 +133,43 @@ TEST(DropFileType, ByNameLetsOneGameServeTwoHosts) {
     EXPECT_EQ(PeekCallerLine(rig.files, rig.platform->args, "MOSSGATE.CFG").kind,
               door32 ? CallerLine::Kind::kDescriptor : CallerLine::Kind::kStandardIo);
   }
+}
+
+TEST(DropFileType, EveryTypeIsFoundByItsWordAndItsFileName) {
+  std::set<std::string> words;
+  for (const DropFileType& t : DropFileTypes()) {
+    SCOPED_TRACE(t.name);
+    EXPECT_TRUE(words.insert(t.name).second) << "named twice";
+    EXPECT_EQ(FindDropFileType(t.name), &t);
+    EXPECT_EQ(DropFileTypeOfName("/bbs/node7/" + t.SampleName()), t.name);
+  }
+  EXPECT_EQ(FindDropFileType("AUTO"), nullptr);
+  EXPECT_EQ(FindDropFileType(""), nullptr);
+  EXPECT_EQ(ParseDropFile("NOSUCH", Gap("COM1:")).first, "");
+}
+
+// The sysop reads the types in the README's line 6: every one, and no other.
+TEST(DropFileType, TheReadmeNamesEveryTypeOnLineSix) {
+  std::ifstream in(std::string(MOSSGATE_SOURCE_DIR) + "/README.md");
+  std::string line, row;
+  bool config = false;
+  while (row.empty() && std::getline(in, line)) {
+    if (line.rfind("### ", 0) == 0) config = line == "### MOSSGATE.CFG";
+    if (config && line.rfind("| 6 |", 0) == 0) row = line;
+  }
+  ASSERT_FALSE(row.empty());
+  // The list, in the content cell before what it says of AUTO.
+  row = row.substr(0, row.find(';'));
+  std::set<std::string> named;
+  for (size_t at = row.find('`'); at != std::string::npos; at = row.find('`', at)) {
+    size_t end = row.find('`', at + 1);
+    ASSERT_NE(end, std::string::npos);
+    named.insert(row.substr(at + 1, end - at - 1));
+    at = end + 1;
+  }
+  std::set<std::string> types;
+  for (const DropFileType& t : DropFileTypes()) types.insert(t.name);
+  EXPECT_EQ(named, types);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "days/winner.h"
 #include "door/config.h"
 #include "door/door.h"
+#include "door/drop_file.h"
 #include "empire/messages.h"
 #include "empire/store.h"
 #include "flow/main_program.h"
@@ -310,9 +311,6 @@ int RemovePlayer(SysopPlatform& p, const std::string& name) {
 
 namespace {
 
-// The drop-file types the door reads (MOSSGATE.CFG line 6).
-const char* const kDropFileTypes[] = {"GAP", "QBBS", "PCB14", "WWIV", "DOOR32"};
-
 class Report {
  public:
   explicit Report(SysopPlatform& p) : p_(p) {}
@@ -382,17 +380,15 @@ void CheckConfig(SysopPlatform& p, Report& report) {
     return;
   }
   const std::string& type = config.drop_file_type;
-  bool known = false;
-  for (const char* name : kDropFileTypes) known = known || type == name;
   if (config.TypeFromName()) {
     report.Note(kConfigFile,
                 "line 6 leaves the drop-file type to the name of the drop file given with -D PATH");
-  } else if (known) {
+  } else if (FindDropFileType(type) != nullptr) {
     report.Ok(kConfigFile, "drop-file type " + type + ", drop file " +
                                (config.drop_file.empty() ? std::string("(none)") : config.drop_file));
   } else {
     std::string types;
-    for (const char* name : kDropFileTypes) types += std::string(types.empty() ? "" : ", ") + name;
+    for (const DropFileType& t : DropFileTypes()) types += std::string(types.empty() ? "" : ", ") + t.name;
     report.Fault(kConfigFile, "line 6 names the drop-file type '" + type + "'; the door knows " + types);
   }
   if (config.drop_file.empty()) {

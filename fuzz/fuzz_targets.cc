@@ -1,5 +1,6 @@
 #include "fuzz/fuzz_targets.h"
 
+#include <cctype>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -85,12 +86,14 @@ void InstallFolder(Rig& rig, const std::string& drop_name, const std::string& ty
   rig.files.files["MOSSGATE.DOC"] = "How to play.\r\n";
 }
 
-std::string DropFile(const char* type, const char* name, std::string_view data) {
-  // The parser alone, and what the front end makes of it.
-  DropFileValues v = ParseDropFile(type, std::string(data));
+// Every drop-file type through its parser alone and through the door's
+// start, under the name the BBS gives it.
+std::string DropFile(const DropFileType& type, std::string_view data) {
+  std::string name = type.SampleName();
+  DropFileValues v = type.parse(std::string(data));
   CallerLineOf(v);
   Rig rig;
-  InstallFolder(rig, name, type);
+  InstallFolder(rig, name, type.name);
   rig.files.files[name] = std::string(data);
   PeekCallerLine(rig.files, {}, kConfigFile);
   rig.serial.Type("y\r");
@@ -101,12 +104,6 @@ std::string DropFile(const char* type, const char* name, std::string_view data) 
   if (started && d.MinutesLeft < 1) return "a session without time";
   return "";
 }
-
-std::string GapDropFile(std::string_view data) { return DropFile("GAP", "DOOR.SYS", data); }
-std::string QbbsDropFile(std::string_view data) { return DropFile("QBBS", "DORINFO1.DEF", data); }
-std::string Pcb14DropFile(std::string_view data) { return DropFile("PCB14", "PCBOARD.SYS", data); }
-std::string WwivDropFile(std::string_view data) { return DropFile("WWIV", "CHAIN.TXT", data); }
-std::string Door32DropFile(std::string_view data) { return DropFile("DOOR32", "DOOR32.SYS", data); }
 
 std::string ConfigFile(std::string_view data) {
   Rig rig;
@@ -353,23 +350,29 @@ std::string CallerKeysAndMenus(std::string_view data) {
 }  // namespace
 
 const std::vector<FuzzTarget>& FuzzTargets() {
-  static const std::vector<FuzzTarget> targets = {
-      {"drop_gap", GapDropFile, 4096},
-      {"drop_qbbs", QbbsDropFile, 4096},
-      {"drop_pcb14", Pcb14DropFile, 4096},
-      {"drop_wwiv", WwivDropFile, 4096},
-      {"drop_door32", Door32DropFile, 4096},
-      {"config", ConfigFile, 4096},
-      {"stored_game", StoredGame, kRecordSize + 200},
-      {"message_file", MessageFile, 16384},
-      {"text_file", TextFile, 16384},
-      {"screen_file", ScreenFile, 16384},
-      {"turns_file", TurnsFile, 1024},
-      {"last_played", LastPlayedFile, 8192},
-      {"journal", Journal, 32768},
-      {"telnet", TelnetInput, 4096},
-      {"caller_keys", CallerKeysAndMenus, 4096},
-  };
+  static const std::vector<FuzzTarget> targets = [] {
+    std::vector<FuzzTarget> all;
+    for (const DropFileType& type : DropFileTypes()) {
+      // drop_ and the type in small letters names the corpus folder.
+      std::string name = "drop_";
+      for (const char* c = type.name; *c != 0; ++c)
+        name += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+      all.push_back({name, [&type](std::string_view data) { return DropFile(type, data); }, 4096});
+    }
+    all.insert(all.end(), {
+                              {"config", ConfigFile, 4096},
+                              {"stored_game", StoredGame, kRecordSize + 200},
+                              {"message_file", MessageFile, 16384},
+                              {"text_file", TextFile, 16384},
+                              {"screen_file", ScreenFile, 16384},
+                              {"turns_file", TurnsFile, 1024},
+                              {"last_played", LastPlayedFile, 8192},
+                              {"journal", Journal, 32768},
+                              {"telnet", TelnetInput, 4096},
+                              {"caller_keys", CallerKeysAndMenus, 4096},
+                          });
+    return all;
+  }();
   return targets;
 }
 

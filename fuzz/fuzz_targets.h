@@ -5,6 +5,7 @@
 // corpus in fuzz/corpus/NAME/, in the normal tests.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,10 +13,10 @@
 namespace mossgate::fuzz {
 
 struct FuzzTarget {
-  const char* name;
+  std::string name;
   // Feeds one input through the parser and whatever acts on its result.
   // Empty when every property held, else what broke.
-  std::string (*run)(std::string_view data);
+  std::function<std::string(std::string_view data)> run;
   // The longest input worth trying.
   size_t max_len;
 };

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > target->max_len) return -1;
   std::string broken = target->run(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!broken.empty()) {
-    std::fprintf(stderr, "mossgate fuzz %s: %s\n", target->name, broken.c_str());
+    std::fprintf(stderr, "mossgate fuzz %s: %s\n", target->name.c_str(), broken.c_str());
     std::abort();
   }
   return 0;
