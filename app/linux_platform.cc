@@ -42,6 +42,11 @@ std::string GetEnv(const std::string& name) {
   return value != nullptr ? std::string(value) : std::string();
 }
 
+std::string CurrentFolder() {
+  char buf[4096];
+  return getcwd(buf, sizeof buf) != nullptr ? std::string(buf) : std::string();
+}
+
 bool SameFile(const struct stat& a, const struct stat& b) {
   if (S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode)) return a.st_rdev == b.st_rdev;
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -180,11 +185,12 @@ int RunDoor(const std::vector<std::string>& args) {
     PollWait wait(*console, *serial);
     FlockLock game_lock;
     PosixProcesses processes;
-    Platform platform{{clock, *console, wait, files, *serial, args, GetEnv,
-                       [&told](const std::string& line) { told += line + "\n"; }, RunSysopShell},
-                      random,
-                      &game_lock,
-                      &processes};
+    Platform platform{
+        {clock, *console, wait, files, *serial, args, GetEnv,
+         [&told](const std::string& line) { told += line + "\n"; }, RunSysopShell, CurrentFolder()},
+        random,
+        &game_lock,
+        &processes};
     status = RunProgram(platform);
   } catch (const ProgramExit& e) {
     status = e.status;

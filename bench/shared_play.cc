@@ -138,7 +138,7 @@ struct Platformed {
   FlockLock flock;
   TimedLock lock{flock};
   Platform platform{
-      {clock, console, wait, files, line, {}, [](const std::string&) { return std::string(); }, {}, {}},
+      {clock, console, wait, files, line, {}, [](const std::string&) { return std::string(); }, {}, {}, {}},
       random,
       &lock,
       nullptr};

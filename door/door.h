@@ -27,6 +27,7 @@ class LocalConsole;
 class InputWait;
 class SerialPort;
 struct CallerLine;
+struct DoorConfig;
 
 inline const char* const kErrorLog = "MOSSGATE.ERR";
 // The error-log code of a file failure that ended a session.
@@ -57,6 +58,9 @@ struct DoorPlatform {
   // returns once it has ended, calling meanwhile between looks at it, so
   // the line keeps moving; unset, F5 shows its texts and runs nothing.
   std::function<void(const std::function<void()>& meanwhile)> run_shell;
+  // The folder the door runs in, as the sysop's words name it; empty:
+  // "this folder".
+  std::string folder;
 };
 
 class Door {
@@ -113,6 +117,10 @@ class Door {
 
   // Start-up.
   void DoorStart(const std::string& door_name, const std::string& config_file);
+  // The configuration, or the end of the program: a folder without one is
+  // no game's, and gets nothing but the log line (code 1) and a word on
+  // the sysop's shell.
+  void DoorReadConfig(const std::string& config_file, DoorConfig& config);
 
   // Text files.
   void DoorShowScreenFile(const std::string& file_name);

@@ -80,7 +80,7 @@ class HeldLine : public ::testing::Test {
   testing::FakeFiles files;
   SerialDriver driver{{[this](int) { return std::make_unique<BorrowedLineDevice>(dev); }, nullptr},
                       dev.clock};
-  DoorPlatform platform{dev.clock, console, wait, files, driver, {}, nullptr, nullptr, nullptr};
+  DoorPlatform platform{dev.clock, console, wait, files, driver, {}, nullptr, nullptr, nullptr, {}};
   std::optional<Door> session;
   Door& door = session.emplace(platform);
   int64_t saved_at = -1, released_at = -1;
@@ -203,7 +203,7 @@ TEST_F(HeldLine, ACallerWhoSendsWithoutPauseStillMeetsTheLimitsAndTheHangUp) {
     SerialDriver line({[&](int) { return std::make_unique<BorrowedLineDevice>(flood); }, nullptr},
                       flood.clock);
     testing::FakeWait flood_wait{flood.clock};
-    DoorPlatform p{flood.clock, console, flood_wait, files, line, {}, nullptr, nullptr, nullptr};
+    DoorPlatform p{flood.clock, console, flood_wait, files, line, {}, nullptr, nullptr, nullptr, {}};
     Door d{p};
     d.LocalMode = false;
     d.MinutesLeft = 100;

@@ -87,6 +87,19 @@ std::string Door::LocalPromptName() {
   }
 }
 
+void Door::DoorReadConfig(const std::string& config_file, DoorConfig& config) {
+  int err = ReadDoorConfig(platform_.files, config_file, config);
+  if (err == 0) return;
+  if (platform_.tell_sysop) {
+    std::string folder = platform_.folder.empty() ? std::string("this folder") : platform_.folder;
+    platform_.tell_sysop(
+        "mossgate: " + folder + " is no game folder: " + config_file + " " +
+        (err == ENOENT ? std::string("is missing") : "cannot be read: " + std::string(std::strerror(err))) +
+        ". Start the door in its game folder, or set one up with: mossgate init DIR");
+  }
+  DoorLogError(1, config_file, true);
+}
+
 void Door::DoorStart(const std::string& door_name, const std::string& config_file) {
   LocalDisplay = true;
   screen_.SetForeground(kLightGrey);
@@ -95,7 +108,7 @@ void Door::DoorStart(const std::string& door_name, const std::string& config_fil
   DoorName = door_name;
 
   DoorConfig config;
-  if (ReadDoorConfig(platform_.files, config_file, config) != 0) DoorLogError(1, config_file, true);
+  DoorReadConfig(config_file, config);
   BbsName = config.bbs_name;
   SysopName = config.sysop_name;
   PlainBulletinPath = config.plain_bulletin;

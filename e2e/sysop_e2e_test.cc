@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <string>
@@ -55,6 +56,66 @@ TEST(ProgramParameters, HelpVersionAndMistakesTouchNoFile) {
     EXPECT_EQ(r.err.substr(first_end + 1), help.out) << "one line, then the usage";
   }
   EXPECT_TRUE(Names(dir).empty()) << Names(dir).front();
+}
+
+// A sysop's first mistakes: a word the door does not know, a door or a
+// command in a folder that is no game's, an init into a folder not made yet.
+// Each answers in words and leaves no file but the ones it says.
+TEST(ProgramParameters, AFolderWithoutAConfigurationGetsOnlyWhatEachCommandSays) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> there_before;
+    int status;
+    std::vector<std::string> err_says;  // each somewhere on standard error
+    std::vector<std::string> names_after;
+  };
+  const Case cases[] = {
+      {{"help"}, {}, 2, {"mossgate: unknown command 'help'\nUsage: mossgate"}, {}},
+      // The door: only the log line, and the folder and the way out on the shell.
+      {{},
+       {},
+       1,
+       {"<dir> is no game folder: MOSSGATE.CFG is missing", "mossgate init DIR"},
+       {"MOSSGATE.ERR"}},
+      {{"-D", "DOOR32.SYS"}, {"DOOR32.SYS"}, 1, {"<dir> is no game folder"}, {"DOOR32.SYS", "MOSSGATE.ERR"}},
+      {{"L"}, {}, 1, {"<dir> is no game folder"}, {"MOSSGATE.ERR"}},
+      {{"check"}, {}, 1, {}, {}},
+      {{"players"}, {}, 1, {"mossgate init DIR"}, {}},
+      // What check calls no game folder, init sets up, a game file kept.
+      {{"init", "."},
+       {"MOSSGATE.DAT"},
+       0,
+       {},
+       {"MOSSGATE.ANS", "MOSSGATE.ASC", "MOSSGATE.CFG", "MOSSGATE.DAT", "MOSSGATE.DOC", "MOSSGATE.TRN"}},
+      {{"init", "srv/mossgate/game"}, {}, 0, {}, {"srv"}},
+      {{"init", "."}, {"MOSSGATE.CFG"}, 1, {"already holds a game (MOSSGATE.CFG)"}, {"MOSSGATE.CFG"}},
+  };
+  for (const Case& c : cases) {
+    std::string shown = c.args.empty() ? "(none)" : c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
+    TempDir dir;
+    for (const std::string& name : c.there_before) dir.Write(name, "kept");
+    CommandResult r = Mossgate(dir, c.args);
+    EXPECT_EQ(r.status, c.status) << shown << ": " << r.err;
+    for (std::string says : c.err_says) {
+      if (size_t at = says.find("<dir>"); at != std::string::npos) says.replace(at, 5, dir.path());
+      EXPECT_NE(r.err.find(says), std::string::npos) << shown << ": " << r.err;
+    }
+    std::vector<std::string> names = Names(dir);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, c.names_after) << shown;
+    for (const std::string& name : c.there_before) EXPECT_EQ(dir.Read(name), "kept") << shown;
+    if (dir.Exists("MOSSGATE.ERR")) {
+      EXPECT_EQ(dir.Read("MOSSGATE.ERR"), "ERROR:1   Invoving: MOSSGATE.CFG\r\n") << shown;
+    }
+  }
+
+  // The folders an init makes, and a game folder the door plays in.
+  TempDir dir;
+  ASSERT_EQ(Mossgate(dir, {"init", "srv/mossgate/game"}).status, 0);
+  EXPECT_TRUE(dir.Exists("srv/mossgate/game/MOSSGATE.CFG"));
+  TempDir other;
+  ASSERT_EQ(Mossgate(other, {"init", other.PathOf("a/b")}).status, 0);
+  EXPECT_TRUE(other.Exists("a/b/MOSSGATE.TRN"));
 }
 
 std::string Today() {

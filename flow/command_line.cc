@@ -8,6 +8,15 @@ namespace {
 
 bool IsHelp(const std::string& a) { return a == "--help" || a == "-h"; }
 
+// Two letters or more and nothing else.
+bool IsWord(const std::string& a) {
+  if (a.size() < 2) return false;
+  for (char c : a) {
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+  }
+  return true;
+}
+
 CommandLine Error(std::string what) {
   CommandLine c;
   c.command = Command::kUsageError;
@@ -61,6 +70,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       return Error("remove needs the player's name or alias");
     return Of(Command::kRemove, name);
   }
+  // A word a sysop types (help, list, status) is a mistake, not a door
+  // session: BBSes pass single letters, numbers and paths, and a word that
+  // starts with L asks for the local game.
+  if (IsWord(first) && first[0] != 'L' && first[0] != 'l') return Error("unknown command '" + first + "'");
   return Of(Command::kPlay);
 }
 

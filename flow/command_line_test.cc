@@ -20,6 +20,9 @@ TEST(CommandLine, EachCommandAndEveryWayABbsStartsTheDoor) {
       {{"Local"}, Command::kPlay},
       {{"X"}, Command::kPlay},
       {{"7"}, Command::kPlay},
+      {{"/N"}, Command::kPlay},
+      {{"DOOR.SYS"}, Command::kPlay},
+      {{"list"}, Command::kPlay},
       {{"-D", "/bbs/node1/door32.sys"}, Command::kPlay},
       {{"--help"}, Command::kHelp},
       {{"-h"}, Command::kHelp},
@@ -56,6 +59,8 @@ TEST(CommandLine, MistakesGiveOneLineSayingWhat) {
       {{"check", "-v"}, "check takes no parameters"},
       {{"remove"}, "remove needs the player's name or alias"},
       {{"remove", " "}, "remove needs the player's name or alias"},
+      {{"help"}, "unknown command 'help'"},
+      {{"Status", "x"}, "unknown command 'Status'"},
   };
   for (const auto& [args, error] : cases) {
     CommandLine got = ParseCommandLine(args);

@@ -132,13 +132,6 @@ void NoteLastPlayed(Session& s) {
 
 }  // namespace
 
-bool SharedPlayConfigured(Files& files) {
-  // A configuration that cannot be read stops the session at DoorStart;
-  // until then nothing is held that would keep other nodes out.
-  DoorConfig config;
-  return ReadDoorConfig(files, kConfigFile, config) != 0 || config.Shared();
-}
-
 void CatchUp(Session& s) {
   if (!s.shared) return;
   s.input_at_look = s.door.MarkInput();
@@ -156,7 +149,11 @@ namespace {
 
 void RunSession(Session& s) {
   Door& d = s.door;
-  s.shared = s.platform.game_lock != nullptr && SharedPlayConfigured(s.platform.files);
+  // Before anything is created: a door started in a folder that is no
+  // game's leaves nothing there but its log line.
+  DoorConfig config;
+  d.DoorReadConfig(kConfigFile, config);
+  s.shared = s.platform.game_lock != nullptr && config.Shared();
   if (s.platform.game_lock != nullptr && !s.shared) {
     int err = s.platform.game_lock->TryLock();
     if (err == EWOULDBLOCK) RefuseBusyGame(s);

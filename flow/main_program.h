@@ -25,7 +25,5 @@ bool SharedDailyCheck(Session& s);
 // Shared play, before each main menu: what other nodes did, the new day,
 // the end of a commander destroyed meanwhile, new messages.
 void CatchUp(Session& s);
-// Whether shared play is on for the game folder (MOSSGATE.CFG line 7).
-bool SharedPlayConfigured(Files& files);
 
 }  // namespace mossgate

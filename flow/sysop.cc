@@ -152,14 +152,23 @@ int InitGameFolder(SysopPlatform& p, const std::vector<std::string>& skeletons, 
     p.err("mossgate: cannot find the game skeleton; looked in" + looked + "\n");
     return 1;
   }
-  for (const char* name : {kConfigFile, kGameFile}) {
-    if (p.files.Exists(dir + "/" + name)) {
-      p.err("mossgate: " + dir + " already holds a game (" + name + "); nothing was changed\n");
-      return 1;
-    }
+  // A game folder is one with a configuration, as for every other command;
+  // a game file without one is kept, as every file already there is.
+  if (p.files.Exists(dir + "/" + kConfigFile)) {
+    p.err("mossgate: " + dir + " already holds a game (" + kConfigFile + "); nothing was changed\n");
+    return 1;
   }
-  int err = p.files.MakeDirectory(dir);
-  if (err != 0 && err != EEXIST) {
+  // The folder and the folders it is in.
+  int err = 0;
+  for (size_t end = dir.find('/', 1); err == 0; end = dir.find('/', end + 1)) {
+    std::string path = dir.substr(0, end);
+    if (!path.empty() && path.back() != '/') {
+      err = p.files.MakeDirectory(path);
+      if (err == EEXIST) err = 0;
+    }
+    if (end == std::string::npos) break;
+  }
+  if (err != 0) {
     p.err("mossgate: cannot create " + dir + ": " + Reason(err) + "\n");
     return 1;
   }

@@ -96,10 +96,13 @@ TEST_F(Sysop, InitCopiesTheSkeletonAndNeverOverwritesAGame) {
   EXPECT_EQ(rig.files.Get("new/MOSSGATE.CFG"), "edited");
   for (const std::string& op : rig.files.log) EXPECT_EQ(op.rfind("read", 0), std::string::npos) << op;
 
+  // A game file without a configuration is no game folder to check or to
+  // play, so init sets it up around the game, which it keeps.
   err.clear();
   rig.files.files["old/MOSSGATE.DAT"] = "a galaxy";
-  EXPECT_EQ(InitGameFolder(p, {"/share/mossgate"}, "old"), 1);
-  EXPECT_NE(err.find("old already holds a game (MOSSGATE.DAT)"), std::string::npos) << err;
+  EXPECT_EQ(InitGameFolder(p, {"/share/mossgate"}, "old"), 0) << err;
+  EXPECT_EQ(rig.files.Get("old/MOSSGATE.DAT"), "a galaxy");
+  EXPECT_EQ(rig.files.Get("old/MOSSGATE.CFG"), "skeleton MOSSGATE.CFG");
 
   err.clear();
   EXPECT_EQ(InitGameFolder(p, {"/a", "/b"}, "other"), 1);

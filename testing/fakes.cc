@@ -113,7 +113,7 @@ Rig::Rig() { UseFiles(files); }
 void Rig::UseFiles(Files& seam) {
   session.reset();
   platform = std::make_unique<Platform>(
-      Platform{{clock, console, wait, seam, serial, {}, nullptr, nullptr, nullptr}, random, nullptr});
+      Platform{{clock, console, wait, seam, serial, {}, nullptr, nullptr, nullptr, {}}, random, nullptr});
   platform->getenv = [this](const std::string& name) {
     auto it = env.find(name);
     return it == env.end() ? std::string() : it->second;
