@@ -110,9 +110,9 @@ int HomeY(int p) { return (p - 1) / MapWidth + 1; }
 // Players 1 to n, each with its fleet on its home sector.
 void SetUpGame(Session& s, int n) {
   s.LoadShared();
-  s.Commit([&] {
+  s.Commit([&](GameChange& c) {
     for (int p = 1; p <= n; ++p) {
-      Player& pl = s.game.player(p);
+      Player& pl = c.game().player(p);
       pl.UserName = pl.Alias = "NODE" + std::to_string(p);
       pl.Fighters = 1000;
       // Enough to buy fighters for hours, so that the game never runs dry
@@ -121,7 +121,7 @@ void SetUpGame(Session& s, int n) {
       pl.Alive = 1;
       pl.FleetX = static_cast<int8_t>(HomeX(p));
       pl.FleetY = static_cast<int8_t>(HomeY(p));
-      Sector& home = s.game.sector(HomeX(p), HomeY(p));
+      Sector& home = c.game().sector(HomeX(p), HomeY(p));
       home.Owner = static_cast<int8_t>(p);
       home.SectorFighters = 100;
     }
@@ -153,8 +153,9 @@ void RunNode(int me, int nodes, double seconds, const std::string& journal, int 
   Platformed n;
   n.random.Seed(static_cast<uint32_t>(me * 7919));
   Session& s = n.s;
-  s.CurrentPlayer = me;
   s.LoadShared();
+  s.LoginName = "NODE" + std::to_string(me);
+  s.PlayAs(me);
   std::ofstream out(journal);
   long commands = 0, messages = 0;
   char go;
@@ -165,9 +166,9 @@ void RunNode(int me, int nodes, double seconds, const std::string& journal, int 
   while (Clock::now() < end) {
     int what = n.random.Random(5);
     int32_t fighters = 0, credits = 0;
-    bool changed = s.Commit([&] {
-      Player& p = s.me();
-      Sector& home = s.game.sector(HomeX(me), HomeY(me));
+    bool changed = s.Commit([&](GameChange& c) {
+      Player& p = c.me();
+      Sector& home = c.game().sector(HomeX(me), HomeY(me));
       int32_t k = n.random.Random(5) + 1;
       switch (what) {
         case 0:
@@ -180,7 +181,7 @@ void RunNode(int me, int nodes, double seconds, const std::string& journal, int 
         case 2: return OwnerNumber(home) == me && k <= home.SectorFighters && PickUpFighters(p, home, k);
         case 3: {
           int victim = n.random.Random(nodes) + 1;
-          Sector& there = s.game.sector(HomeX(victim), HomeY(victim));
+          Sector& there = c.game().sector(HomeX(victim), HomeY(victim));
           if (victim == me || there.SectorFighters < 1 || p.Fighters < k) return false;
           AttackLosses lost = Attack(s.platform.random, p.Fighters, k, there.SectorFighters);
           fighters = -(lost.attackers + lost.defenders);

@@ -66,14 +66,14 @@ void WriteOutOfFighters(Door& d) {
   d.DoorWriteLn("I am sorry, but you are all out of fighters.");
 }
 
-std::string AttackDialogue(Session& s, int32_t& defenders, AttackVariant variant,
+std::string AttackDialogue(Session& s, const Defenders& defenders, AttackVariant variant,
                            const std::function<bool()>& still) {
   Door& d = s.door;
-  Player& me = s.me();
+  const Player& me = s.me();
   std::string answer;
   for (;;) {
     d.DoorNewLines(1);
-    WriteStrengths(d, me.Fighters, defenders, variant);
+    WriteStrengths(d, me.Fighters, defenders.In(s.game), variant);
     d.DoorNewLines(1);
     d.DoorColor(kLightCyan);
     d.DoorWrite(" A]ttack,  R]etreat :");
@@ -83,9 +83,9 @@ std::string AttackDialogue(Session& s, int32_t& defenders, AttackVariant variant
       d.DoorNewLines(1);
       d.DoorWrite("Attack in progress");
       // Only the losses leave the fleet, before anything more is written.
-      std::optional<AttackLosses> fought = s.Commit([&]() -> std::optional<AttackLosses> {
-        if (s.shared && ((still && !still()) || committed > std::max(me.Fighters, 0))) return std::nullopt;
-        return Attack(s.platform.random, me.Fighters, committed, defenders);
+      std::optional<AttackLosses> fought = s.Commit([&](GameChange& c) -> std::optional<AttackLosses> {
+        if ((still && !still()) || committed > std::max(me.Fighters, 0)) return std::nullopt;
+        return Attack(s.platform.random, c.me().Fighters, committed, defenders.In(c.game()));
       });
       if (!fought) {
         d.DoorNewLines(1);
@@ -99,7 +99,7 @@ std::string AttackDialogue(Session& s, int32_t& defenders, AttackVariant variant
       WriteFigureLine(d, kLightBlue, "Your Opponent lost ", kYellow, lost.defenders, " Fighters");
       d.DoorColor(kYellow);
     }
-    if (First(answer) == 'R' || me.Fighters == 0 || defenders == 0) break;
+    if (First(answer) == 'R' || me.Fighters == 0 || defenders.In(s.game) == 0) break;
   }
   d.DoorNewLines(1);
   return answer;
@@ -107,7 +107,7 @@ std::string AttackDialogue(Session& s, int32_t& defenders, AttackVariant variant
 
 void FightOtherShip(Session& s) {
   Door& d = s.door;
-  Player& me = s.me();
+  const Player& me = s.me();
   d.DoorNewLines(2);
   int opponent = 0;
   int last_declined = 0;
@@ -132,12 +132,12 @@ void FightOtherShip(Session& s) {
     d.DoorNewLines(2);
     return;
   }
-  Player& them = s.game.player(opponent);
+  const Player& them = s.game.player(opponent);
   // The opponent may have moved on, or gone, since the question.
   auto still_here = [&] {
     return me.Alive != 0 && them.Alive != 0 && them.FleetX == me.FleetX && them.FleetY == me.FleetY;
   };
-  std::string answer = AttackDialogue(s, them.Fighters, AttackVariant::kFightOtherShip, still_here);
+  std::string answer = AttackDialogue(s, Defenders{opponent}, AttackVariant::kFightOtherShip, still_here);
   if (First(answer) != 'R' && me.Fighters == 0) WriteOutOfFighters(d);
   if (them.Fighters == 0) DestroyOpponent(s, opponent);
   d.DoorNewLines(2);
@@ -147,11 +147,11 @@ void DestroyOpponent(Session& s, int opponent) {
   Door& d = s.door;
   // Everything changes hands before the first line is written, so a session
   // that ends on the way saves the whole defeat.
-  std::optional<int32_t> taken = s.Commit([&]() -> std::optional<int32_t> {
+  std::optional<int32_t> taken = s.Commit([&](GameChange& c) -> std::optional<int32_t> {
     // Another node may have destroyed it first, or reinforced it.
-    const Player& them = s.game.player(opponent);
-    if (s.shared && (s.me().Alive == 0 || them.Alive == 0 || them.Fighters != 0)) return std::nullopt;
-    return HandOverEmpire(s.game, s.CurrentPlayer, opponent);
+    const Player& them = c.game().player(opponent);
+    if (c.me().Alive == 0 || them.Alive == 0 || them.Fighters != 0) return std::nullopt;
+    return HandOverEmpire(c.game(), s.CurrentPlayer, opponent);
   });
   if (!taken) return;
   int32_t loot = *taken;
@@ -164,8 +164,8 @@ void DestroyOpponent(Session& s, int opponent) {
 
 void EnterDefendedSector(Session& s) {
   Door& d = s.door;
-  Player& me = s.me();
-  Sector* here = FleetSector(s.game, s.CurrentPlayer);
+  const Player& me = s.me();
+  const Sector* here = FleetSector(s.game, s.CurrentPlayer);
   if (here == nullptr) return;
   int holder = OwnerNumber(*here);
   d.DoorNewLines(2);
@@ -183,17 +183,17 @@ void EnterDefendedSector(Session& s) {
            owner != me.Ally;
   };
   std::string answer =
-      AttackDialogue(s, here->SectorFighters, AttackVariant::kEnterDefendedSector, still_hostile);
+      AttackDialogue(s, Defenders{0, x, y}, AttackVariant::kEnterDefendedSector, still_hostile);
   bool retreat = First(answer) == 'R';
   bool beaten = !retreat && me.Fighters == 0;
   // The outcome is in the game before it is told, as everywhere in a fight.
-  bool won = s.Commit([&] {
-    if (s.shared && (me.Alive == 0 || me.FleetX != x || me.FleetY != y)) return false;
-    if (retreat || beaten || (s.shared && (here->SectorFighters != 0 || !still_hostile()))) {
-      StepBack(me, s.LastMoveKey);
+  bool won = s.Commit([&](GameChange& c) {
+    if (me.Alive == 0 || me.FleetX != x || me.FleetY != y) return false;
+    if (retreat || beaten || here->SectorFighters != 0 || !still_hostile()) {
+      StepBack(c.me(), s.LastMoveKey);
       return false;
     }
-    here->Owner = static_cast<int8_t>(s.CurrentPlayer);
+    c.game().sector(x, y).Owner = static_cast<int8_t>(s.CurrentPlayer);
     return true;
   });
   if (beaten) WriteOutOfFighters(d);

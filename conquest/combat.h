@@ -31,7 +31,19 @@ enum class AttackVariant { kFightOtherShip, kEnterDefendedSector, kOccupySector 
 // on the game as stored by then, whether the fight can go on; when it
 // cannot, the player hears the usual refusal and the fight ends as a
 // retreat ("R").
-std::string AttackDialogue(Session& s, int32_t& defenders, AttackVariant variant,
+// The fighters that fight back: a fleet's, or a sector's.
+struct Defenders {
+  int player = 0;  // the fleet's commander; 0 for the sector at x, y
+  int x = 0, y = 0;
+  int32_t& In(GameState& g) const {
+    return player != 0 ? g.player(player).Fighters : g.sector(x, y).SectorFighters;
+  }
+  int32_t In(const GameState& g) const {
+    return player != 0 ? g.player(player).Fighters : g.sector(x, y).SectorFighters;
+  }
+};
+
+std::string AttackDialogue(Session& s, const Defenders& defenders, AttackVariant variant,
                            const std::function<bool()>& still = {});
 
 // The current player has destroyed opponent's fleet: the empire changes

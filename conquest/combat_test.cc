@@ -198,9 +198,9 @@ TEST_F(CombatTest, EachVariantTakesOnlyItsRangeOfCommitments) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     me().Fighters = 10;
-    int32_t defenders = c.defenders;
+    player(2).Fighters = c.defenders;
     rig.random.script = c.draws;
-    std::string sent = Run(c.keys, [&] { AttackDialogue(rig.s(), defenders, c.variant); });
+    std::string sent = Run(c.keys, [&] { AttackDialogue(rig.s(), Defenders{2}, c.variant); });
     int prompts = 0;
     for (size_t at = sent.find(prompt); at != std::string::npos; at = sent.find(prompt, at + 1)) ++prompts;
     EXPECT_EQ(prompts, c.prompts) << Visible(sent);
@@ -212,9 +212,9 @@ TEST_F(CombatTest, EachVariantTakesOnlyItsRangeOfCommitments) {
 // A damaged negative fleet can still answer the question and leave.
 TEST_F(CombatTest, ANegativeFleetCommitsNothingAndCanRetreat) {
   me().Fighters = -5;
-  int32_t defenders = 300;
+  player(2).Fighters = 300;
   std::string sent =
-      Run("a\r\rr\r", [&] { AttackDialogue(rig.s(), defenders, AttackVariant::kFightOtherShip); });
+      Run("a\r\rr\r", [&] { AttackDialogue(rig.s(), Defenders{2}, AttackVariant::kFightOtherShip); });
   EXPECT_NE(sent.find("You lost 0 Fighters"), std::string::npos) << Visible(sent);
   EXPECT_EQ(me().Fighters, -5);
 }
@@ -331,6 +331,7 @@ TEST_F(CombatTest, DestroyOpponentTakesTheWholeEmpire) {
   player(7).Ally = -6;
   player(2).Credits = 500;
   player(2).CloakDays = 4;
+  player(2).Fighters = 0;  // beaten
   // Far-away sectors change hands with everything in them.
   Sector far{.SectorFighters = 9,
              .StockCredits = 8,
@@ -340,15 +341,15 @@ TEST_F(CombatTest, DestroyOpponentTakesTheWholeEmpire) {
              .Owner = 2};
   sector(1, 16) = far;
   sector(38, 1) = far;
-  rig.s().game.LastDay = 21;
+  rig.game().LastDay = 21;
 
   // The whole handover (HandOverEmpire, tested on its own) is in the game
   // and on disk; then the news.
-  GameState expected = rig.s().game;
+  GameState expected = rig.game();
   EXPECT_EQ(HandOverEmpire(expected, 1, 2), 500);
   std::string sent = Run("", [&] { DestroyOpponent(rig.s(), 2); });
-  EXPECT_TRUE(rig.s().game == expected);
-  EXPECT_EQ(rig.s().game.player(2).CloakDays, 4);
+  EXPECT_TRUE(rig.game() == expected);
+  EXPECT_EQ(rig.game().player(2).CloakDays, 4);
   GameState stored = expected;
   for (int p = 1; p <= MaxPlayers; ++p) stored.player(p).CloakDays = 0;  // they live in MOSSGATE.CLK
   EXPECT_TRUE(Saved() == stored);
@@ -360,6 +361,7 @@ TEST_F(CombatTest, DestroyOpponentTakesTheWholeEmpire) {
 TEST_F(CombatTest, RecoveredCreditsSaturate) {
   me().Credits = kMax - 5;
   player(2).Credits = 100;
+  player(2).Fighters = 0;
   Run("", [&] { DestroyOpponent(rig.s(), 2); });
   EXPECT_EQ(me().Credits, kMax);
 }
@@ -383,8 +385,8 @@ TEST_F(CombatTest, AHangUpDuringAFightLosesNoFighters) {
       r.AddPlayer(1, "ANN LEE", "ACE", 5, 12);
       r.s().CurrentPlayer = 1;
       r.OpenRemote(false);
-      r.s().game.sector(6, 12).SectorFighters = 2;
-      r.s().game.player(1).FleetX = 6;
+      r.game().sector(6, 12).SectorFighters = 2;
+      r.game().player(1).FleetX = 6;
       // Shared play stores each attack as it is fought; the exit stores nothing.
       FakeLock lock;
       if (shared) r.ShareGame(lock);
@@ -433,8 +435,8 @@ TEST(CombatHangUp, TheWholeVictoryIsStoredHoweverSoonTheLineDrops) {
     rig.EmptyGame();
     rig.AddPlayer(1, "ANN LEE", "ACE", 5, 12);
     rig.AddPlayer(2, "BOB RAY", "BEE", 5, 12).Fighters = 0;
-    rig.s().game.player(2).Credits = 70;
-    rig.s().game.sector(20, 3).Owner = 2;
+    rig.game().player(2).Credits = 70;
+    rig.game().sector(20, 3).Owner = 2;
     rig.s().CurrentPlayer = 1;
     rig.OpenRemote(false);
     FakeLock lock;
@@ -493,10 +495,10 @@ TEST(CombatHangUp, AnOutcomeIsSavedBeforeItIsTold) {
         rig->AddPlayer(2, "BOB RAY", "BEE", 20, 3);
         rig->s().CurrentPlayer = 1;
         rig->OpenRemote(false);
-        Sector& there = rig->s().game.sector(5, 13);
+        Sector& there = rig->game().sector(5, 13);
         there.Owner = 2;
         there.SectorFighters = c.defenders;
-        Player& me = rig->s().game.player(1);
+        Player& me = rig->game().player(1);
         me.Fighters = c.fleet;
         if (c.command == OccupySector) me.FleetY = 13;
         if (shared) rig->ShareGame(lock);

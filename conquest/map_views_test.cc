@@ -60,8 +60,8 @@ class MapViewsTest : public ::testing::Test {
     rig.AddPlayer(2, "BOB RAY", "BEE", 30, 5);
     rig.AddPlayer(3, "CAL DEE", "CEE", 31, 5);
     // They own only what a test gives them.
-    rig.s().game.sector(30, 5).Owner = 0;
-    rig.s().game.sector(31, 5).Owner = 0;
+    rig.game().sector(30, 5).Owner = 0;
+    rig.game().sector(31, 5).Owner = 0;
     rig.s().CurrentPlayer = 1;
   }
   // The current player, with the fleet on an own sector at (x, y).
@@ -70,17 +70,17 @@ class MapViewsTest : public ::testing::Test {
     rig.OpenRemote(ansi);
   }
   void Own(int x, int y, int owner, int32_t stock_credits = 0) {
-    rig.s().game.sector(x, y).Owner = static_cast<int8_t>(owner);
-    rig.s().game.sector(x, y).StockCredits = stock_credits;
+    rig.game().sector(x, y).Owner = static_cast<int8_t>(owner);
+    rig.game().sector(x, y).StockCredits = stock_credits;
   }
   // Runs a view, with a key for its pause when it makes one; what the
   // caller received.
   std::string Show(void (*view)(Session&), bool pauses = true) {
-    GameState before = rig.s().game;
+    GameState before = rig.game();
     if (pauses) rig.serial.Type("k");
     EXPECT_EQ(rig.Run([&] { view(rig.s()); }), std::nullopt);
     EXPECT_TRUE(rig.serial.incoming.empty());
-    EXPECT_TRUE(rig.s().game == before) << "a view changes nothing";
+    EXPECT_TRUE(rig.game() == before) << "a view changes nothing";
     return rig.TakeSent();
   }
   Rig rig;
@@ -89,7 +89,7 @@ class MapViewsTest : public ::testing::Test {
 TEST_F(MapViewsTest, CharacterMapWithEveryClassAndTheFleetAtOneOne) {
   Start(1, 1, false);
   Own(2, 1, 1, 5);  // goods make no difference in characters
-  rig.s().game.player(1).Ally = 2;
+  rig.game().player(1).Ally = 2;
   Own(38, 16, 2);
   Own(1, 16, 3);
   Own(38, 1, 3);
@@ -124,19 +124,19 @@ TEST_F(MapViewsTest, CharacterMapAtTheOtherCornerAndTheMiddle) {
     // Expert mode leaves the legend out but still pauses.
     std::string legend = c.expert ? "" : "\r\n\r\n" + kCharLegend;
     ExpectSameBytes(Show(ViewMap), "\r\n\r\n\r\n\r\n" + rows + kHeaders + legend + kPause);
-    rig.s().game.sector(c.x, c.y) = Sector{};
+    rig.game().sector(c.x, c.y) = Sector{};
   }
 }
 
 TEST_F(MapViewsTest, ColourMapWithEveryClassAndTheFleetOnGrey) {
   Start(38, 16, true);
-  rig.s().game.player(1).Ally = 2;
+  rig.game().player(1).Ally = 2;
   Own(1, 16, 1, 1);  // one credit in stock: dark blue
   Own(2, 16, 1);
   Own(3, 16, 2);
   Own(4, 16, 2, 7);  // dark red
   Own(5, 16, 3);
-  rig.s().game.sector(5, 16).StockFighters = 9;  // another's goods do not show
+  rig.game().sector(5, 16).StockFighters = 9;  // another's goods do not show
   std::string expected = kEsc + "[2J";
   expected += "\r\n" + kEsc + "[1;37m16" + kEsc + "[0m" + kEsc + "[0;34m " + kSq + kEsc + "[34m " + kSq +
               kEsc + "[1;31m " + kSq + kEsc + "[0m" + kEsc + "[0;31m " + kSq + kEsc + "[1;35m " + kSq + kEsc +
@@ -162,7 +162,7 @@ TEST_F(MapViewsTest, ColourMapAtTheOtherCornerAndTheMiddle) {
         "\r\n" + kEsc + "[37m 1" + kEsc + "[33m " + kFleetSquare + kEsc + "[1;33m" + Repeat(" " + kSq, 37);
     expected += "\r\n" + kEsc + "[37m" + kHeaders + "\r\n" + kViewLegend + kEsc + "[1;35m" + kPause;
     ExpectSameBytes(Show(ViewMap), expected);
-    rig.s().game.sector(1, 1) = Sector{};
+    rig.game().sector(1, 1) = Sector{};
   }
   {
     SCOPED_TRACE("20,8 expert");
@@ -239,7 +239,7 @@ TEST_F(MapViewsTest, NextSectorsWindowsAreCutAtTheEdges) {
     Start(c.x, c.y, c.ansi);
     rig.door().BrightOn = 0;  // as a session starts
     rig.s().ExpertMode = c.expert;
-    rig.s().game.player(1).Ally = 2;
+    rig.game().player(1).Ally = 2;
     Own(2, 1, 1, 1);
     Own(2, 2, 3);
     Own(3, 3, 2);
@@ -256,7 +256,7 @@ TEST_F(MapViewsTest, ADarkColourIsSelectedAgainAtTheNextRowStart) {
   Start(20, 8, true);
   rig.door().BrightOn = 0;  // as a session starts
   rig.s().ExpertMode = true;
-  rig.s().game.player(1).Ally = 2;
+  rig.game().player(1).Ally = 2;
   Own(22, 9, 1, 5);
   Own(22, 7, 2, 5);
   const std::string dark_blue = kEsc + "[0m" + kEsc + "[0;34m";
@@ -278,7 +278,7 @@ TEST_F(MapViewsTest, OnlyAConcludedAllianceShowsAsAlly) {
   Own(21, 8, 2);
   for (int ally : {2, -2, 0, NoAlly}) {
     SCOPED_TRACE(ally);
-    rig.s().game.player(1).Ally = static_cast<int8_t>(ally);
+    rig.game().player(1).Ally = static_cast<int8_t>(ally);
     std::string sent = Show(NextSectors);
     EXPECT_NE(sent.find(ally == 2 ? " 8 - - X @ -\r\n" : " 8 - - X & -\r\n"), std::string::npos)
         << Visible(sent);

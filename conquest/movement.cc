@@ -37,7 +37,7 @@ void StepBack(Player& fleet, int move_key) {
 
 void MoveFleet(Session& s, int key) {
   Door& d = s.door;
-  Player& me = s.me();
+  const Player& me = s.me();
   d.DoorNewLines(2);
   if (me.TurnsLeft < 1) {
     d.DoorWriteLn("You are all out of turns!");
@@ -60,15 +60,16 @@ void MoveFleet(Session& s, int key) {
   std::optional<Step> step = StepOf(move_key);
   if (!step) return;
   enum class Moved { kGone, kOffMap, kMoved };
-  Moved moved = s.Commit([&] {
+  Moved moved = s.Commit([&](GameChange& c) {
+    Player& fleet = c.me();
     // Destroyed by another node while the direction was asked.
-    if (s.shared && me.Alive == 0) return Moved::kGone;
-    int x = me.FleetX + step->dx;
-    int y = me.FleetY + step->dy;
+    if (fleet.Alive == 0) return Moved::kGone;
+    int x = fleet.FleetX + step->dx;
+    int y = fleet.FleetY + step->dy;
     if (!OnMap(x, y)) return Moved::kOffMap;
-    me.FleetX = static_cast<int8_t>(x);
-    me.FleetY = static_cast<int8_t>(y);
-    me.TurnsLeft = static_cast<int16_t>(me.TurnsLeft - 1);
+    fleet.FleetX = static_cast<int8_t>(x);
+    fleet.FleetY = static_cast<int8_t>(y);
+    fleet.TurnsLeft = static_cast<int16_t>(fleet.TurnsLeft - 1);
     return Moved::kMoved;
   });
   if (moved == Moved::kGone) return;

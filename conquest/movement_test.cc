@@ -23,7 +23,7 @@ class MovementTest : public ::testing::Test {
     rig.s().CurrentPlayer = 1;
     rig.OpenRemote(false);
   }
-  Player& me() { return rig.s().game.player(1); }
+  Player& me() { return rig.game().player(1); }
   // Runs MoveFleet with the keys typed; what the caller received.
   std::string Move(int key, const std::string& keys = "") {
     rig.serial.Type(keys);
@@ -82,7 +82,7 @@ TEST_F(MovementTest, EveryKeyStepsOneWayAndCostsOneTurn) {
 }
 
 TEST_F(MovementTest, OtherAnswersDoNothing) {
-  GameState before = rig.s().game;
+  GameState before = rig.game();
   for (std::string typed : {"x\r", "\r", "1\r", " n\r"}) {
     SCOPED_TRACE(typed);
     EXPECT_EQ(Visible(Move(0, typed)),
@@ -90,7 +90,7 @@ TEST_F(MovementTest, OtherAnswersDoNothing) {
   }
   // Keys the main menu never passes are no direction either.
   EXPECT_EQ(Visible(Move(5)), Visible("\r\n\r\n"));
-  EXPECT_TRUE(rig.s().game == before);
+  EXPECT_TRUE(rig.game() == before);
   EXPECT_EQ(rig.s().LastMoveKey, 0);
 }
 
@@ -147,7 +147,7 @@ TEST_F(MovementTest, OnlyADefendedForeignSectorFights) {
     SCOPED_TRACE(std::to_string(c.owner) + " " + std::to_string(c.fighters) + " " + std::to_string(c.ally));
     Place(10, 8);
     me().Ally = static_cast<int8_t>(c.ally);
-    Sector& there = rig.s().game.sector(10, 9);
+    Sector& there = rig.game().sector(10, 9);
     there.Owner = static_cast<int8_t>(c.owner);
     there.SectorFighters = c.fighters;
     // The fight's retreat key and its pause key are typed in any case.

@@ -8,9 +8,9 @@ namespace mossgate {
 
 void OccupySector(Session& s) {
   Door& d = s.door;
-  Player& me = s.me();
+  const Player& me = s.me();
   d.DoorNewLines(2);
-  Sector* here = FleetSector(s.game, s.CurrentPlayer);
+  const Sector* here = FleetSector(s.game, s.CurrentPlayer);
   if (here == nullptr) return;
   int owner = OwnerNumber(*here);
   if (me.Fighters < 1) {
@@ -40,12 +40,13 @@ void OccupySector(Session& s) {
         return me.Alive != 0 && here == FleetSector(s.game, s.CurrentPlayer) && now == owner &&
                now != s.CurrentPlayer && !(now == me.Ally && me.Ally != 0);
       };
-      std::string answer = AttackDialogue(s, here->SectorFighters, AttackVariant::kOccupySector, still_held);
+      std::string answer =
+          AttackDialogue(s, Defenders{0, me.FleetX, me.FleetY}, AttackVariant::kOccupySector, still_held);
       if ((answer.empty() || answer[0] != 'R') && me.Fighters == 0) WriteOutOfFighters(d);
       // Taken before the news, so a session that ends on it keeps the sector.
-      bool taken = s.Commit([&] {
-        if (here->SectorFighters != 0 || (s.shared && !still_held())) return false;
-        here->Owner = static_cast<int8_t>(s.CurrentPlayer);
+      bool taken = s.Commit([&](GameChange& c) {
+        if (here->SectorFighters != 0 || !still_held()) return false;
+        FleetSector(c.game(), s.CurrentPlayer)->Owner = static_cast<int8_t>(s.CurrentPlayer);
         return true;
       });
       if (taken) {

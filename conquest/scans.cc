@@ -11,6 +11,19 @@ namespace {
 
 constexpr int32_t kInfoPrice = 10;
 
+bool CloakedAny(const GameState& g) {
+  for (int i = 1; i <= MaxPlayers; ++i) {
+    if (g.player(i).CloakDays != 0) return true;
+  }
+  return false;
+}
+
+void WriteTooPoor(Door& d) {
+  d.DoorColor(kYellow);
+  d.DoorWriteLn("Sorry, you dont have enough Credits to Get Info on Sectors.");
+  d.DoorNewLines(1);
+}
+
 // Asks until the answer is 0 or lies in 1 to most; 0 means give up.
 int AskCoordinate(Door& d, const char* prompt, int most) {
   for (;;) {
@@ -28,10 +41,16 @@ int AskCoordinate(Door& d, const char* prompt, int most) {
 
 void SectorReport(Session& s) {
   Door& d = s.door;
-  GameState& g = s.game;
+  const GameState& g = s.game;
   const Player& me = s.me();
-  Sector* here = FleetSector(s.game, s.CurrentPlayer);
+  const Sector* here = FleetSector(s.game, s.CurrentPlayer);
   if (here == nullptr) return;
+  // Cloaks last until the whole map is controlled.
+  if (s.MapAllControlled && CloakedAny(g)) {
+    s.CommitForNode([](GameChange& c) {
+      for (int i = 1; i <= MaxPlayers; ++i) c.game().player(i).CloakDays = 0;
+    });
+  }
   int owner = OwnerNumber(*here);
   d.DoorNewLines(1);
   d.DoorColor(kWhite);
@@ -44,9 +63,7 @@ void SectorReport(Session& s) {
   }
   WriteFigureLine(d, kWhite, "There are ", kLightMagenta, here->SectorFighters, " Fighters in this Sector");
   for (int i = 1; i <= MaxPlayers; ++i) {
-    Player& p = g.player(i);
-    // Cloaks last until the whole map is controlled.
-    if (s.MapAllControlled) p.CloakDays = 0;
+    const Player& p = g.player(i);
     if (i == s.CurrentPlayer || p.FleetX != me.FleetX || p.FleetY != me.FleetY) continue;
     if (p.Alias.empty() || p.CloakDays != 0) continue;
     d.DoorWrite("Other Ships in this Sector: ");
@@ -70,7 +87,19 @@ bool BuyReport(Session& s) {
   d.DoorColor(kYellow);
   d.DoorWrite("This will cost you 10 Credits, are you sure that you still want to do it?");
   if (!IsYes(d.DoorReadLine())) return true;
-  s.me().Credits -= kInfoPrice;
+  // Paid on the game as stored now, where another node may have left
+  // less than the price.
+  bool paid = s.Commit([](GameChange& c) {
+    Player& me = c.me();
+    if (me.Alive == 0 || me.Credits < kInfoPrice) return false;
+    me.Credits -= kInfoPrice;
+    return true;
+  });
+  if (!paid) {
+    d.DoorNewLines(2);
+    WriteTooPoor(d);
+    return true;
+  }
   const Sector& sector = s.game.sector(x, y);
   int owner = OwnerNumber(sector);
   d.DoorNewLines(2);
@@ -97,9 +126,7 @@ void InfoOnSectors(Session& s) {
   Door& d = s.door;
   d.DoorNewLines(2);
   if (s.me().Credits < kInfoPrice) {
-    d.DoorColor(kYellow);
-    d.DoorWriteLn("Sorry, you dont have enough Credits to Get Info on Sectors.");
-    d.DoorNewLines(1);
+    WriteTooPoor(d);
   } else if (!BuyReport(s)) {
     return;
   }

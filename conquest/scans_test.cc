@@ -27,8 +27,8 @@ class ScansTest : public testing::TwoCommanderGame {
 TEST_F(ScansTest, ReportOnAnUnownedSectorWithNoOtherShip) {
   for (int owner : {0, -3, 120}) {
     SCOPED_TRACE(owner);
-    rig.s().game.sector(5, 12).Owner = static_cast<int8_t>(owner);
-    rig.s().game.sector(5, 12).SectorFighters = 5;
+    rig.game().sector(5, 12).Owner = static_cast<int8_t>(owner);
+    rig.game().sector(5, 12).SectorFighters = 5;
     EXPECT_EQ(Visible(Run("", SectorReport)),
               Visible("\r\nSector not Occupied    There are 5 Fighters in this Sector\r\n"));
   }
@@ -36,8 +36,8 @@ TEST_F(ScansTest, ReportOnAnUnownedSectorWithNoOtherShip) {
 
 TEST_F(ScansTest, ReportColoursAndEveryVisibleShipOnALineOfItsOwn) {
   rig.door().AnsiGraphics = 1;
-  rig.s().game.sector(5, 12).Owner = 2;
-  rig.s().game.sector(5, 12).SectorFighters = 7;
+  rig.game().sector(5, 12).Owner = 2;
+  rig.game().sector(5, 12).SectorFighters = 7;
   Join(3);
   Join(4);
   player(3).Fighters = 40;
@@ -88,7 +88,7 @@ TEST_F(ScansTest, NamelessAndDestroyedFleetsAreNeverListed) {
 TEST_F(ScansTest, InfoWithExactlyTenCredits) {
   rig.door().AnsiGraphics = 1;
   me().Credits = 10;
-  Sector& s = rig.s().game.sector(38, 1);
+  Sector& s = rig.game().sector(38, 1);
   s = Sector{
       .SectorFighters = 9, .StockCredits = 50, .StockFighters = 60, .CreditRate = 12, .FighterRate = 3};
   EXPECT_EQ(
@@ -108,8 +108,8 @@ TEST_F(ScansTest, InfoWithExactlyTenCredits) {
 }
 
 TEST_F(ScansTest, CoordinatesOutsideTheMapAreAskedAgain) {
-  rig.s().game.sector(38, 16).Owner = 2;
-  rig.s().game.sector(38, 16).SectorFighters = 4;
+  rig.game().sector(38, 16).Owner = 2;
+  rig.game().sector(38, 16).SectorFighters = 4;
   std::string sent = Run("39\r-1\r38\r17\r16\ry\r", InfoOnSectors);
   EXPECT_EQ(
       Visible(sent),

@@ -27,12 +27,12 @@ class Maintenance : public ::testing::Test {
   // Stores the session's game with last_day and runs the maintenance on the
   // given date; returns what the caller received.
   std::string RunOn(int last_day, int day, int month) {
-    rig.s().game.LastDay = static_cast<uint16_t>(last_day);
+    rig.game().LastDay = static_cast<uint16_t>(last_day);
     rig.s().Save();
     rig.clock.today = {day, month, 1996};
     rig.TakeSent();
     status =
-        rig.Run([&] { DailyMaintenance(rig.s().game_files, rig.s().game, rig.door(), rig.s().TurnsPerDay); });
+        rig.Run([&] { DailyMaintenance(rig.s().game_files, rig.game(), rig.door(), rig.s().TurnsPerDay); });
     return rig.TakeSent();
   }
 
@@ -66,7 +66,7 @@ TEST_F(Maintenance, CountsTheDaysAcrossAtMostOneMonthEnd) {
   rig.s().TurnsPerDay = 150;
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.last_day << " -> " << c.day << "/" << c.month);
-    rig.s().game.player(4).TurnsLeft = 7;
+    rig.game().player(4).TurnsLeft = 7;
     std::string sent = RunOn(c.last_day, c.day, c.month);
     EXPECT_EQ(status, std::nullopt);
     int days = std::max(c.elapsed, 0);
@@ -79,16 +79,16 @@ TEST_F(Maintenance, CountsTheDaysAcrossAtMostOneMonthEnd) {
 
 TEST_F(Maintenance, SmallEmpireProducesItsRatesEveryDayAndTurnsDoNotAccumulate) {
   rig.AddPlayer(1, "ANN LEE", "NOVA", 1, 1);
-  rig.s().game.sector(1, 1).CreditRate = 50;
-  rig.s().game.sector(1, 1).FighterRate = 3;
-  rig.s().game.sector(1, 1).StockCredits = 20;
-  rig.s().game.player(1).TurnsLeft = 40;
+  rig.game().sector(1, 1).CreditRate = 50;
+  rig.game().sector(1, 1).FighterRate = 3;
+  rig.game().sector(1, 1).StockCredits = 20;
+  rig.game().player(1).TurnsLeft = 40;
   // A destroyed player's sectors go on producing.
   Player& gone = rig.AddPlayer(2, "BO DIX", "WRECK", 5, 5);
   gone.Alive = 0;
   gone.FleetX = -1;
   gone.FleetY = 20;
-  rig.s().game.sector(5, 5).CreditRate = 10;
+  rig.game().sector(5, 5).CreditRate = 10;
   rig.s().TurnsPerDay = 120;
 
   EXPECT_EQ(RunOn(10, 13, 6), "......");
@@ -104,7 +104,7 @@ TEST_F(Maintenance, SmallEmpireProducesItsRatesEveryDayAndTurnsDoNotAccumulate) 
 }
 
 TEST_F(Maintenance, NeutralSectorGrowsItsDefenceFromHalfItsStock) {
-  Sector& n = rig.s().game.sector(7, 3);
+  Sector& n = rig.game().sector(7, 3);
   n.FighterRate = 8;
   n.CreditRate = 5;
   n.SectorFighters = 10;
@@ -115,7 +115,7 @@ TEST_F(Maintenance, NeutralSectorGrowsItsDefenceFromHalfItsStock) {
   EXPECT_EQ(rec.StockCredits(7, 3), 5);
 
   // The next call plays on what the first one stored.
-  LoadGame(rig.s().game_files, rig.s().game);
+  LoadGame(rig.s().game_files, rig.game());
   RunOn(12, 13, 6);
   rec = Stored();
   EXPECT_EQ(rec.StockFighters(7, 3), 8);
@@ -135,9 +135,9 @@ TEST_F(Maintenance, CloakDaysCountDownByTheDayDifferenceAndStopAtSix) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.cloak << " cloak days, " << c.last_day << " -> " << c.day);
-    rig.s().game.player(3).CloakDays = static_cast<uint8_t>(c.cloak);
+    rig.game().player(3).CloakDays = static_cast<uint8_t>(c.cloak);
     RunOn(c.last_day, c.day, c.month);
-    EXPECT_EQ(rig.s().game.player(3).CloakDays, c.left);
+    EXPECT_EQ(rig.game().player(3).CloakDays, c.left);
     EXPECT_EQ(static_cast<int>(static_cast<uint8_t>(rig.files.Get(kCloakFile).at(2))), c.left);
   }
 }
@@ -170,7 +170,7 @@ TEST_F(Maintenance, DestroyedPlayerIsDeletedWhenTheDayComesRound) {
   EXPECT_EQ(rec.FleetX(6), 0);
   EXPECT_EQ(rec.FleetY(6), 0);
   EXPECT_EQ(rec.Ally(6), NoAlly);
-  EXPECT_EQ(rig.s().game.player(6).CloakDays, 0);
+  EXPECT_EQ(rig.game().player(6).CloakDays, 0);
   EXPECT_EQ(rig.files.Get(kCloakFile).at(5), '\0');
   // The numbers stay; enrolment sets all but the turns, which the next
   // commander in the slot gets as the day gave them.
@@ -206,7 +206,7 @@ TEST_F(Maintenance, DestroyedPlayerIsDeletedOnlyOnThatDayAndOnlyOnce) {
 }
 
 TEST_F(Maintenance, ReplacesTheGameAndTheCloakFileTogether) {
-  rig.s().game.Reserved[3] = 0x5A;
+  rig.game().Reserved[3] = 0x5A;
   RunOn(14, 15, 6);
   std::vector<std::string> writes;
   for (const std::string& op : rig.files.log) {
@@ -224,7 +224,7 @@ TEST_F(Maintenance, ReplacesTheGameAndTheCloakFileTogether) {
 TEST_F(Maintenance, GameFileFailuresEndTheProgramWithTheErrorNumber) {
   for (const char* failing : {"read", "replace"}) {
     SCOPED_TRACE(failing);
-    rig.s().game.LastDay = 14;
+    rig.game().LastDay = 14;
     rig.s().Save();
     std::string before = rig.files.Get(kGameFile);
     rig.clock.today = {15, 6, 1996};
@@ -232,7 +232,7 @@ TEST_F(Maintenance, GameFileFailuresEndTheProgramWithTheErrorNumber) {
       return op == failing && name == kGameFile ? EACCES : 0;
     };
     EXPECT_EQ(
-        rig.Run([&] { DailyMaintenance(rig.s().game_files, rig.s().game, rig.door(), rig.s().TurnsPerDay); }),
+        rig.Run([&] { DailyMaintenance(rig.s().game_files, rig.game(), rig.door(), rig.s().TurnsPerDay); }),
         EACCES);
     rig.files.fault = nullptr;
     EXPECT_EQ(rig.files.Get(kGameFile), before);
@@ -240,14 +240,13 @@ TEST_F(Maintenance, GameFileFailuresEndTheProgramWithTheErrorNumber) {
 }
 
 TEST_F(Maintenance, LostCarrierLeavesTheStoredDaySoTheNextCallRunsItAgain) {
-  rig.s().game.player(2).CloakDays = 5;
-  rig.s().game.LastDay = 10;
+  rig.game().player(2).CloakDays = 5;
+  rig.game().LastDay = 10;
   rig.s().Save();
   rig.clock.today = {13, 6, 1996};
   rig.serial.drop_carrier_after = rig.serial.sent.size() + 1;
   EXPECT_EQ(
-      rig.Run([&] { DailyMaintenance(rig.s().game_files, rig.s().game, rig.door(), rig.s().TurnsPerDay); }),
-      0);
+      rig.Run([&] { DailyMaintenance(rig.s().game_files, rig.game(), rig.door(), rig.s().TurnsPerDay); }), 0);
   EXPECT_EQ(Stored().LastDay(), 10);
   EXPECT_EQ(Stored().TurnsLeft(1), 100);
   EXPECT_EQ(rig.files.Get(kCloakFile).at(1), 2);

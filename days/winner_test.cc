@@ -18,19 +18,19 @@ class Winner : public ::testing::Test {
     rig.OpenRemote(/*ansi=*/false);
     rig.EmptyGame();
     rig.clock.today = {4, 7, 1996};
-    rig.s().game.LastDay = 4;
+    rig.game().LastDay = 4;
   }
 
   // Player n takes every sector of the map; a destroyed rival keeps a slot.
   void Conquer(int n, const std::string& name, const std::string& alias) {
     rig.AddPlayer(n, name, alias, 1, 1);
     for (int x = 1; x <= MapWidth; ++x) {
-      for (int y = 1; y <= MapHeight; ++y) rig.s().game.sector(x, y).Owner = static_cast<int8_t>(n);
+      for (int y = 1; y <= MapHeight; ++y) rig.game().sector(x, y).Owner = static_cast<int8_t>(n);
     }
     Player& rival = rig.AddPlayer(3, "CY MOE", "ORBIT", 2, 2);
     rival.Alive = 0;
     rival.FleetX = static_cast<int8_t>(-n);
-    rig.s().game.sector(2, 2).Owner = static_cast<int8_t>(n);
+    rig.game().sector(2, 2).Owner = static_cast<int8_t>(n);
   }
 
   Rig rig;
@@ -38,7 +38,7 @@ class Winner : public ::testing::Test {
 
 TEST_F(Winner, OwnerOfTheWholeMapWinsAndTheGameStartsAfresh) {
   Conquer(5, "ANN LEE", "NOVA");
-  rig.s().game.player(5).CloakDays = 3;
+  rig.game().player(5).CloakDays = 3;
   rig.s().Save();
   std::string clk = rig.files.Get(kCloakFile);
   const std::string earlier = "01/02/95  OLD WINNER                    OLDIE\r\n";
@@ -46,7 +46,7 @@ TEST_F(Winner, OwnerOfTheWholeMapWinsAndTheGameStartsAfresh) {
   rig.files.files["MOSSGATE.MSG"] = "a message\r\n";
   rig.random.asked.clear();
 
-  EXPECT_EQ(rig.Run([&] { WinnerCheck(rig.s().game_files, rig.s().game, rig.door()); }), std::nullopt);
+  EXPECT_EQ(rig.Run([&] { WinnerCheck(rig.s().game_files, rig.game(), rig.door()); }), std::nullopt);
   EXPECT_EQ(Visible(rig.TakeSent()), Visible("We have a Winner!\r\n\r\n\r\n"
                                              "That Players Name is: NOVA\r\n\r\n\r\n"
                                              "The Game will now be Reset.\r\n"));
@@ -66,7 +66,7 @@ TEST_F(Winner, OwnerOfTheWholeMapWinsAndTheGameStartsAfresh) {
 TEST_F(Winner, AnnouncementColoursInAnsi) {
   rig.OpenRemote(/*ansi=*/true);
   Conquer(5, "ANN LEE", "NOVA");
-  rig.Run([&] { WinnerCheck(rig.s().game_files, rig.s().game, rig.door()); });
+  rig.Run([&] { WinnerCheck(rig.s().game_files, rig.game(), rig.door()); });
   EXPECT_EQ(Visible(rig.TakeSent()), Visible("\x1b[34mWe have a Winner!\r\n\r\n\r\n"
                                              "That Players Name is: \x1b[1;37mNOVA\r\n\r\n\r\n"
                                              "The Game will now be Reset.\r\n"));
@@ -78,15 +78,15 @@ TEST_F(Winner, NoWinnerWhileAnyRivalLivesOrAnySectorIsMissing) {
     rig.EmptyGame();
     Conquer(5, "ANN LEE", "NOVA");
     if (variant == 0) rig.AddPlayer(9, "BO DIX", "DRIFT", 3, 3);  // a living fleet...
-    if (variant == 0) rig.s().game.sector(3, 3).Owner = 5;        // ...without sectors
-    if (variant == 1) rig.s().game.sector(38, 16).Owner = 0;
-    if (variant == 2) rig.s().game.sector(38, 16).Owner = 3;  // a destroyed player's last sector
+    if (variant == 0) rig.game().sector(3, 3).Owner = 5;          // ...without sectors
+    if (variant == 1) rig.game().sector(38, 16).Owner = 0;
+    if (variant == 2) rig.game().sector(38, 16).Owner = 3;  // a destroyed player's last sector
     rig.s().Save();
     rig.files.files["MOSSGATE.MSG"] = "a message\r\n";
     auto before = rig.files.files;
     rig.random.asked.clear();
     rig.TakeSent();
-    EXPECT_EQ(rig.Run([&] { WinnerCheck(rig.s().game_files, rig.s().game, rig.door()); }), std::nullopt);
+    EXPECT_EQ(rig.Run([&] { WinnerCheck(rig.s().game_files, rig.game(), rig.door()); }), std::nullopt);
     EXPECT_EQ(rig.TakeSent(), "");
     EXPECT_EQ(rig.files.files, before);
     EXPECT_TRUE(rig.random.asked.empty());
@@ -112,7 +112,7 @@ TEST_F(Winner, HistoryLineHasTheDateTheNamePaddedToThirtyAndTheAlias) {
     Conquer(5, c.name, c.alias);
     rig.clock.today = c.date;
     // The first win creates the history; no message file is no matter.
-    EXPECT_EQ(rig.Run([&] { WinnerCheck(rig.s().game_files, rig.s().game, rig.door()); }), std::nullopt);
+    EXPECT_EQ(rig.Run([&] { WinnerCheck(rig.s().game_files, rig.game(), rig.door()); }), std::nullopt);
     EXPECT_EQ(Visible(rig.files.Get("MOSSGATE.HST")), Visible(c.line));
     EXPECT_EQ(rig.files.Get(kGameFile).size(), 23129u);
   }
@@ -129,7 +129,7 @@ TEST_F(Winner, AFailedWriteLeavesTheWinAllUndoneOrAllDoneAtTheNextStart) {
     rig.files.fault = [failing](const std::string& op, const std::string& name) {
       return op == "replace" && name == failing ? ENOSPC : 0;
     };
-    EXPECT_EQ(rig.Run([&] { WinnerCheck(rig.s().game_files, rig.s().game, rig.door()); }), ENOSPC);
+    EXPECT_EQ(rig.Run([&] { WinnerCheck(rig.s().game_files, rig.game(), rig.door()); }), ENOSPC);
     rig.files.fault = nullptr;
     bool journal_written = std::string(failing) != "MOSSGATE.JNL";
     EXPECT_EQ(rig.files.Exists("MOSSGATE.JNL"), journal_written);

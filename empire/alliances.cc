@@ -41,8 +41,7 @@ void SendToAlly(Session& s, const Resource& r) {
     d.DoorWriteLn(std::string(" You Must have an Ally to Send") + r.name + "! ");
     return;
   }
-  int32_t& mine = s.me().*r.amount;
-  int32_t& theirs = s.game.player(partner).*r.amount;
+  const int32_t& mine = s.me().*r.amount;
   int32_t n;
   for (;;) {
     WriteFigureLine(d, kWhite, "You have ", kLightMagenta, mine, r.name);
@@ -50,10 +49,11 @@ void SendToAlly(Session& s, const Resource& r) {
     d.DoorColor(kYellow);
     n = ParseNumber(d.DoorReadLine());
     enum class Sent { kNoPartner, kRefused, kSent };
-    Sent sent = s.Commit([&] {
+    Sent sent = s.Commit([&](GameChange& c) {
       // The alliance may have ended on another node since the question.
-      if (s.shared && (s.me().Alive == 0 || Partner(s.me()) != partner)) return Sent::kNoPartner;
-      return SendToPartner(mine, theirs, n) ? Sent::kSent : Sent::kRefused;
+      if (c.me().Alive == 0 || Partner(c.me()) != partner) return Sent::kNoPartner;
+      return SendToPartner(c.me().*r.amount, c.game().player(partner).*r.amount, n) ? Sent::kSent
+                                                                                    : Sent::kRefused;
     });
     if (sent == Sent::kNoPartner) {
       d.DoorWriteLn(kCannotDoThat);
@@ -72,21 +72,21 @@ void SendToAlly(Session& s, const Resource& r) {
 void AnswerProposals(Session& s) {
   Door& d = s.door;
   for (int i = 1; i <= MaxPlayers && IsFree(s.me()); ++i) {
-    Player& other = s.game.player(i);
+    const Player& other = s.game.player(i);
     if (!ProposesTo(other, s.CurrentPlayer)) continue;
     d.DoorWrite(other.Alias + " has Proposed an Aliance with you, do you accept? ");
     bool yes = IsYes(d.DoorReadLine());
-    bool answered = s.Commit([&] {
+    bool answered = s.Commit([&](GameChange& c) {
       // Either side may have moved on on another node meanwhile.
-      if (s.shared && (s.me().Alive == 0 || other.Alive == 0 || !ProposesTo(other, s.CurrentPlayer) ||
-                       (yes && !IsFree(s.me())))) {
+      if (c.me().Alive == 0 || other.Alive == 0 || !ProposesTo(other, s.CurrentPlayer) ||
+          (yes && !IsFree(c.me()))) {
         return false;
       }
       if (yes) {
-        s.me().Ally = static_cast<int8_t>(i);
-        other.Ally = static_cast<int8_t>(s.CurrentPlayer);
+        c.me().Ally = static_cast<int8_t>(i);
+        c.game().player(i).Ally = static_cast<int8_t>(s.CurrentPlayer);
       } else {
-        other.Ally = NoAlly;
+        c.game().player(i).Ally = NoAlly;
       }
       return true;
     });
@@ -141,11 +141,11 @@ void AskAlly(Session& s) {
   d.DoorWrite(" Which do you want to be your Ally? <Number>: ");
   int32_t n = ParseNumber(d.DoorReadLine());
   if (PlayerNumber(n) == 0 || n == s.CurrentPlayer) return;
-  Player& chosen = s.game.player(n);
-  bool proposed = s.Commit([&] {
+  const Player& chosen = s.game.player(n);
+  bool proposed = s.Commit([&](GameChange& c) {
     if (chosen.Alive == 0 || !IsFree(chosen)) return false;
-    if (s.shared && (s.me().Alive == 0 || !IsFree(s.me()))) return false;
-    s.me().Ally = static_cast<int8_t>(-n);
+    if (c.me().Alive == 0 || !IsFree(c.me())) return false;
+    c.me().Ally = static_cast<int8_t>(-n);
     return true;
   });
   if (!proposed) return;
@@ -162,13 +162,12 @@ void BreakAlliance(Session& s) {
   }
   d.DoorWrite("Are you sure that you want to break talks/relations with your ally? ");
   if (!IsYes(d.DoorReadLine())) return;
-  s.Commit([&] {
-    if (s.shared && s.me().Alive == 0) return;
+  s.Commit([&](GameChange& c) {
+    if (c.me().Alive == 0) return;
     // The partner's side only while it still names this player.
-    if (int partner = Partner(s.me());
-        partner != 0 && (!s.shared || Partner(s.game.player(partner)) == s.CurrentPlayer))
-      s.game.player(partner).Ally = NoAlly;
-    s.me().Ally = NoAlly;
+    if (int partner = Partner(c.me()); partner != 0 && Partner(c.game().player(partner)) == s.CurrentPlayer)
+      c.game().player(partner).Ally = NoAlly;
+    c.me().Ally = NoAlly;
   });
   d.DoorColor(kWhite);
   d.DoorWriteLn(" You Have just Broken Relations");

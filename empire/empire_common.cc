@@ -30,8 +30,7 @@ void WritePlayerColumn(Session& s, int k, int player) {
   }
 }
 
-bool StillMayUseSector(Session& s) {
-  if (!s.shared) return true;
+bool StillMayUseSector(const Session& s) {
   const Sector* sector = FleetSector(s.game, s.CurrentPlayer);
   return s.me().Alive != 0 && sector != nullptr && OwnsOrAllied(s.game, s.CurrentPlayer, *sector);
 }

@@ -17,10 +17,10 @@ bool IsFree(const Player& p);
 // landing and for moving fighters in and out of it.
 bool OwnsOrAllied(const GameState& g, int player, const Sector& sector);
 
-// In shared play, on the game as stored now: the current player still
-// plays and may still use the sector under its fleet. Always true for one
-// node alone, where nothing can have changed since the question.
-bool StillMayUseSector(Session& s);
+// On the game as stored now: the current player still plays and may
+// still use the sector under its fleet (for one node alone nothing can
+// have changed since the question).
+bool StillMayUseSector(const Session& s);
 
 // Writes the k-th entry (k from 1) of a two-column player list: the number,
 // ".  " and the alias; odd entries move on to the second column, even ones

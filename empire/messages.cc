@@ -40,7 +40,7 @@ std::vector<std::string> RecordAt(const std::vector<std::string>& lines, size_t 
 // Shared play: takes out the first record that is still the one shown,
 // wherever the other nodes' changes have moved it.
 void DeleteShownMessage(Session& s, const std::vector<std::string>& shown) {
-  s.Commit([&] {
+  s.Commit([&](GameChange&) {
     std::vector<std::string> lines = ReadMessageFile(s.platform.files);
     for (size_t first = 0; first < lines.size(); first += kMessageRecordLines) {
       if (RecordAt(lines, first) != shown) continue;
@@ -119,9 +119,8 @@ void EnterMessage(Session& s) {
     record += (j <= count ? lines[static_cast<size_t>(j - 1)] : FillerLine) + "\r\n";
   }
   // Other nodes may have filled the mailbox while this one was typed.
-  room = s.Commit([&] {
-    MailRoom now = MailRoom::kRoom;
-    if (s.shared) now = RoomForMessage(ReadMessageFile(s.platform.files), r);
+  room = s.Commit([&](GameChange&) {
+    MailRoom now = RoomForMessage(ReadMessageFile(s.platform.files), r);
     if (now == MailRoom::kRoom) {
       if (int err = s.platform.files.Append(kMessageFile, record); err != 0) FatalIoError(err, kMessageFile);
     }
@@ -144,7 +143,7 @@ bool ScanMessages(Session& s) {
   std::optional<std::vector<std::string>> fresh;
   if (s.shared || !s.mail_scan) {
     std::string data;
-    int err = s.Commit([&] { return s.platform.files.Read(kMessageFile, data); });
+    int err = s.Commit([&](GameChange&) { return s.platform.files.Read(kMessageFile, data); });
     if (err != 0) {
       d.DoorNewLines(2);
       d.DoorColor(kLightBlue);
@@ -213,7 +212,7 @@ void DeleteMessage(Session& s, int k) {
     s.mail_scan->lines = std::move(lines);
     s.mail_scan->changed = true;
   } else {
-    ReplaceMessageFile(files, lines);
+    s.Commit([&](GameChange&) { ReplaceMessageFile(files, lines); });
   }
 }
 
@@ -248,7 +247,7 @@ void FinishMailScan(Session& s) {
   if (!s.mail_scan) return;
   MailScan scan = std::move(*s.mail_scan);
   s.mail_scan.reset();
-  if (scan.changed) ReplaceMessageFile(s.platform.files, scan.lines);
+  if (scan.changed) s.CommitForNode([&](GameChange&) { ReplaceMessageFile(s.platform.files, scan.lines); });
 }
 
 }  // namespace mossgate

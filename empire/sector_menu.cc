@@ -47,10 +47,9 @@ const RateResource kCreditRate = {&Player::Credits,
 
 void IncreaseRate(Session& s, const RateResource& r) {
   Door& d = s.door;
-  Sector* sector = FleetSector(s.game, s.CurrentPlayer);
+  const Sector* sector = FleetSector(s.game, s.CurrentPlayer);
   if (sector == nullptr) return;
-  int32_t& amount = s.me().*r.amount;
-  int32_t& rate = sector->*r.rate;
+  const int32_t& amount = s.me().*r.amount;
 
   d.DoorNewLines(r.lines_before);
   d.DoorColor(kWhite);
@@ -79,7 +78,10 @@ void IncreaseRate(Session& s, const RateResource& r) {
   d.DoorColor(r.text_colour);
   d.DoorWrite(" How much do you wish to Increase the Production by: ");
   int32_t n = ParseNumber(d.DoorReadLine());
-  if (!s.Commit([&] { return StillMayUseSector(s) && InvestInProduction(amount, rate, n); })) {
+  if (!s.Commit([&](GameChange& c) {
+        return StillMayUseSector(s) &&
+               InvestInProduction(c.me().*r.amount, FleetSector(c.game(), s.CurrentPlayer)->*r.rate, n);
+      })) {
     d.DoorWriteLn(" You Dummy!  You Can`t do that!");
     return;
   }
@@ -113,25 +115,20 @@ void IncreaseCreditRate(Session& s) { IncreaseRate(s, kCreditRate); }
 
 void TakeGoods(Session& s) {
   Door& d = s.door;
-  Sector* sector = FleetSector(s.game, s.CurrentPlayer);
-  if (sector == nullptr) return;
-  // One node alone tells first and takes after, so a session that ends in
-  // the middle leaves the goods where they were; in shared play the goods
-  // are taken first, so that what is told is what came.
-  Goods goods{sector->StockFighters, sector->StockCredits};
-  if (s.shared)
-    goods = s.Commit([&] { return StillMayUseSector(s) ? CollectGoods(s.me(), *sector) : Goods{}; });
+  if (FleetSector(s.game, s.CurrentPlayer) == nullptr) return;
+  // Taken first, so that what is told is what came.
+  Goods goods = s.Commit([&](GameChange& c) {
+    return StillMayUseSector(s) ? CollectGoods(c.me(), *FleetSector(c.game(), s.CurrentPlayer)) : Goods{};
+  });
   d.DoorNewLines(2);
   WriteFigureLine(d, kYellow, " You took ", kLightMagenta, goods.fighters, " Fighters.");
   WriteFigureLine(d, " You took ", kLightMagenta, goods.credits, kYellow, " Credits.");
-  if (!s.shared) CollectGoods(s.me(), *sector);
   d.DoorNewLines(3);
 }
 
 void KillProduction(Session& s) {
   Door& d = s.door;
-  Sector* sector = FleetSector(s.game, s.CurrentPlayer);
-  if (sector == nullptr) return;
+  if (FleetSector(s.game, s.CurrentPlayer) == nullptr) return;
   d.DoorNewLines(3);
   d.DoorCursorRight(37);
   d.DoorColor(kWhite, kBlue);
@@ -142,14 +139,11 @@ void KillProduction(Session& s) {
   d.DoorNewLines(1);
   d.DoorWrite("  Do you really want to destroy the production of this Sector? ");
   if (IsYes(d.DoorReadLine())) {
-    if (!s.shared) {
-      d.DoorWriteLn(" Production is now down to NIL!");
-      StopProduction(*sector);
-    } else if (s.Commit([&] {
-                 if (!StillMayUseSector(s)) return false;
-                 StopProduction(*sector);
-                 return true;
-               })) {
+    if (s.Commit([&](GameChange& c) {
+          if (!StillMayUseSector(s)) return false;
+          StopProduction(*FleetSector(c.game(), s.CurrentPlayer));
+          return true;
+        })) {
       d.DoorWriteLn(" Production is now down to NIL!");
     } else {
       d.DoorWriteLn(kCannotDoThat);
@@ -159,7 +153,7 @@ void KillProduction(Session& s) {
 
 void ShowProductivity(Session& s) {
   Door& d = s.door;
-  Sector* sector = FleetSector(s.game, s.CurrentPlayer);
+  const Sector* sector = FleetSector(s.game, s.CurrentPlayer);
   if (sector == nullptr) return;
   const Player& p = s.me();
   d.DoorNewLines(2);
@@ -186,7 +180,7 @@ void ShowProductivity(Session& s) {
 
 void SectorMenu(Session& s) {
   Door& d = s.door;
-  Sector* sector = FleetSector(s.game, s.CurrentPlayer);
+  const Sector* sector = FleetSector(s.game, s.CurrentPlayer);
   if (sector == nullptr || !OwnsOrAllied(s.game, s.CurrentPlayer, *sector)) {
     d.DoorWriteLn("You cannot land on a Sector if you or your Ally doesn`t Controll it.");
     return;

@@ -241,7 +241,7 @@ TEST_F(SectorMenuTest, LandingOnlyOnOwnOrPartnersSector) {
 }
 
 TEST_F(SectorMenuTest, OnThePartnersSectorTheCallersOwnGoodsAreUsed) {
-  Player& bee = rig.s().game.player(2);
+  Player& bee = rig.game().player(2);
   bee.Ally = 1;
   me().Ally = 2;
   here().Owner = 2;

@@ -24,7 +24,7 @@ class Status : public ::testing::Test {
 TEST_F(Status, ExactBytesWithColours) {
   rig.OpenRemote(true);
   rig.door().MinutesLeft = 37;
-  rig.s().me().TurnsLeft = 0;
+  rig.game().player(3).TurnsLeft = 0;
   ShowStatus(rig.s());
   EXPECT_EQ(Visible(rig.TakeSent()),
             Visible("\r\n\r\n" + kEsc + "[1;36m Name of Commander: " + kEsc + "[33mACE\r\n" + kEsc +
@@ -44,8 +44,8 @@ TEST_F(Status, AllyIsThePartnersAliasOnlyForAPartner) {
   rig.OpenRemote(false);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ally);
-    rig.s().me().Ally = static_cast<int8_t>(c.ally);
-    rig.s().me().CloakDays = 6;
+    rig.game().player(3).Ally = static_cast<int8_t>(c.ally);
+    rig.game().player(3).CloakDays = 6;
     ShowStatus(rig.s());
     std::string sent = rig.TakeSent();
     EXPECT_NE(sent.find(" Ally: " + c.shown + "\r\n Time Left: "), std::string::npos) << Visible(sent);

@@ -48,7 +48,7 @@ void Store(Session& s) {
 
 void BuyFighters(Session& s) {
   Door& d = s.door;
-  Player& p = s.me();
+  const Player& p = s.me();
   d.DoorNewLines(2);
   WriteFigureLine(d, kYellow, "You have ", kWhite, p.Fighters, " Fighters");
   WriteFigureLine(d, "You have ", kLightGreen, p.Credits, kYellow, " Credits");
@@ -61,7 +61,8 @@ void BuyFighters(Session& s) {
   d.DoorWrite("Enter number to buy: ");
   d.DoorColor(kWhite);
   int32_t n = ParseNumber(d.DoorReadLine());
-  if (!s.Commit([&] { return (!s.shared || p.Alive != 0) && PayForFighters(p, n, s.FighterPrice); })) {
+  if (!s.Commit(
+          [&](GameChange& c) { return c.me().Alive != 0 && PayForFighters(c.me(), n, s.FighterPrice); })) {
     d.DoorWriteLn("Sorry, you cannot do that!");
   } else if (n > 0) {
     WriteFigureLine(d, kYellow, "You just bought ", kLightCyan, n, " Fighters!");
@@ -71,14 +72,13 @@ void BuyFighters(Session& s) {
 
 void BuyCloak(Session& s) {
   Door& d = s.door;
-  Player& p = s.me();
   d.DoorNewLines(2);
   WriteFigureLine(d, kYellow, "Cloaking Devices are ", kLightGreen, CloakPrice, " credits.");
   d.DoorWriteLn("They last for one week, or until the map is all controlled.");
   d.DoorWrite("Do you wish to purchase one? ");
   d.DoorColor(kLightCyan);
   if (!IsYes(d.DoorReadLineMax(1))) return;
-  if (!s.Commit([&] { return (!s.shared || p.Alive != 0) && PayForCloak(p); })) {
+  if (!s.Commit([](GameChange& c) { return c.me().Alive != 0 && PayForCloak(c.me()); })) {
     d.DoorWriteLn("\a\aYou don't have enough credits!!");
     return;
   }

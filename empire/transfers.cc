@@ -45,12 +45,12 @@ void MoveFighters(Session& s, Direction direction) {
   PcColor figure = take ? kLightGreen : kLightMagenta;
 
   d.DoorNewLines(2);
-  Sector* sector = FleetSector(s.game, s.CurrentPlayer);
+  const Sector* sector = FleetSector(s.game, s.CurrentPlayer);
   if (sector == nullptr || !OwnsOrAllied(s.game, s.CurrentPlayer, *sector)) {
     d.DoorWriteLn("I`m sorry, but you must first [O]ccupy the Sector first.");
     return;
   }
-  Player& p = s.me();
+  const Player& p = s.me();
   WriteFigureLine(d, text, "There are ", figure, sector->SectorFighters, " Fighters on this sector now.");
   WriteFigureLine(d, "You have ", figure, p.Fighters, text,
                   take ? " Fighters in your fleet." : " Fighters in your Fleet.");
@@ -59,8 +59,11 @@ void MoveFighters(Session& s, Direction direction) {
   d.DoorColor(kWhite);
   int32_t n = ParseNumber(d.DoorReadLine());
 
-  bool moved = s.Commit([&] {
-    return StillMayUseSector(s) && (take ? PickUpFighters(p, *sector, n) : StationFighters(p, *sector, n));
+  bool moved = s.Commit([&](GameChange& c) {
+    if (!StillMayUseSector(s)) return false;
+    Player& fleet = c.me();
+    Sector& here = *FleetSector(c.game(), s.CurrentPlayer);
+    return take ? PickUpFighters(fleet, here, n) : StationFighters(fleet, here, n);
   });
   if (!moved) {
     d.DoorWriteLn(kCannotDoThat);

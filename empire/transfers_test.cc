@@ -141,7 +141,7 @@ TEST_F(Transfers, OnlyOnOwnOrPartnersSector) {
 }
 
 TEST_F(Transfers, OnThePartnersSectorAndSaturating) {
-  Player& bee = rig.s().game.player(2);
+  Player& bee = rig.game().player(2);
   me().Ally = 2;
   bee.Ally = 1;
   here().Owner = 2;

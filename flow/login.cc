@@ -123,12 +123,12 @@ void TurnAwaySecondSession(Session& s) { SendBack(s, kAlreadyPlaying, kOneSessio
 
 int Enrol(Session& s) {
   Door& d = s.door;
-  GameState& g = s.game;
+  const GameState& shown = s.game;
   d.DoorWrite("Checking.");
-  int i = SearchSlots(d, [&](int n) { return g.player(n).UserName.empty(); });
+  int i = SearchSlots(d, [&](int n) { return shown.player(n).UserName.empty(); });
   if (i == 0) {
     d.DoorWrite("-");
-    i = SearchSlots(d, [&](int n) { return g.player(n).Alive == 0; });
+    i = SearchSlots(d, [&](int n) { return shown.player(n).Alive == 0; });
     if (i == 0) TurnAwayNoSlot(s);
   }
   d.DoorColor(kWhite);
@@ -139,20 +139,19 @@ int Enrol(Session& s) {
   d.DoorNewLines(2);
   for (;;) {
     std::string alias = ChooseAlias(s);
-    // In shared play other nodes may have enrolled meanwhile: the slot, the
-    // alias and a neutral sector are looked for again on the stored game
-    // (the slot by the same rule, so that one caller alone gets the one
-    // the search showed).
-    Enrolled done = s.Commit([&] {
-      if (s.shared) {
-        for (int n = 1; n <= MaxPlayers; ++n) {
-          if (g.player(n).UserName == s.LoginName) return Enrolled::kSameName;
-        }
-        if (MapAllOwned(g)) return Enrolled::kMapFull;
-        if (AliasTaken(g, alias)) return Enrolled::kAliasTaken;
-        i = FreeSlot(g);
-        if (i == 0) return Enrolled::kNoSlot;
+    // Other nodes may have enrolled meanwhile: the slot, the alias and a
+    // neutral sector are looked for again on the stored game (the slot by
+    // the same rule, so that one caller alone gets the one the search
+    // showed).
+    Enrolled done = s.Commit([&](GameChange& c) {
+      GameState& g = c.game();
+      for (int n = 1; n <= MaxPlayers; ++n) {
+        if (g.player(n).UserName == s.LoginName) return Enrolled::kSameName;
       }
+      if (MapAllOwned(g)) return Enrolled::kMapFull;
+      if (AliasTaken(g, alias)) return Enrolled::kAliasTaken;
+      i = FreeSlot(g);
+      if (i == 0) return Enrolled::kNoSlot;
       Player& p = g.player(i);
       p.Alias = alias;
       p.Fighters = 100;
@@ -165,7 +164,7 @@ int Enrol(Session& s) {
       } while (g.sector(p.FleetX, p.FleetY).Owner != 0);
       g.sector(p.FleetX, p.FleetY).Owner = static_cast<int8_t>(i);
       // A new commander inherits no mail of the slot's last one.
-      s.SaveDroppingMailOf({i});
+      c.SaveDroppingMailOf({i});
       return Enrolled::kDone;
     });
     switch (done) {
@@ -180,7 +179,7 @@ int Enrol(Session& s) {
 
 int Login(Session& s) {
   Door& d = s.door;
-  GameState& g = s.game;
+  const GameState& g = s.game;
   s.MapAllControlled = MapAllOwned(g);
   d.DoorNewLines(1);
   d.DoorShowScreenFile(d.AnsiGraphics != 0 ? "MOSSGATE.ANS" : "MOSSGATE.ASC");
@@ -196,7 +195,7 @@ int Login(Session& s) {
   } else if (g.player(j).Alive != 0) {
     result = j;
   } else {
-    Player& p = g.player(j);
+    const Player& p = g.player(j);
     // A destroyer number outside the slots names nobody: an empty name,
     // as for a destroyer whose slot has been cleared since.
     int killer = PlayerNumber(std::abs(int{p.FleetX}));
@@ -207,20 +206,21 @@ int Login(Session& s) {
     d.DoorColor(kLightCyan);
     d.DoorWriteLn("You are now starting over with a new sector and a new ship.");
     d.DoorNewLines(2);
-    s.Commit([&] {
+    s.Commit([&](GameChange& c) {
       // Cleared once, by whichever node of this player comes first.
-      if (s.shared && (p.UserName != s.LoginName || p.Alive != 0)) return;
-      p.Ally = NoAlly;
-      p.UserName.clear();
-      p.Alias.clear();
-      p.Credits = 0;
-      p.Fighters = 0;
-      p.TurnsLeft = 100;
-      p.FleetX = 0;
-      p.FleetY = 0;
-      p.Alive = 0;
-      p.CloakDays = 0;
-      s.SaveDroppingMailOf({j});
+      Player& gone = c.game().player(j);
+      if (gone.UserName != s.LoginName || gone.Alive != 0) return;
+      gone.Ally = NoAlly;
+      gone.UserName.clear();
+      gone.Alias.clear();
+      gone.Credits = 0;
+      gone.Fighters = 0;
+      gone.TurnsLeft = 100;
+      gone.FleetX = 0;
+      gone.FleetY = 0;
+      gone.Alive = 0;
+      gone.CloakDays = 0;
+      c.SaveDroppingMailOf({j});
     });
     return Enrol(s);
   }

@@ -26,7 +26,7 @@ class LoginTest : public ::testing::Test {
     rig.files.files["MOSSGATE.ANS"] = kEsc + "[1;33mINTRO\r\n" + kEsc + "[0m";
     rig.s().LoginName = "NEW GUY";
   }
-  GameState& game() { return rig.s().game; }
+  GameState& game() { return rig.game(); }
   // Runs the login with the caller's keys; the player number, or 0 when the
   // session ended instead.
   int RunLogin(const std::string& keys) {

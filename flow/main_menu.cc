@@ -106,19 +106,15 @@ void ShowMainMenu(Session& s) {
 // this one played: the caller hears it as at a login, and the session ends.
 void EndIfGone(Session& s) {
   const Player& me = s.me();
-  if (me.UserName == s.LoginName && me.Alive != 0) return;
   Door& d = s.door;
+  if (me.UserName != s.LoginName || !s.CommanderHere()) EndForLostCommander(d);
+  if (me.Alive != 0) return;
+  int killer = PlayerNumber(std::abs(int{me.FleetX}));
   d.DoorNewLines(2);
-  if (me.UserName == s.LoginName) {
-    int killer = PlayerNumber(std::abs(int{me.FleetX}));
-    d.DoorColor(kLightCyan);
-    d.DoorWrite(" You have been killed by ");
-    d.DoorColor(kWhite);
-    d.DoorWriteLn(killer != 0 ? s.game.player(killer).Alias : std::string());
-  } else {
-    d.DoorColor(kLightCyan);
-    d.DoorWriteLn(kCommanderGone);
-  }
+  d.DoorColor(kLightCyan);
+  d.DoorWrite(" You have been killed by ");
+  d.DoorColor(kWhite);
+  d.DoorWriteLn(killer != 0 ? s.game.player(killer).Alias : std::string());
   d.DoorNewLines(2);
   d.DoorExit();
 }

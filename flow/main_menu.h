@@ -13,7 +13,6 @@ void ConfirmQuit(Session& s);
 // node while this one played; the caller hears it as at a login, and the
 // session ends. Nothing when the commander still plays.
 void EndIfGone(Session& s);
-inline const char* const kCommanderGone = "Your commander is no longer in this game.";
 void ShowHelp(Session& s);
 void ShowWinners(Session& s);
 

@@ -143,7 +143,7 @@ TEST_F(MainMenu, EveryKeyReachesItsOwnAction) {
 
 TEST_F(MainMenu, EnterAloneAndUnusedKeysDoNothing) {
   rig.OpenRemote(false);
-  GameState before = rig.s().game;
+  GameState before = rig.game();
   for (std::string key : {"", "c", "H", "j", "K", "p", "U", "y", "Z", "1", "3", "5", "!", "\xfe"}) {
     SCOPED_TRACE(key);
     EXPECT_EQ(Visible(Dispatch(key + "\r")), Visible(key + "\r\n\r\n"));
@@ -151,7 +151,7 @@ TEST_F(MainMenu, EnterAloneAndUnusedKeysDoNothing) {
     EXPECT_FALSE(rig.s().ExpertMode);
     EXPECT_EQ(rig.door().AnsiGraphics, 0);
   }
-  EXPECT_TRUE(rig.s().game == before);
+  EXPECT_TRUE(rig.game() == before);
 }
 
 TEST_F(MainMenu, XAndGToggle) {

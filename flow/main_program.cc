@@ -64,13 +64,17 @@ void DailyCheck(Session& s) {
     return;
   }
   int today = s.platform.clock.Today().day;
-  if (today != s.game.LastDay) {
-    s.door.DoorWrite("Running Daily Maintenance Program");
-    DailyMaintenance(s.game_files, s.game, s.door, s.TurnsPerDay);
-    WinnerCheck(s.game_files, s.game, s.door);
-    s.door.DoorNewLines(1);
-  }
-  LoadGame(s.game_files, s.game);
+  // The session holds the game throughout: what the maintenance tells
+  // keeps nobody waiting.
+  s.CommitForNode([&](GameChange& c) {
+    if (today != c.game().LastDay) {
+      s.door.DoorWrite("Running Daily Maintenance Program");
+      DailyMaintenance(s.game_files, c.game(), s.door, s.TurnsPerDay);
+      WinnerCheck(s.game_files, c.game(), s.door);
+      s.door.DoorNewLines(1);
+    }
+    LoadGame(s.game_files, c.game());
+  });
 }
 
 bool SharedDailyCheck(Session& s) {
@@ -84,16 +88,17 @@ bool SharedDailyCheck(Session& s) {
     MaintenanceNews days;
     std::optional<std::string> winner;
   };
-  Outcome done = s.Commit([&] {
+  Outcome done = s.CommitForNode([&](GameChange& c) {
     Outcome o;
-    if (today == s.game.LastDay) return o;
+    GameState& g = c.game();
+    if (today == g.LastDay) return o;
     o.ran = true;
     // Stored with the game in one step, as every command is: the game goes
     // on from the record the maintenance (or the reset) leaves.
-    FileChanges& changes = s.Pending();
-    o.days = RunDailyMaintenance(s.game_files, s.game, s.TurnsPerDay, changes);
-    o.winner = DeclareWinner(s.game_files, s.game, changes);
-    GameFromBytes(*changes.Content(kGameFile), CloakBytes(s.game), s.game);
+    FileChanges& changes = c.pending();
+    o.days = RunDailyMaintenance(s.game_files, g, s.TurnsPerDay, changes);
+    o.winner = DeclareWinner(s.game_files, g, changes);
+    GameFromBytes(*changes.Content(kGameFile), CloakBytes(g), g);
     return o;
   });
   if (!done.ran) return false;
@@ -162,17 +167,13 @@ void RunSession(Session& s) {
   d.save_game = [&s] {
     s.Save();
     FinishMailScan(s);
-    if (s.shared) {
-      s.Commit([&s] {
-        NoteLastPlayed(s);
-        LeaveNodes(s);
-      });
-    } else {
+    s.CommitForNode([&s](GameChange&) {
       NoteLastPlayed(s);
-    }
+      LeaveNodes(s);
+    });
   };
   d.write_bulletins = [&s](const std::string& ansi, const std::string& plain) {
-    s.Commit([&] { WriteBulletins(s.platform.files, s.door, s.game, ansi, plain); });
+    s.CommitForNode([&](GameChange&) { WriteBulletins(s.platform.files, s.door, s.game, ansi, plain); });
   };
   d.release_game = [&s] {
     if (!s.shared) ReleaseGame(s);
@@ -190,7 +191,7 @@ void RunSession(Session& s) {
   DailyCheck(s);
   int player = Login(s);
   d.DoorStatusLine();
-  s.CurrentPlayer = player;
+  s.PlayAs(player);
   if (!JoinNodes(s)) TurnAwaySecondSession(s);
   d.DoorColor(kBlack);
   while (ScanMessages(s)) {

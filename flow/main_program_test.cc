@@ -171,7 +171,7 @@ TEST(MainProgram, DailyCheckAnnouncesTheMaintenanceOnlyOnANewDay) {
     SCOPED_TRACE(new_day);
     Rig rig;
     rig.OpenRemote(false);
-    LoadGame(rig.s().game_files, rig.s().game);
+    LoadGame(rig.s().game_files, rig.game());
     if (new_day) rig.clock.today.day += 1;
     DailyCheck(rig.s());
     std::string sent = rig.TakeSent();
@@ -200,15 +200,15 @@ TEST(DailyCheck, DeclaresAWinnerOnlyOnTheFirstCallOfTheNextDay) {
     rig.OpenRemote(/*ansi=*/false);
     rig.EmptyGame();
     rig.clock.today = {4, 7, 1996};
-    rig.s().game.LastDay = 4;
+    rig.game().LastDay = 4;
     rig.AddPlayer(5, "ANN LEE", "NOVA", 1, 1);
     for (int x = 1; x <= MapWidth; ++x) {
-      for (int y = 1; y <= MapHeight; ++y) rig.s().game.sector(x, y).Owner = 5;
+      for (int y = 1; y <= MapHeight; ++y) rig.game().sector(x, y).Owner = 5;
     }
     rig.AddPlayer(3, "CY MOE", "ORBIT", 2, 2).Alive = 0;
-    rig.s().game.player(3).FleetX = -5;
-    rig.s().game.sector(2, 2).Owner = 5;
-    rig.s().game.player(3).CloakDays = 4;
+    rig.game().player(3).FleetX = -5;
+    rig.game().sector(2, 2).Owner = 5;
+    rig.game().player(3).CloakDays = 4;
     rig.s().Save();
     rig.files.files["MOSSGATE.MSG"] = "old mail\r\n";
     testing::FakeLock lock;
@@ -217,7 +217,7 @@ TEST(DailyCheck, DeclaresAWinnerOnlyOnTheFirstCallOfTheNextDay) {
     // The day of the conquest: no maintenance, no winner.
     DailyCheck(rig.s());
     EXPECT_EQ(rig.TakeSent(), "");
-    EXPECT_EQ(rig.s().game.player(5).UserName, "ANN LEE");
+    EXPECT_EQ(rig.game().player(5).UserName, "ANN LEE");
 
     rig.clock.today = {5, 7, 1996};
     rig.files.log.clear();
@@ -228,7 +228,7 @@ TEST(DailyCheck, DeclaresAWinnerOnlyOnTheFirstCallOfTheNextDay) {
                       "The Game will now be Reset.\r\n\r\n"));
     EXPECT_EQ(rig.files.Get("MOSSGATE.HST"), "07/05/96  ANN LEE" + std::string(23, ' ') + "NOVA\r\n");
     EXPECT_FALSE(rig.files.Exists("MOSSGATE.MSG"));
-    for (const GameState& g : {rig.s().game, [&] {
+    for (const GameState& g : {rig.game(), [&] {
                                  GameState stored;
                                  LoadGame(rig.s().game_files, stored);
                                  return stored;

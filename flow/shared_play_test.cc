@@ -57,7 +57,7 @@ struct Call {
     rig.EmptyGame();
     rig.AddPlayer(1, "ANN LEE", "ANNIE", 5, 12);
     rig.AddPlayer(2, "BOB", "BOBBY", 20, 3);
-    GameState& g = rig.s().game;
+    GameState& g = rig.game();
     g.player(2).FleetX = 5;
     g.player(2).FleetY = 13;
     g.player(2).Fighters = 3;
@@ -65,7 +65,7 @@ struct Call {
     g.LastDay = 14;
     rig.s().Save();
     // As a run starts: nothing read yet.
-    rig.s().game = GameState{};
+    rig.game() = GameState{};
     rig.files.files["MOSSGATE.MSG"] = MessageRecord(1, 2, "watch your back");
     rig.platform->game_lock = &lock;
     rig.platform->processes = &processes;
@@ -128,7 +128,7 @@ TEST(SharedCall, OneCallerAloneSeesAndStoresWhatOneNodeAtATimeDoes) {
     // The same game stored, but for the shared play's change counter.
     std::string single_dat = single.rig.files.Get(kGameFile), shared_dat = shared.rig.files.Get(kGameFile);
     ASSERT_EQ(shared_dat.size(), single_dat.size());
-    EXPECT_NE(Generation(shared.rig.s().game), 0u);
+    EXPECT_NE(Generation(shared.rig.game()), 0u);
     for (size_t i = GameRecord::kReserved; i < GameRecord::kReserved + 4; ++i) shared_dat[i] = single_dat[i];
     EXPECT_TRUE(shared_dat == single_dat);
     for (const char* file : {kCloakFile, "MOSSGATE.MSG", "MOSSGATE.PLY", "HISCORE.TXT", "HISCORE.ANS"}) {
@@ -163,10 +163,10 @@ TEST(SharedCall, WhatAnotherNodeDidIsToldBeforeTheNextMenu) {
   WhileAnnWaits(
       call,
       [&](Session& bob) {
-        bob.Commit([&] {
-          bob.game.player(1).Fighters = 64;
-          bob.game.player(1).Ally = NoAlly;
-          bob.me().Ally = -1;
+        bob.Commit([&](GameChange& c) {
+          c.game().player(1).Fighters = 64;
+          c.game().player(1).Ally = NoAlly;
+          c.me().Ally = -1;
         });
         bob.platform.files.Append("MOSSGATE.MSG", MessageRecord(1, 2, "you are next"));
       },
@@ -196,8 +196,8 @@ TEST(SharedCall, ACommanderDestroyedMeanwhileHearsItAndTheSessionEnds) {
   WhileAnnWaits(
       call,
       [&](Session& bob) {
-        bob.Commit([&] {
-          Player& ann = bob.game.player(1);
+        bob.Commit([&](GameChange& c) {
+          Player& ann = c.game().player(1);
           ann.Alive = 0;
           ann.Fighters = 0;
           ann.FleetX = -2;
@@ -244,8 +244,8 @@ TEST(SharedCall, ACommandFinishedAfterTheMenuIsPlayedOnTheGameAsItIsThen) {
       if (rig.serial.sent.rfind(c.ahead) < rig.serial.sent.rfind("Which: ")) return;
       done = true;
       std::unique_ptr<Session> bob = rig.OtherNode(2);
-      bob->Commit([&] {
-        Player& ann = bob->game.player(1);
+      bob->Commit([&](GameChange& c) {
+        Player& ann = c.game().player(1);
         ann.Alive = 0;
         ann.FleetX = -2;
       });
@@ -279,8 +279,8 @@ TEST(SharedCall, AMoveAnotherNodeMadeImpossibleIsRefusedAndNotApplied) {
   } cases[] = {
       {"fighters taken from a sector Bob took meanwhile",
        [](GameState& g) { g.sector(5, 12).SectorFighters = 10; }, "",
-       [](Session& bob) { bob.Commit([&] { bob.game.sector(5, 12).Owner = 2; }); }, "5\r", TakeFighters,
-       "I`m sorry, but you cannot do that!"},
+       [](Session& bob) { bob.Commit([&](GameChange& c) { c.game().sector(5, 12).Owner = 2; }); }, "5\r",
+       TakeFighters, "I`m sorry, but you cannot do that!"},
       {"a neutral sector Bob occupied first",
        [](GameState& g) {
          g.player(1).FleetX = 6;
@@ -288,9 +288,9 @@ TEST(SharedCall, AMoveAnotherNodeMadeImpossibleIsRefusedAndNotApplied) {
        },
        "y\ra\r",
        [](Session& bob) {
-         bob.Commit([&] {
-           bob.game.sector(6, 12).Owner = 2;
-           bob.game.sector(6, 12).SectorFighters = 40;
+         bob.Commit([&](GameChange& c) {
+           c.game().sector(6, 12).Owner = 2;
+           c.game().sector(6, 12).SectorFighters = 40;
          });
        },
        "\r", OccupySector, "I`m sorry, but you cannot do that!"},
@@ -299,8 +299,8 @@ TEST(SharedCall, AMoveAnotherNodeMadeImpossibleIsRefusedAndNotApplied) {
          g.player(2).FleetX = 5;
          g.player(2).FleetY = 12;
        },
-       "y\ra\r", [](Session& bob) { bob.Commit([&] { bob.me().FleetY = 13; }); }, "\r", FightOtherShip,
-       "Sorry, there aren`t any other players in this sector"},
+       "y\ra\r", [](Session& bob) { bob.Commit([&](GameChange& c) { c.me().FleetY = 13; }); }, "\r",
+       FightOtherShip, "Sorry, there aren`t any other players in this sector"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -381,7 +381,7 @@ TEST(SharedCall, ACallerWhoHangsUpOrIdlesOutLeavesTheGameToTheOthers) {
 
     call.lock.waits.clear();
     std::unique_ptr<Session> bob = rig.OtherNode(2);
-    bob->Commit([&] { bob->me().FleetX = 6; });
+    bob->Commit([&](GameChange& c) { c.me().FleetX = 6; });
     EXPECT_TRUE(call.lock.waits.empty()) << "Bob waited for the lock";
     LoadGame(rig.s().game_files, stored);
     EXPECT_EQ(stored.player(2).FleetX, 6);
@@ -455,8 +455,8 @@ TEST(SharedCall, TwoCallersEnrollingAtOnceGetSlotsOfTheirOwn) {
       if (done || !t.rig.serial.incoming.empty()) return;
       done = true;
       // Cid takes slot 3, the one Dee's search found.
-      t.bob->Commit([&] {
-        Player& cid = t.bob->game.player(3);
+      t.bob->Commit([&](GameChange& change) {
+        Player& cid = change.game().player(3);
         cid.UserName = c.name;
         cid.Alias = "CEE";
         cid.Alive = c.destroyed ? 0 : 1;

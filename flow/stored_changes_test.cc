@@ -44,7 +44,7 @@ TEST(StoredChanges, EveryWriterBesideTheNodesCountsItsChange) {
          t.rig.clock.today.day -= 1;
        }},
       {"an enrolment or a move on another node",
-       [](TwoNodes& t, SysopPlatform&) { t.bob->Commit([&] { t.bob->me().FleetX = 9; }); }},
+       [](TwoNodes& t, SysopPlatform&) { t.bob->Commit([&](GameChange& c) { c.me().FleetX = 9; }); }},
       {"a journal another node left",
        [](TwoNodes& t, SysopPlatform&) {
          GameState g = t.Stored();
@@ -61,7 +61,7 @@ TEST(StoredChanges, EveryWriterBesideTheNodesCountsItsChange) {
     Rig& rig = t.rig;
     rig.WriteConfig("DOOR.SYS", "GAP");
     rig.files.fixed_stamps[kGameFile] = FileStamp{};
-    t.ann().Commit([&] { t.me().Credits = 1; });
+    t.ann().Commit([&](GameChange& c) { c.me().Credits = 1; });
     std::string out, err;
     SysopPlatform p{rig.files,
                     rig.clock,

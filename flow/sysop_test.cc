@@ -44,9 +44,9 @@ class Sysop : public ::testing::Test {
     rig.EmptyGame();
     rig.AddPlayer(1, "JOHN DOE", "ACE", 3, 4).Fighters = 500;
     rig.AddPlayer(2, "MARY ROE", "BLUE", 10, 10);
-    rig.s().game.sector(11, 10).Owner = 2;
-    rig.s().game.player(1).Ally = -2;
-    rig.s().game.player(2).CloakDays = 5;
+    rig.game().sector(11, 10).Owner = 2;
+    rig.game().player(1).Ally = -2;
+    rig.game().player(2).CloakDays = 5;
     rig.s().Save();
     rig.files.files[kMessageFile] = "1\r\n2\r\nhello\r\n";
   }
@@ -217,12 +217,12 @@ TEST_F(Sysop, OutsideAGameFolderNothingIsTouched) {
 
 TEST_F(Sysop, PlayersAreListedInTheRankingsOrderWithTheirLastGame) {
   StoreGame();
-  rig.s().game.player(3) = rig.s().game.player(2);
-  rig.s().game.player(3).UserName = "DEAD MAN";
-  rig.s().game.player(3).Alias = "GHOST";
-  rig.s().game.player(3).Alive = 0;
+  rig.game().player(3) = rig.game().player(2);
+  rig.game().player(3).UserName = "DEAD MAN";
+  rig.game().player(3).Alias = "GHOST";
+  rig.game().player(3).Alive = 0;
   rig.s().Save();
-  ASSERT_EQ(RecordLastPlayed(rig.files, rig.s().game, "MARY ROE", Date{14, 3, 2026}), 0);
+  ASSERT_EQ(RecordLastPlayed(rig.files, rig.game(), "MARY ROE", Date{14, 3, 2026}), 0);
   SysopPlatform p = Platform();
   ASSERT_EQ(PrintPlayers(p), 0) << err;
   std::string pad(27, ' ');
@@ -248,7 +248,7 @@ TEST_F(Sysop, ReadingCommandsGoOnWhileASessionPlays) {
 
 TEST_F(Sysop, RemoveEmptiesTheSlotFreesItsSectorsAndEndsItsAlliances) {
   StoreGame();
-  rig.s().game.player(1).Ally = 2;
+  rig.game().player(1).Ally = 2;
   rig.s().Save();
   SysopPlatform p = Platform();
   ASSERT_EQ(RemovePlayer(p, "blue"), 0) << err;

@@ -133,11 +133,11 @@ std::string StoredGame(std::string_view data) {
     rig.files.files[kCloakFile] = std::string(data.substr(kRecordSize));
   }
   try {
-    LoadGame(rig.s().game_files, rig.s().game);
+    LoadGame(rig.s().game_files, rig.game());
   } catch (const DamagedGameFile&) {
     return "";
   }
-  GameState& g = rig.s().game;
+  GameState& g = rig.game();
   for (int p = 1; p <= MaxPlayers; ++p) {
     const Player& pl = g.player(p);
     if (pl.UserName.size() > kNameMax || pl.Alias.size() > kNameMax) return "a name longer than 35";
@@ -167,7 +167,7 @@ std::string StoredGame(std::string_view data) {
   rig.Run([&] {
     DailyMaintenance(rig.s().game_files, g, rig.door(), 200);
     WinnerCheck(rig.s().game_files, g, rig.door());
-    LoadGame(rig.s().game_files, rig.s().game);
+    LoadGame(rig.s().game_files, rig.game());
   });
   rig.serial.Type(kEnoughKeys);
   rig.Run([&] { ShowProposals(rig.s()); });
@@ -306,7 +306,7 @@ const std::string& MenuGameFiles(std::string& cloak, std::string& mail) {
   if (dat.empty()) {
     Rig rig;
     rig.EmptyGame();
-    GameState& g = rig.s().game;
+    GameState& g = rig.game();
     for (int x = 1; x <= MapWidth; ++x) {
       for (int y = 1; y <= MapHeight; ++y) {
         g.sector(x, y).SectorFighters = (x * 7 + y * 3) % 99;

@@ -39,13 +39,13 @@ class Bulletin : public ::testing::Test {
   // A player without sectors whose score is fighters + credits / 100.
   Player& Scored(int n, const std::string& alias, int32_t fighters) {
     Player& p = rig.AddPlayer(n, "NAME " + std::to_string(n), alias, n, 1);
-    rig.s().game.sector(n, 1).Owner = 0;
+    rig.game().sector(n, 1).Owner = 0;
     p.Credits = 0;
     p.Fighters = fighters;
     return p;
   }
 
-  void Write() { WriteBulletins(rig.files, rig.door(), rig.s().game, "HISCORE.ANS", "HISCORE.TXT"); }
+  void Write() { WriteBulletins(rig.files, rig.door(), rig.game(), "HISCORE.ANS", "HISCORE.TXT"); }
 
   void ExpectFiles(const std::string& plain_rows, const std::string& ansi_rows) {
     EXPECT_EQ(Visible(rig.files.Get("HISCORE.TXT")), Visible(kPlainHeader + plain_rows));
@@ -58,8 +58,8 @@ class Bulletin : public ::testing::Test {
 
 TEST_F(Bulletin, NoNamedPlayerLeavesTheHeadersOnly) {
   // A slot without a name is not listed, whatever else it holds.
-  rig.s().game.player(4).Alive = 1;
-  rig.s().game.player(4).Alias = "GHOST";
+  rig.game().player(4).Alive = 1;
+  rig.game().player(4).Alias = "GHOST";
   Write();
   ExpectFiles("", "");
   EXPECT_EQ(rig.files.Get("HISCORE.TXT").size(), 5u * 61);
@@ -68,7 +68,7 @@ TEST_F(Bulletin, NoNamedPlayerLeavesTheHeadersOnly) {
 TEST_F(Bulletin, OnePlayerRow) {
   // 30 + 20 + 250 / 100 + 3 for the sector, 1000 / 100 + 100 for the fleet.
   rig.AddPlayer(1, "ANN LEE", "ALPHA", 3, 4);
-  rig.s().game.sector(3, 4) = {20, 999, 999, 250, 3, 1};
+  rig.game().sector(3, 4) = {20, 999, 999, 250, 3, 1};
   Write();
   // clang-format off
   ExpectFiles("  1.  ALPHA" + std::string(30, ' ') + "165" + std::string(8, ' ') + "1\r\n",
@@ -82,8 +82,8 @@ TEST_F(Bulletin, EqualScoresShareAPositionAndTheDeadComeLast) {
   Scored(3, "GAMMA", 90);
   Player& dead = Scored(4, "DEAD ONE", 0);
   dead.Alive = 0;
-  rig.s().game.sector(10, 10).Owner = 4;
-  rig.s().game.sector(10, 11).Owner = 4;
+  rig.game().sector(10, 10).Owner = 4;
+  rig.game().sector(10, 11).Owner = 4;
   Write();
   // clang-format off
   ExpectFiles("  1.  BETA" + std::string(31, ' ') + "500" + std::string(8, ' ') + "0\r\n" +
@@ -144,12 +144,12 @@ TEST_F(Bulletin, PositionsFromTenOnStartWithASingleBlank) {
 }
 
 TEST_F(Bulletin, EmptyPathWritesNoFileAndLogsNothing) {
-  WriteBulletins(rig.files, rig.door(), rig.s().game, "", "HISCORE.TXT");
+  WriteBulletins(rig.files, rig.door(), rig.game(), "", "HISCORE.TXT");
   EXPECT_EQ(rig.files.Get("HISCORE.TXT"), kPlainHeader);
-  WriteBulletins(rig.files, rig.door(), rig.s().game, "HISCORE.ANS", "");
+  WriteBulletins(rig.files, rig.door(), rig.game(), "HISCORE.ANS", "");
   EXPECT_EQ(rig.files.Get("HISCORE.ANS"), kAnsiHeader);
   rig.files.files.clear();
-  WriteBulletins(rig.files, rig.door(), rig.s().game, "", "");
+  WriteBulletins(rig.files, rig.door(), rig.game(), "", "");
   EXPECT_TRUE(rig.files.files.empty());
 }
 
@@ -193,7 +193,7 @@ TEST_F(Bulletin, AFullDiskKeepsTheLastBulletinWholeAndAClosedFolderIsWrittenInPl
 
 TEST_F(Bulletin, TheExitGoesOnAfterAFailedBulletin) {
   rig.door().write_bulletins = [&](const std::string& ansi, const std::string& plain) {
-    WriteBulletins(rig.files, rig.door(), rig.s().game, ansi, plain);
+    WriteBulletins(rig.files, rig.door(), rig.game(), ansi, plain);
   };
   rig.door().PlainBulletinPath = "NO/SUCH/DIR/HISCORE.TXT";
   rig.door().AnsiBulletinPath = "HISCORE.ANS";

@@ -20,7 +20,7 @@ size_t Count(const std::string& text, const std::string& what) {
 class Rankings : public ::testing::Test {
  protected:
   void SetUp() override { rig.EmptyGame(); }
-  GameState& game() { return rig.s().game; }
+  GameState& game() { return rig.game(); }
   // A living player whose score is exactly `score` (no sectors).
   void AddScored(int n, const std::string& alias, int32_t score) {
     Player& p = game().player(n);
@@ -36,7 +36,7 @@ class Rankings : public ::testing::Test {
   }
   std::string Show(int keys) {
     rig.serial.Type(std::string(static_cast<size_t>(keys), 'x'));
-    rig.Run([&] { ShowRankings(rig.door(), rig.s().game); });
+    rig.Run([&] { ShowRankings(rig.door(), rig.game()); });
     EXPECT_TRUE(rig.serial.incoming.empty()) << "a pause too few";
     return rig.TakeSent();
   }

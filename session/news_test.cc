@@ -116,15 +116,15 @@ TEST(News, IsGatheredWhenTheGameIsReadAgainAndToldOnce) {
   for (bool ansi : {true, false}) {
     SCOPED_TRACE(ansi ? "ANSI" : "plain");
     Rig rig;
-    rig.s().game = Before();
+    rig.game() = Before();
     rig.s().CurrentPlayer = 1;
     rig.OpenRemote(ansi);
     testing::FakeLock lock;
     rig.ShareGame(lock);
     std::unique_ptr<Session> bob = rig.OtherNode(2);
-    bob->Commit([&] {
-      bob->game.player(1).Fighters = 75;
-      bob->game.sector(5, 12).Owner = 2;
+    bob->Commit([&](GameChange& c) {
+      c.game().player(1).Fighters = 75;
+      c.game().sector(5, 12).Owner = 2;
     });
     rig.s().Refresh();
     TellNews(rig.s());

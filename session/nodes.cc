@@ -33,7 +33,7 @@ std::vector<NodeEntry> OtherLiveNodes(Session& s) {
 
 bool JoinNodes(Session& s) {
   if (!s.shared || s.platform.processes == nullptr) return true;
-  return s.Commit([&] {
+  return s.CommitForNode([&](GameChange&) {
     std::vector<NodeEntry> nodes = OtherLiveNodes(s);
     const Player& me = s.me();
     for (const NodeEntry& e : nodes) {
@@ -50,7 +50,7 @@ bool JoinNodes(Session& s) {
 
 void LeaveNodes(Session& s) {
   if (!s.shared || s.platform.processes == nullptr) return;
-  s.Commit([&] {
+  s.CommitForNode([&](GameChange&) {
     std::vector<NodeEntry> before = ReadNodes(s.platform.files);
     std::vector<NodeEntry> nodes = OtherLiveNodes(s);
     if (nodes != before && WriteNodes(s.platform.files, nodes) != 0)
@@ -62,7 +62,7 @@ void ShowWhoIsOnline(Session& s) {
   Door& d = s.door;
   std::vector<NodeEntry> nodes;
   if (s.shared && s.platform.processes != nullptr) {
-    nodes = s.Commit([&] {
+    nodes = s.CommitForNode([&](GameChange&) {
       std::vector<NodeEntry> all = ReadNodes(s.platform.files);
       std::erase_if(all, [&](const NodeEntry& e) { return !NodeRuns(*s.platform.processes, e); });
       return all;

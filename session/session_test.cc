@@ -25,11 +25,11 @@ using testing::Visible;
 TEST(SharedCommit, AChangeIsMadeOnWhatAnotherNodeStoredAndLosesNothingOfIt) {
   TwoNodes t;
   Rig& rig = t.rig;
-  t.bob->Commit([&] { t.bob->me().FleetX = 7; });
+  t.bob->Commit([&](GameChange& c) { c.me().FleetX = 7; });
   uint32_t generation = Generation(t.Stored());
-  int seen = t.ann().Commit([&] {
-    t.me().Credits = 900;
-    return t.ann().game.player(2).FleetX;
+  int seen = t.ann().Commit([&](GameChange& c) {
+    c.me().Credits = 900;
+    return c.game().player(2).FleetX;
   });
   EXPECT_EQ(seen, 7) << "the game was read again before the change";
   GameState stored = t.Stored();
@@ -58,8 +58,8 @@ TEST(SharedCommit, EitherSignOfAChangeMakesTheNodeReadAgain) {
     Rig& rig = t.rig;
     if (stamp_stays) {
       rig.files.fixed_stamps[kGameFile] = FileStamp{};
-      t.ann().Commit([&] { t.me().Credits = 1; });
-      t.bob->Commit([&] { t.bob->me().FleetX = 7; });
+      t.ann().Commit([&](GameChange& c) { c.me().Credits = 1; });
+      t.bob->Commit([&](GameChange& c) { c.me().FleetX = 7; });
     } else {
       GameState g = t.Stored();
       g.player(2).FleetX = 7;
@@ -76,13 +76,13 @@ TEST(SharedCommit, StoresOnlyTheFilesThatChanged) {
   TwoNodes t;
   Rig& rig = t.rig;
   rig.files.log.clear();
-  t.ann().Commit([&] { t.me().Fighters = 5; });
+  t.ann().Commit([&](GameChange& c) { c.me().Fighters = 5; });
   // The game is read only when it changed: a look before, and one after
   // for the stamp of what this node stored.
   EXPECT_EQ(rig.files.log,
             (std::vector<std::string>{"peek MOSSGATE.DAT", "replace MOSSGATE.DAT", "peek MOSSGATE.DAT"}));
   rig.files.log.clear();
-  t.ann().Commit([&] { t.me().CloakDays = 6; });
+  t.ann().Commit([&](GameChange& c) { c.me().CloakDays = 6; });
   EXPECT_EQ(rig.files.log,
             (std::vector<std::string>{"peek MOSSGATE.DAT", "replace MOSSGATE.JNL", "replace MOSSGATE.CLK",
                                       "replace MOSSGATE.DAT", "remove MOSSGATE.JNL", "peek MOSSGATE.DAT"}));
@@ -94,11 +94,11 @@ TEST(SharedCommit, StoresOnlyTheFilesThatChanged) {
 TEST(SharedCommit, AChangeOutsideACommitIsLoggedOnce) {
   TwoNodes t;
   Rig& rig = t.rig;
-  t.me().Fighters = 1;
+  testing::GameOf(t.ann()).player(1).Fighters = 1;
   t.ann().Refresh();
   EXPECT_EQ(t.Stored().player(1).Fighters, 1) << "nobody else changed the game, so nothing was read again";
-  t.me().Fighters = 2;
-  t.bob->Commit([&] { t.bob->me().Credits = 5; });
+  testing::GameOf(t.ann()).player(1).Fighters = 2;
+  t.bob->Commit([&](GameChange& c) { c.me().Credits = 5; });
   t.ann().Refresh();
   EXPECT_EQ(t.me().Fighters, 1) << "the stored game replaced the stray change";
   EXPECT_EQ(rig.files.Get("MOSSGATE.ERR"), "ERROR:41   Invoving: a change to the game outside a command\r\n");
@@ -107,9 +107,9 @@ TEST(SharedCommit, AChangeOutsideACommitIsLoggedOnce) {
 TEST(SharedCommit, AHoldOfMoreThanThreeSecondsIsLogged) {
   TwoNodes t;
   Rig& rig = t.rig;
-  t.ann().Commit([&] { rig.clock.ms += 3000; });
+  t.ann().Commit([&](GameChange&) { rig.clock.ms += 3000; });
   EXPECT_FALSE(rig.files.Exists("MOSSGATE.ERR"));
-  t.ann().Commit([&] { rig.clock.ms += 3001; });
+  t.ann().Commit([&](GameChange&) { rig.clock.ms += 3001; });
   EXPECT_EQ(rig.files.Get("MOSSGATE.ERR"), "ERROR:43   Invoving: MOSSGATE.LCK held 3001 ms\r\n");
   EXPECT_FALSE(t.lock.held);
 }
@@ -121,7 +121,7 @@ TEST(SharedCommit, AWaitForTheLockIsToldAfterASecondAndBounded) {
   Rig& rig = t.rig;
   t.lock.busy = true;
   t.lock.while_waiting = [&] { t.lock.busy = t.lock.waits.size() < 2; };
-  std::string sent = rig.Play("", [&] { t.ann().Commit([&] { t.me().Fighters = 3; }); });
+  std::string sent = rig.Play("", [&] { t.ann().Commit([&](GameChange& c) { c.me().Fighters = 3; }); });
   EXPECT_EQ(Visible(sent), Visible("Another node is updating the game, Please wait...\r\n"));
   EXPECT_EQ(t.lock.waits, (std::vector<int>{kLockNoticeMs, kLockWaitMs - kLockNoticeMs}));
   EXPECT_EQ(t.Stored().player(1).Fighters, 3);
@@ -135,7 +135,7 @@ TEST(SharedCommit, AWaitForTheLockIsToldAfterASecondAndBounded) {
   t.lock.while_waiting = nullptr;
   rig.TakeSent();
   try {
-    t.ann().Commit([&] { t.me().Fighters = 4; });
+    t.ann().Commit([&](GameChange& c) { c.me().Fighters = 4; });
     ADD_FAILURE() << "the wait did not end";
   } catch (const ProgramExit& e) {
     EXPECT_EQ(e.status, ETIMEDOUT);

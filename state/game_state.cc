@@ -151,6 +151,12 @@ Sector* FleetSector(GameState& g, int n) {
   return &g.sector(p.FleetX, p.FleetY);
 }
 
+const Sector* FleetSector(const GameState& g, int n) {
+  const Player& p = g.player(n);
+  if (!OnMap(p.FleetX, p.FleetY)) return nullptr;
+  return &g.sector(p.FleetX, p.FleetY);
+}
+
 bool ReadGameRecord(Files& files, GameRecord& record, int& error) {
   std::string data;
   error = files.Read(kGameFile, data);

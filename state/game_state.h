@@ -99,6 +99,7 @@ struct GameState {
 // The sector under the fleet of player n; null when the stored position is
 // off the map.
 Sector* FleetSector(GameState& g, int n);
+const Sector* FleetSector(const GameState& g, int n);
 // The player a sector's Owner names, 1 to 99; 0 for nobody.
 inline int OwnerNumber(const Sector& sector) { return PlayerNumber(sector.Owner); }
 

@@ -16,10 +16,10 @@ using testing::Rig;
 TEST(GameFiles, FreshGameHasExactSizesAndNeutralMap) {
   Rig rig;
   rig.clock.today.day = 12;
-  LoadGame(rig.s().game_files, rig.s().game);
+  LoadGame(rig.s().game_files, rig.game());
   ASSERT_EQ(rig.files.Get(kGameFile).size(), 23129u);
   EXPECT_EQ(rig.files.Get(kCloakFile), std::string(99, '\0'));
-  const GameState& g = rig.s().game;
+  const GameState& g = rig.game();
   EXPECT_EQ(g.LastDay, 12);
   for (int p = 1; p <= MaxPlayers; ++p) {
     EXPECT_TRUE(g.player(p).UserName.empty());
@@ -44,7 +44,7 @@ TEST(GameFiles, DrawsPerSectorInColumnOrder) {
   Rig rig;
   // First sector (1,1): defence 5, credit rate 6, fighter rate 7; then (1,2).
   rig.random.script = {5, 6, 7, 8, 9, 1};
-  CreateGame(rig.s().game_files, rig.s().game);
+  CreateGame(rig.s().game_files, rig.game());
   ASSERT_GE(rig.random.asked.size(), 6u);
   EXPECT_EQ((std::vector<int>(rig.random.asked.begin(), rig.random.asked.begin() + 6)),
             (std::vector<int>{99, 99, 9, 99, 99, 9}));
@@ -62,7 +62,7 @@ TEST(GameFiles, DrawsPerSectorInColumnOrder) {
 TEST(GameFiles, FieldsLandAtTheirOffsets) {
   Rig rig;
   rig.EmptyGame();
-  GameState& g = rig.s().game;
+  GameState& g = rig.game();
   g.LastDay = 0x1234;
   Player& p = g.player(2);
   p.UserName = "JOHN DOE";
@@ -105,18 +105,18 @@ TEST(GameFiles, FieldsLandAtTheirOffsets) {
 
 TEST(GameFiles, RoundTripKeepsStateAndReservedBytes) {
   Rig rig;
-  LoadGame(rig.s().game_files, rig.s().game);
+  LoadGame(rig.s().game_files, rig.game());
   std::string dat = rig.files.Get(kGameFile);
   for (int i = 0; i < 21; ++i) dat[static_cast<size_t>(0x5A44 + i)] = static_cast<char>(i + 1);
   rig.files.files[kGameFile] = dat;
-  LoadGame(rig.s().game_files, rig.s().game);
+  LoadGame(rig.s().game_files, rig.game());
   rig.AddPlayer(5, "ANN", "QUEEN", 3, 4).CloakDays = 6;
-  rig.s().game.player(5).FleetX = 3;
-  GameState before = rig.s().game;
+  rig.game().player(5).FleetX = 3;
+  GameState before = rig.game();
   rig.s().Save();
   EXPECT_EQ(rig.files.Get(kGameFile).substr(0x5A44, 21), dat.substr(0x5A44, 21));
-  LoadGame(rig.s().game_files, rig.s().game);
-  EXPECT_EQ(rig.s().game, before);
+  LoadGame(rig.s().game_files, rig.game());
+  EXPECT_EQ(rig.game(), before);
 }
 
 // Two games are the same when every field is, whatever lies in the
@@ -141,20 +141,20 @@ TEST(GameFiles, GamesCompareByTheirFieldsAlone) {
 
 TEST(GameFiles, ControlBytesInAStoredNameOrAliasAreDroppedWhenLoaded) {
   Rig rig;
-  LoadGame(rig.s().game_files, rig.s().game);
+  LoadGame(rig.s().game_files, rig.game());
   rig.AddPlayer(3, "ANN\x1b[2J LEE",
                 "AC\x7f"
                 "E\x07\x80",
                 3, 4);
   rig.s().Save();
-  LoadGame(rig.s().game_files, rig.s().game);
-  EXPECT_EQ(rig.s().game.player(3).UserName, "ANN[2J LEE");
-  EXPECT_EQ(rig.s().game.player(3).Alias, "ACE\x80");
+  LoadGame(rig.s().game_files, rig.game());
+  EXPECT_EQ(rig.game().player(3).UserName, "ANN[2J LEE");
+  EXPECT_EQ(rig.game().player(3).Alias, "ACE\x80");
 }
 
 TEST(GameFiles, OwnerIsReadByItsLowByte) {
   Rig rig;
-  LoadGame(rig.s().game_files, rig.s().game);
+  LoadGame(rig.s().game_files, rig.game());
   std::string dat = rig.files.Get(kGameFile);
   // 0x00000163: low byte 0x63 = 99.
   dat[0x505F] = 0x63;
@@ -163,15 +163,15 @@ TEST(GameFiles, OwnerIsReadByItsLowByte) {
   dat[0x505F + 4] = static_cast<char>(0x80);
   dat[0x505F + 5] = dat[0x505F + 6] = dat[0x505F + 7] = static_cast<char>(0xFF);
   rig.files.files[kGameFile] = dat;
-  LoadGame(rig.s().game_files, rig.s().game);
-  EXPECT_EQ(rig.s().game.sector(1, 1).Owner, 99);
-  EXPECT_EQ(rig.s().game.sector(1, 2).Owner, -128);
-  EXPECT_EQ(PlayerNumber(rig.s().game.sector(1, 2).Owner), 0);
+  LoadGame(rig.s().game_files, rig.game());
+  EXPECT_EQ(rig.game().sector(1, 1).Owner, 99);
+  EXPECT_EQ(rig.game().sector(1, 2).Owner, -128);
+  EXPECT_EQ(PlayerNumber(rig.game().sector(1, 2).Owner), 0);
 }
 
 TEST(GameFiles, OutOfRangeValuesStayInsideTheTables) {
   Rig rig;
-  LoadGame(rig.s().game_files, rig.s().game);
+  LoadGame(rig.s().game_files, rig.game());
   std::string dat = rig.files.Get(kGameFile);
   dat[0x0000] = static_cast<char>(200);  // length byte of 200
   for (size_t i = 1; i <= 35; ++i) dat[i] = 'X';
@@ -181,8 +181,8 @@ TEST(GameFiles, OutOfRangeValuesStayInsideTheTables) {
   dat[0x1BD8 + 2] = static_cast<char>(-128);  // an ally of -128
   dat[0x28D3 + 3] = static_cast<char>(-120);  // destroyed by "player 120"
   rig.files.files[kGameFile] = dat;
-  LoadGame(rig.s().game_files, rig.s().game);
-  const GameState& g = rig.s().game;
+  LoadGame(rig.s().game_files, rig.game());
+  const GameState& g = rig.game();
   EXPECT_EQ(g.player(1).UserName, std::string(35, 'X'));
   EXPECT_EQ(g.player(2).FleetX, MapWidth);
   EXPECT_EQ(g.player(2).FleetY, 1);
@@ -225,7 +225,7 @@ TEST(GameFiles, ShortOrUnreadableGameIsNeverOverwritten) {
     int err = c.read_error;
     rig.files.fault = [err](const std::string& op, const std::string&) { return op == "read" ? err : 0; };
     try {
-      LoadGame(rig.s().game_files, rig.s().game);
+      LoadGame(rig.s().game_files, rig.game());
       FAIL() << "loaded a damaged game";
     } catch (const DamagedGameFile& e) {
       EXPECT_EQ(e.error, c.read_error != 0 ? c.read_error : EIO);
@@ -237,18 +237,18 @@ TEST(GameFiles, ShortOrUnreadableGameIsNeverOverwritten) {
 TEST(GameFiles, EmptyGameFileIsReplacedByAFreshGame) {
   Rig rig;
   rig.files.files[kGameFile] = "";
-  LoadGame(rig.s().game_files, rig.s().game);
+  LoadGame(rig.s().game_files, rig.game());
   EXPECT_EQ(rig.files.Get(kGameFile).size(), 23129u);
 }
 
 TEST(GameFiles, ShortCloakFileLeavesTheRestUncloaked) {
   Rig rig;
-  LoadGame(rig.s().game_files, rig.s().game);
+  LoadGame(rig.s().game_files, rig.game());
   rig.files.files[kCloakFile] = std::string("\x03\x05", 2);
-  LoadGame(rig.s().game_files, rig.s().game);
-  EXPECT_EQ(rig.s().game.player(1).CloakDays, 3);
-  EXPECT_EQ(rig.s().game.player(2).CloakDays, 5);
-  EXPECT_EQ(rig.s().game.player(3).CloakDays, 0);
+  LoadGame(rig.s().game_files, rig.game());
+  EXPECT_EQ(rig.game().player(1).CloakDays, 3);
+  EXPECT_EQ(rig.game().player(2).CloakDays, 5);
+  EXPECT_EQ(rig.game().player(3).CloakDays, 0);
 }
 
 TEST(GameFiles, FailedWriteEndsWithTheErrorNumber) {

@@ -144,13 +144,13 @@ void Rig::OpenRemote(bool ansi) {
 }
 
 void Rig::EmptyGame() {
-  GameState& g = s().game;
+  GameState& g = game();
   g = GameState{};
   g.LastDay = static_cast<uint16_t>(clock.today.day);
 }
 
 Player& Rig::AddPlayer(int n, const std::string& name, const std::string& alias, int x, int y) {
-  return AddPlayerTo(s().game, n, name, alias, x, y);
+  return AddPlayerTo(game(), n, name, alias, x, y);
 }
 
 Player& AddPlayerTo(GameState& g, int n, const std::string& name, const std::string& alias, int x, int y) {
@@ -191,7 +191,7 @@ std::string Rig::Play(const std::string& keys, const std::function<void()>& f) {
 void Rig::ShareGame(GameLock& lock) {
   Session& ss = s();
   SaveGame(ss.game_files, ss.game);
-  ss.game = GameState{};
+  game() = GameState{};
   platform->game_lock = &lock;
   files.count_changes = true;
   ss.shared = true;
@@ -203,6 +203,8 @@ std::unique_ptr<Session> Rig::OtherNode(int player) {
   other->shared = true;
   other->CurrentPlayer = player;
   other->LoadShared();
+  other->LoginName = other->game.player(player).UserName;
+  other->PlayAs(player);
   return other;
 }
 

@@ -21,6 +21,7 @@
 #include "platform/random.h"
 #include "platform/serial_port.h"
 #include "session/session.h"
+#include "testing/game_back_door.h"
 
 namespace mossgate::testing {
 
@@ -249,6 +250,8 @@ class Rig {
   void UseFiles(Files& seam);
 
   Session& s() { return *session; }
+  // The session's game, to set up (see GameBackDoor).
+  GameState& game() { return GameOf(*session); }
   Door& door() { return session->door; }
   Screen& screen() { return session->door.screen(); }
 

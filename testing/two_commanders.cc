@@ -8,7 +8,8 @@ TwoCommanderGame::TwoCommanderGame() {
   rig.EmptyGame();
   rig.AddPlayer(1, "ANN LEE", "ACE", 5, 12);
   rig.AddPlayer(2, "BOB RAY", "BEE", 20, 3);
-  rig.s().CurrentPlayer = 1;
+  rig.s().LoginName = "ANN LEE";
+  rig.s().PlayAs(1);
   rig.OpenRemote(false);
 }
 

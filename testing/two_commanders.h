@@ -18,8 +18,8 @@ class TwoCommanderGame : public ::testing::Test {
   TwoCommanderGame();
 
   Player& me() { return player(1); }
-  Player& player(int n) { return rig.s().game.player(n); }
-  Sector& sector(int x, int y) { return rig.s().game.sector(x, y); }
+  Player& player(int n) { return rig.game().player(n); }
+  Sector& sector(int x, int y) { return rig.game().sector(x, y); }
 
   // Types keys on the caller's line and runs f, which must return rather
   // than end the program and take every key; what the caller received.

@@ -43,12 +43,14 @@ struct TwoNodes {
     rig.AddPlayer(2, "BOB RAY", "BEE", 20, 3);
     rig.s().CurrentPlayer = 1;
     rig.OpenRemote(false);
-    if (set_up) set_up(rig.s().game);
+    if (set_up) set_up(rig.game());
     rig.ShareGame(lock);
+    rig.s().LoginName = "ANN LEE";
+    rig.s().PlayAs(1);
     bob = rig.OtherNode(2);
   }
   Session& ann() { return rig.s(); }
-  Player& me() { return ann().game.player(1); }
+  const Player& me() { return ann().game.player(1); }
   GameState Stored() {
     GameState g;
     LoadGame(ann().game_files, g);
