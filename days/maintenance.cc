@@ -18,12 +18,6 @@ namespace mossgate {
 
 namespace {
 
-// The owner as the game sees it: the low byte of the stored value, signed,
-// the same reading LoadGame makes.
-int SectorOwner(const GameRecord& record, int x, int y) {
-  return static_cast<int8_t>(static_cast<uint8_t>(record.Owner(x, y) & 0xFF));
-}
-
 // February always counts 28 days.
 int LengthOfMonthBefore(int month) {
   switch (month) {
@@ -57,99 +51,102 @@ int16_t ReadTurnsFile(Files& files, Door& d) {
   return ReadTurnsLine(data).turns;
 }
 
-void DeletePlayer(GameState& g, GameRecord& record, int i) {
-  // The cloak days live in g, the rest in the record.
-  Player p = record.PlayerAt(i);
-  EmptySlot(p);
-  record.SetPlayer(i, p);
-  g.player(i).CloakDays = p.CloakDays;
-}
+void DeletePlayer(GameState& g, int i) { EmptySlot(g.player(i)); }
 
-int32_t EmpireSize(const GameRecord& record, int p) {
+int32_t EmpireSize(const GameState& g, int p) {
   int32_t size = 0;
   for (int x = 1; x <= MapWidth; ++x) {
     for (int y = 1; y <= MapHeight; ++y) {
-      int o = PlayerNumber(SectorOwner(record, x, y));
+      int o = OwnerNumber(g.sector(x, y));
       if (o == 0) continue;
       // Own sectors and allied ones are two counts: a player whose Ally is
       // itself has its sectors counted twice.
       if (o == p) ++size;
-      if (PlayerNumber(record.Ally(o)) == p) ++size;
+      if (PlayerNumber(g.player(o).Ally) == p) ++size;
     }
   }
   return size;
 }
 
-void ProduceDay(GameRecord& record) {
+void ProduceDay(GameState& g) {
   std::array<int32_t, MaxPlayers + 1> size{};
-  for (int p = 1; p <= MaxPlayers; ++p) size[static_cast<size_t>(p)] = EmpireSize(record, p);
+  for (int p = 1; p <= MaxPlayers; ++p) size[static_cast<size_t>(p)] = EmpireSize(g, p);
 
   for (int x = 1; x <= MapWidth; ++x) {
     for (int y = 1; y <= MapHeight; ++y) {
-      int o = SectorOwner(record, x, y);
-      int64_t cr = record.CreditRate(x, y);
-      int64_t fr = record.FighterRate(x, y);
+      Sector& s = g.sector(x, y);
+      int o = s.Owner;
+      int64_t cr = s.CreditRate;
+      int64_t fr = s.FighterRate;
       if (PlayerNumber(o) != 0) {
-        int64_t credits = record.StockCredits(x, y) + cr;
-        int64_t fighters = record.StockFighters(x, y) + fr;
+        int64_t credits = s.StockCredits + cr;
+        int64_t fighters = s.StockFighters + fr;
         int64_t n = size[static_cast<size_t>(o)];
         if (n >= 40) {
           credits += cr * (n / 20) + (n % 20) * (cr / 20) - cr;
           fighters += fr * (n / 20) + (n % 20) * (fr / 20) - fr;
         }
-        record.SetStockCredits(x, y, Saturate32(credits));
-        record.SetStockFighters(x, y, Saturate32(fighters));
+        s.StockCredits = Saturate32(credits);
+        s.StockFighters = Saturate32(fighters);
       } else if (o == 0) {
-        record.SetStockCredits(x, y, SatAdd(record.StockCredits(x, y), cr));
-        int32_t stock = SatAdd(record.StockFighters(x, y), fr);
-        record.SetSectorFighters(x, y, SatAdd(record.SectorFighters(x, y), stock / 2));
-        record.SetStockFighters(x, y, SatSub(stock, fr / 2));
+        s.StockCredits = SatAdd(s.StockCredits, s.CreditRate);
+        int32_t stock = SatAdd(s.StockFighters, s.FighterRate);
+        s.SectorFighters = SatAdd(s.SectorFighters, stock / 2);
+        s.StockFighters = SatSub(stock, s.FighterRate / 2);
       }
     }
+  }
+}
+
+DaysToRun CountDays(int last_day, const Date& today) {
+  int counted = last_day > today.day ? today.day + LengthOfMonthBefore(today.month) : today.day;
+  return {counted, counted - last_day};
+}
+
+void CountDownCloaks(GameState& g, int days) {
+  for (int p = 1; p <= MaxPlayers; ++p) {
+    Player& pl = g.player(p);
+    if (pl.CloakDays == 0) continue;
+    int left = pl.CloakDays > days ? pl.CloakDays - days : 0;
+    pl.CloakDays = static_cast<uint8_t>(left > 6 ? 6 : left);
   }
 }
 
 MaintenanceNews RunDailyMaintenance(GameFiles& env, GameState& g, int16_t turns_per_day,
                                     FileChanges& changes) {
   Date today = env.clock.Today();
-  int day = today.day;
   GameRecord record;
   int error = 0;
   if (!ReadGameRecord(env.files, record, error)) FatalIoError(error != 0 ? error : ENOENT, kGameFile);
+  // The game as stored, with the session's cloak days.
+  GameState stored;
+  StateFromRecord(record, CloakBytes(g), stored);
 
-  int last_day = record.LastDay();
-  int unwrapped = last_day > day ? day + LengthOfMonthBefore(today.month) : day;
-  int elapsed = unwrapped - last_day;
-
-  int passed = std::abs(elapsed);
-  for (int p = 1; p <= MaxPlayers; ++p) {
-    Player& pl = g.player(p);
-    if (pl.CloakDays == 0) continue;
-    int left = pl.CloakDays > passed ? pl.CloakDays - passed : 0;
-    pl.CloakDays = static_cast<uint8_t>(left > 6 ? 6 : left);
-  }
+  DaysToRun days = CountDays(stored.LastDay, today);
+  CountDownCloaks(stored, std::abs(days.count));
 
   std::set<int> deleted;
   MaintenanceNews news;
-  for (int n = 0; n < elapsed; ++n) {
+  for (int n = 0; n < days.count; ++n) {
     std::vector<std::string>& names = news.days.emplace_back();
     for (int i = 1; i <= MaxPlayers; ++i) {
-      record.SetTurnsLeft(i, turns_per_day);
-      if (record.Alive(i) == 0 && record.FleetY(i) == unwrapped) {
-        names.push_back(record.UserName(i));
-        DeletePlayer(g, record, i);
+      Player& pl = stored.player(i);
+      pl.TurnsLeft = turns_per_day;
+      if (pl.Alive == 0 && pl.FleetY == days.today) {
+        names.push_back(pl.UserName);
+        DeletePlayer(stored, i);
         deleted.insert(i);
       }
     }
-    ProduceDay(record);
+    ProduceDay(stored);
   }
 
-  record.SetLastDay(static_cast<uint16_t>(day));
-  record.SetGeneration(record.Generation() + 1);
+  stored.LastDay = static_cast<uint16_t>(today.day);
+  CountChange(stored);
+  for (int p = 1; p <= MaxPlayers; ++p) g.player(p).CloakDays = stored.player(p).CloakDays;
   // The day, the cloak days and the mail of the slots cleared change
   // together.
-  changes.Replace(kGameFile, RecordBytes(record));
-  changes.Replace(kCloakFile, CloakBytes(g));
+  AddGame(changes, stored);
   DropMailOfSlots(env.files, deleted, changes);
   return news;
 }

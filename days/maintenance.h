@@ -1,9 +1,9 @@
 // The passing of days: the turns file and the daily maintenance.
 //
-// The maintenance works on the game as stored: it reads the record of
-// MOSSGATE.DAT, brings it up to date and replaces the file as a whole, so a
-// session that ends half-way leaves the stored game as it was. Only the
-// cloak days live in the session's GameState.
+// The maintenance works on the game as stored: it reads MOSSGATE.DAT into
+// a game state of its own, brings that up to date and replaces the file as
+// a whole, so a session that ends half-way leaves the stored game as it
+// was. Only the cloak days come from the session's GameState.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "door/door.h"
+#include "platform/clock.h"
 #include "state/file_changes.h"
 #include "state/game_state.h"
 
@@ -39,9 +40,9 @@ struct MaintenanceNews {
 };
 
 // Runs every day since the stored LastDay (across at most one month end),
-// each giving every player turns_per_day, on the record as stored; puts
-// the record, the cloak file of g and the mail of the players it deletes
-// into changes (g itself changes only in its cloak days). An unreadable
+// each giving every player turns_per_day, on the game as stored; puts the
+// game, the cloak file and the mail of the players it deletes into changes
+// (g itself changes only in its cloak days). An unreadable
 // game file ends the program with the error number. Tells nobody, so that
 // it can run under the game lock; TellMaintenance tells it afterwards.
 MaintenanceNews RunDailyMaintenance(GameFiles& env, GameState& g, int16_t turns_per_day,
@@ -51,14 +52,27 @@ void TellMaintenance(Door& d, const MaintenanceNews& news);
 // Both, for the one node that plays.
 void DailyMaintenance(GameFiles& env, GameState& g, Door& d, int16_t turns_per_day);
 
-// Empties slot i of the record; the slot's cloak days in g go too.
-void DeletePlayer(GameState& g, GameRecord& record, int i);
+// The days from last_day to today as the maintenance counts them: today's
+// day, counted on past the end of the month before when last_day is later
+// (February always has 28 days), and the days to run (none at 0 or less).
+struct DaysToRun {
+  int today = 0;
+  int count = 0;
+};
+DaysToRun CountDays(int last_day, const Date& today);
+
+// Cloak days go down by the days between two runs, whether or not they run
+// a day, and never stand above six.
+void CountDownCloaks(GameState& g, int days);
+
+// Empties slot i, its cloak days included.
+void DeletePlayer(GameState& g, int i);
 
 // The sectors of p plus those of every player whose Ally is p.
-int32_t EmpireSize(const GameRecord& record, int p);
+int32_t EmpireSize(const GameState& g, int p);
 
-// One day of production for every sector of the record; stocks and
-// defences saturate instead of wrapping.
-void ProduceDay(GameRecord& record);
+// One day of production for every sector; stocks and defences saturate
+// instead of wrapping.
+void ProduceDay(GameState& g);
 
 }  // namespace mossgate

@@ -257,6 +257,13 @@ void Own(GameRecord& rec, int player, int count, int& next) {
   for (int i = 0; i < count; ++i, ++next) rec.SetOwner(next / MapHeight + 1, next % MapHeight + 1, player);
 }
 
+// The game as the door reads the record.
+GameState Loaded(const GameRecord& rec) {
+  GameState g;
+  StateFromRecord(rec, "", g);
+  return g;
+}
+
 TEST(EmpireSize, CountsOwnSectorsAndThoseOfEveryPlayerAlliedToIt) {
   GameRecord rec;
   for (int p = 1; p <= MaxPlayers; ++p) rec.SetAlly(p, NoAlly);
@@ -273,12 +280,13 @@ TEST(EmpireSize, CountsOwnSectorsAndThoseOfEveryPlayerAlliedToIt) {
   rec.SetAlly(5, 5);   // allied to itself: own and allied sectors both count
   // A stored owner is read by its low byte, as the loaded game reads it.
   rec.SetOwner(38, 16, 0x100 + 4);
-  EXPECT_EQ(EmpireSize(rec, 1), 47);
-  EXPECT_EQ(EmpireSize(rec, 2), 42);
-  EXPECT_EQ(EmpireSize(rec, 3), 5);
-  EXPECT_EQ(EmpireSize(rec, 4), 3);
-  EXPECT_EQ(EmpireSize(rec, 5), 6);
-  EXPECT_EQ(EmpireSize(rec, 6), 0);
+  GameState g = Loaded(rec);
+  EXPECT_EQ(EmpireSize(g, 1), 47);
+  EXPECT_EQ(EmpireSize(g, 2), 42);
+  EXPECT_EQ(EmpireSize(g, 3), 5);
+  EXPECT_EQ(EmpireSize(g, 4), 3);
+  EXPECT_EQ(EmpireSize(g, 5), 6);
+  EXPECT_EQ(EmpireSize(g, 6), 0);
 }
 
 TEST(ProduceDay, LargeEmpiresGetTheBonusFromFortySectors) {
@@ -305,9 +313,10 @@ TEST(ProduceDay, LargeEmpiresGetTheBonusFromFortySectors) {
     rec.SetCreditRate(1, 1, c.credit_rate);
     rec.SetFighterRate(1, 1, c.fighter_rate);
     rec.SetStockCredits(1, 1, 1000);
-    ProduceDay(rec);
-    EXPECT_EQ(rec.StockCredits(1, 1), 1000 + c.credits);
-    EXPECT_EQ(rec.StockFighters(1, 1), c.fighters);
+    GameState g = Loaded(rec);
+    ProduceDay(g);
+    EXPECT_EQ(g.sector(1, 1).StockCredits, 1000 + c.credits);
+    EXPECT_EQ(g.sector(1, 1).StockFighters, c.fighters);
   }
 }
 
@@ -324,13 +333,14 @@ TEST(ProduceDay, StocksAndDefencesStopAtTheLimitInsteadOfWrapping) {
   rec.SetSectorFighters(38, 16, kMax - 1);
   rec.SetStockCredits(38, 16, kMax);
   rec.SetCreditRate(38, 16, 3);
-  ProduceDay(rec);
-  EXPECT_EQ(rec.StockCredits(1, 1), kMax);
+  GameState g = Loaded(rec);
+  ProduceDay(g);
+  EXPECT_EQ(g.sector(1, 1).StockCredits, kMax);
   // 5,000,000 * 30 = 150,000,000 fits and is kept exactly.
-  EXPECT_EQ(rec.StockFighters(1, 1), 150000000);
-  EXPECT_EQ(rec.SectorFighters(38, 16), kMax);
-  EXPECT_EQ(rec.StockCredits(38, 16), kMax);
-  EXPECT_EQ(rec.StockFighters(38, 16), 4);
+  EXPECT_EQ(g.sector(1, 1).StockFighters, 150000000);
+  EXPECT_EQ(g.sector(38, 16).SectorFighters, kMax);
+  EXPECT_EQ(g.sector(38, 16).StockCredits, kMax);
+  EXPECT_EQ(g.sector(38, 16).StockFighters, 4);
 }
 
 TEST(ReadTurnsFile, FirstLineGivesTheTurnsWithTwoHundredAsFallback) {
