@@ -11,7 +11,7 @@ namespace mossgate {
 
 class Files;
 
-inline const char* const kDoor32Type = "DOOR32";
+inline constexpr const char* kDoor32Type = "DOOR32";
 
 // The fields of DOOR32.SYS the door uses.
 struct Door32Values {
