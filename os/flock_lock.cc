@@ -26,8 +26,9 @@ void FlockLock::Unlock() {
 int FlockLock::TryLock() {
   if (fd_ >= 0) return 0;
   // Close-on-exec: a program started from the sysop's shell must not keep
-  // the game locked after the door has ended.
-  int fd = open(path_.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+  // the game locked after the door has ended. A link in the lock file's
+  // place is not followed (ELOOP): the door creates no file through it.
+  int fd = open(path_.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return errno;
   while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
@@ -90,7 +91,7 @@ int FlockLock::Lock(int wait_ms) {
     if (err != EWOULDBLOCK) return err;
   }
   bool inside = room.Enter();
-  int fd = open(path_.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+  int fd = open(path_.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return errno;
   timespec start{};
   clock_gettime(CLOCK_MONOTONIC, &start);

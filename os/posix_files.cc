@@ -26,9 +26,14 @@ int WriteAll(int fd, std::string_view data) {
   return 0;
 }
 
+// Every file the door writes is opened without following a symbolic link
+// in its place: a link planted in the game folder (the door may run as
+// root) must not lead a write anywhere else. ELOOP names such a link.
+constexpr int kWriteFlags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
+
 // Writes data to a file opened with flags, then closes it; the first error.
 int WriteFile(const std::string& name, int flags, std::string_view data) {
-  int fd = ::open(name.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  int fd = ::open(name.c_str(), flags | kWriteFlags, 0666);
   if (fd < 0) return errno;
   int err = WriteAll(fd, data);
   if (::close(fd) != 0 && err == 0) err = errno;
@@ -176,11 +181,18 @@ int PosixFiles::Replace(const std::string& name, std::string_view data) {
   int fd = -1;
   for (int attempt = 0; fd < 0; ++attempt) {
     temp = name + std::string(kCopyMark) + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = ::open(temp.c_str(), kWriteFlags | O_EXCL, 0666);
     if (fd < 0 && (errno != EEXIST || attempt >= 100)) return errno;
   }
   struct stat old {};
-  if (::stat(name.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
+  bool there = ::lstat(name.c_str(), &old) == 0;
+  if (there && S_ISLNK(old.st_mode)) {
+    // Replaced, the link would go unseen; the sysop is told of it instead.
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return ELOOP;
+  }
+  if (there && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
 
   int err = WriteAll(fd, data);
   if (err == 0 && ::fsync(fd) != 0) err = errno;
@@ -198,7 +210,7 @@ int PosixFiles::Write(const std::string& name, std::string_view data) {
 }
 
 int PosixFiles::Append(const std::string& name, std::string_view data) {
-  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  int fd = ::open(name.c_str(), kWriteFlags | O_APPEND, 0666);
   if (fd < 0) return errno;
   struct stat before {};
   bool sized = ::fstat(fd, &before) == 0;
@@ -214,6 +226,11 @@ int PosixFiles::Remove(const std::string& name) { return ::unlink(name.c_str()) 
 
 int PosixFiles::Rename(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+bool PosixFiles::IsLink(const std::string& name) {
+  struct stat st {};
+  return ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 bool PosixFiles::Exists(const std::string& name) {

@@ -38,7 +38,8 @@ class PosixFiles : public Files {
                  std::string& out) override;
   // Writes a temporary file beside the target, syncs it, renames it over
   // the target and syncs the directory. On any failure the temporary file
-  // is removed and the target keeps its old content.
+  // is removed and the target keeps its old content. Write, Append and
+  // Replace never follow a symbolic link in the target's place: ELOOP.
   int Replace(const std::string& name, std::string_view data) override;
   int Write(const std::string& name, std::string_view data) override;
   // On a failure part way the file is cut back to its old length.
@@ -46,6 +47,7 @@ class PosixFiles : public Files {
   int Remove(const std::string& name) override;
   int Rename(const std::string& from, const std::string& to) override;
   bool Exists(const std::string& name) override;
+  bool IsLink(const std::string& name) override;
   // The names in dir ("" for the working directory, else a path ending in
   // "/"), sorted, without "." and ".."; empty when it cannot be read.
   std::vector<std::string> List(const std::string& dir) override;

@@ -10,6 +10,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -204,6 +206,48 @@ TEST_F(PosixFilesTest, ListsADirectory) {
   EXPECT_EQ(files_.List(""), (std::vector<std::string>{"MOSSGATE.CFG", "door.sys", "nodes"}));
   EXPECT_EQ(files_.List("nodes/"), std::vector<std::string>{"DOOR32.SYS"});
   EXPECT_EQ(files_.List("missing/"), std::vector<std::string>{});
+}
+
+// A symbolic link in a game file's place (to a file outside the folder,
+// or to one that does not exist yet) leads no write anywhere: every way of
+// writing fails with ELOOP and the target stays as it was, or absent.
+TEST_F(PosixFilesTest, NoWriteFollowsALinkInAFilesPlace) {
+  struct Case {
+    const char* op;
+    std::function<int(PosixFiles&)> write;
+  } cases[] = {
+      {"append", [](PosixFiles& f) { return f.Append("MOSSGATE.MSG", "mail"); }},
+      {"write", [](PosixFiles& f) { return f.Write("MOSSGATE.MSG", "mail"); }},
+      {"replace", [](PosixFiles& f) { return f.Replace("MOSSGATE.MSG", "mail"); }},
+  };
+  for (const Case& c : cases) {
+    for (bool target_there : {true, false}) {
+      SCOPED_TRACE(std::string(c.op) + (target_there ? " to a file" : " to nothing yet"));
+      std::string target = dir_ + "-outside";
+      if (target_there) {
+        std::ofstream(target) << "keys";
+      } else {
+        ::unlink(target.c_str());
+      }
+      ASSERT_EQ(symlink(target.c_str(), "MOSSGATE.MSG"), 0);
+      EXPECT_TRUE(files_.IsLink("MOSSGATE.MSG"));
+      EXPECT_EQ(c.write(files_), ELOOP);
+      struct stat st {};
+      if (target_there) {
+        std::ifstream in(target);
+        std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(kept, "keys");
+      } else {
+        EXPECT_NE(stat(target.c_str(), &st), 0) << "created through the link";
+      }
+      EXPECT_EQ(Entries(), std::set<std::string>{"MOSSGATE.MSG"}) << "no copy left behind";
+      EXPECT_EQ(lstat("MOSSGATE.MSG", &st), 0);
+      EXPECT_TRUE(S_ISLNK(st.st_mode));
+      ::unlink("MOSSGATE.MSG");
+      ::unlink(target.c_str());
+    }
+  }
+  EXPECT_FALSE(files_.IsLink("MOSSGATE.MSG"));
 }
 
 }  // namespace

@@ -56,6 +56,8 @@ class Files {
                          std::string& out) {
     return Peek(name, stamp, offset, size, out);
   }
+  // Write, Replace and Append fail with ELOOP where a symbolic link stands
+  // in the file's place, and write nothing through it.
   // Replaces the file as a whole: a crash at any moment leaves either the
   // old content or the new one (and perhaps the new one's copy, named NAME
   // followed by kCopyMark, beside it: RemoveLeftoverCopies).
@@ -69,6 +71,11 @@ class Files {
   // Renames over an existing target in one step.
   virtual int Rename(const std::string& from, const std::string& to) = 0;
   virtual bool Exists(const std::string& name) = 0;
+  // Whether the name is a symbolic link (which no write follows).
+  virtual bool IsLink(const std::string& name) {
+    (void)name;
+    return false;
+  }
   // The names in a directory: dir is "" for the working directory or a
   // path ending in "/". Empty when it cannot be read.
   virtual std::vector<std::string> List(const std::string& dir) {

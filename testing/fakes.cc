@@ -13,6 +13,7 @@ namespace mossgate::testing {
 
 int FakeFiles::Fault(const std::string& op, const std::string& name) {
   log.push_back(op + " " + name);
+  if ((op == "replace" || op == "write" || op == "append") && links.count(name) != 0) return ELOOP;
   return fault ? fault(op, name) : 0;
 }
 

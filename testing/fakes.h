@@ -116,8 +116,12 @@ class FakeFiles : public Files {
   int Remove(const std::string& name) override;
   int Rename(const std::string& from, const std::string& to) override;
   bool Exists(const std::string& name) override {
-    return files.count(name) != 0 || directories.count(name) != 0;
+    return files.count(name) != 0 || directories.count(name) != 0 || links.count(name) != 0;
   }
+  // Symbolic links in the place of these names: every write to one fails
+  // with ELOOP, as the door's own file seam does.
+  std::set<std::string> links;
+  bool IsLink(const std::string& name) override { return links.count(name) != 0; }
   std::vector<std::string> List(const std::string& dir) override;
   // Directories are names in `directories`; files need none to be stored.
   int MakeDirectory(const std::string& path) override;
