@@ -265,7 +265,7 @@ bool RunFor(int nodes, double seconds) {
   {
     Platformed plain;
     GameState g = start;
-    GameFiles env{plain.files, plain.clock, plain.random};
+    GameFiles env{plain.files, plain.clock, plain.random, {}};
     for (int i = 0; i < 200; ++i) {
       auto t0 = Clock::now();
       SaveGame(env, g);

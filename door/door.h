@@ -32,6 +32,10 @@ struct DoorConfig;
 inline const char* const kErrorLog = "MOSSGATE.ERR";
 // The error-log code of a file failure that ended a session.
 constexpr int kFileFailureCode = 40;
+// A damaged MOSSGATE.DAT that stopped the door, and a journal not whole
+// that was dropped.
+constexpr int kDamagedGameCode = 30;
+constexpr int kJournalDroppedCode = 31;
 
 // The one-character string a line reader returns for an empty line.
 inline const std::string EmptyInput = std::string(1, static_cast<char>(254));

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <ctime>
@@ -508,6 +509,31 @@ TEST(SharedPlay, ACallerWhoHangsUpOrIdlesOutLeavesTheOthersPlaying) {
   }
   EXPECT_EQ(dir.Read("MOSSGATE.NOD"), "");
   EXPECT_FALSE(dir.Exists("MOSSGATE.ERR")) << dir.Read("MOSSGATE.ERR");
+}
+
+// The game file emptied while two nodes play (a backup copy gone wrong):
+// neither node nor a new caller takes it for a missing one; each is told
+// and ends, and the file stays as it is for the sysop to restore.
+TEST(SharedPlay, AnEmptiedGameFileEndsEverySessionAndStaysAsItIs) {
+  TempDir dir;
+  InstallGame(dir, {{"ANN", "ACE", 3, 3, 100}, {"BOB", "BOX", 9, 9, 100}});
+  auto ann = Node(dir, "Ann"), bob = Node(dir, "Bob");
+  ASSERT_TRUE(LogIn(*ann));
+  ASSERT_TRUE(LogIn(*bob));
+  dir.Write("MOSSGATE.DAT", "");
+  const char kDamaged[] = "*** The game file is damaged: the game cannot go on. Please tell the SysOp. ***";
+  ASSERT_TRUE(Steps(*ann, {{"", "8"}, {kDamaged, ""}}));
+  EXPECT_EQ(ann->Wait(), EIO);
+  auto cid = Node(dir, "Cid");
+  ASSERT_TRUE(Steps(*cid, {{"Do you want the SysOp to View your game? (Y/N) ", "y\r"}, {kDamaged, ""}}));
+  EXPECT_EQ(cid->Wait(), EIO);
+  ASSERT_TRUE(Steps(*bob, {{"", "8"}, {kDamaged, ""}}));
+  EXPECT_EQ(bob->Wait(), EIO);
+  EXPECT_EQ(dir.Read("MOSSGATE.DAT"), "");
+  EXPECT_EQ(cid->PlainOutput().find("new player"), std::string::npos) << cid->PlainOutput();
+  std::string logged;
+  for (int node = 0; node < 3; ++node) logged += "ERROR:30   Invoving: MOSSGATE.DAT\r\n";
+  EXPECT_EQ(dir.Read("MOSSGATE.ERR"), logged);
 }
 
 TEST(SharedPlay, ASecondSessionOfTheSamePlayerIsTurnedAway) {

@@ -9,6 +9,7 @@
 #include "conquest/conquest.h"
 #include "days/maintenance.h"
 #include "days/winner.h"
+#include "door/door32.h"
 #include "empire/empire.h"
 #include "empire/messages.h"
 #include "empire/store.h"
@@ -208,6 +209,10 @@ void RunSession(Session& s) {
 
 }  // namespace
 
+namespace {
+int EndOnDamagedGame(Session& s, int error);
+}  // namespace
+
 int RunProgram(Platform& platform) {
   Session s(platform);
   return RunProgram(s);
@@ -226,19 +231,47 @@ int RunProgram(Session& s) {
     platform.console.Show(s.door.screen());
     return e.status;
   } catch (const DamagedGameFile& e) {
-    // Never overwrite a file that may hold a game.
-    s.door.screen().Write(
-        "MOSSGATE.DAT is shorter than a game record or cannot be read.\r\n"
-        "The game cannot start; the file has been left as it is.\r\n");
-    platform.console.Show(s.door.screen());
-    try {
-      s.door.DoorLogError(30, "MOSSGATE.DAT", false);
-    } catch (const ProgramExit& fatal) {
-      return fatal.status;
-    }
-    return e.error != 0 ? e.error : 1;
+    return EndOnDamagedGame(s, e.error);
   }
   return 0;
 }
+
+namespace {
+
+// Never overwrite a file that may hold a game: the session stops with the
+// file as it is, and says why to the caller, the sysop and the log.
+int EndOnDamagedGame(Session& s, int error) {
+  Door& d = s.door;
+  Platform& platform = s.platform;
+  int status = error != 0 ? error : 1;
+  // Nothing is stored on the way out, and no other node waits meanwhile.
+  ReleaseGame(s);
+  d.save_game = nullptr;
+  d.write_bulletins = nullptr;
+  d.release_game = nullptr;
+  try {
+    d.DoorLogError(kDamagedGameCode, kGameFile, false);
+  } catch (const ProgramExit& fatal) {
+    status = fatal.status;
+  }
+  try {
+    // A caller whose line is not open yet is let in to hear it.
+    if (d.DoorName.empty() && !LocalParameter(platform.args)) {
+      d.MinutesLeft = 0;
+      d.DoorStart(kDoorName, kConfigFile);
+    }
+    if (!d.LocalMode) d.DoorSendRaw(std::string("\r\n") + kDamagedGameCaller + "\r\n");
+  } catch (const ProgramExit&) {
+    // No caller to tell (no drop file, or gone): the status stays the game's.
+  }
+  d.screen().Write(
+      "\r\nMOSSGATE.DAT is empty, shorter than a game record or cannot be read.\r\n"
+      "The game cannot start; the file has been left as it is.\r\n");
+  if (platform.serial.IsOpen()) platform.serial.SerialClose();
+  platform.console.Show(d.screen());
+  return status;
+}
+
+}  // namespace
 
 }  // namespace mossgate

@@ -156,9 +156,35 @@ TEST(MainProgram, MissingConfigurationEndsWithOneBeforeAnythingIsShown) {
   EXPECT_EQ(rig.serial.sent, "");
 }
 
-TEST(MainProgram, ShortGameFileIsLeftUntouched) {
+// An empty or short game file is what is left of a galaxy: it is never
+// replaced by a new one, in either mode, and the caller hears why.
+TEST(MainProgram, AnEmptyOrShortGameFileIsLeftUntouched) {
+  for (const char* play : {"", "SINGLE"}) {
+    for (const std::string& damaged : {std::string(), std::string(100, 'g')}) {
+      SCOPED_TRACE(std::string(play) + " " + std::to_string(damaged.size()));
+      Rig rig;
+      testing::FakeLock lock;
+      rig.platform->game_lock = &lock;
+      rig.WriteConfig("DROP.DEF", "GAP", play);
+      rig.files.files["DROP.DEF"] = GapCom1("ANN LEE");
+      rig.files.files["MOSSGATE.DAT"] = damaged;
+      rig.serial.Type("y\r");
+      EXPECT_EQ(RunProgram(rig.s()), EIO);
+      EXPECT_EQ(rig.files.Get("MOSSGATE.DAT"), damaged);
+      EXPECT_FALSE(rig.files.Exists("MOSSGATE.CLK"));
+      EXPECT_EQ(rig.files.Get("MOSSGATE.ERR"), "ERROR:30   Invoving: MOSSGATE.DAT\r\n");
+      EXPECT_TRUE(testing::ScreenHas(rig.screen(), "The game cannot start"));
+      std::string sent = Visible(rig.serial.sent);
+      EXPECT_NE(sent.find("(Y/N) y"), std::string::npos) << sent;
+      EXPECT_NE(sent.find(kDamagedGameCaller), std::string::npos) << sent;
+      EXPECT_EQ(sent.find("new player"), std::string::npos) << sent;
+      EXPECT_FALSE(lock.held);
+    }
+  }
+  // The sysop's own game says it on the screen, before any name is asked.
   Rig rig;
   rig.WriteConfig();
+  rig.platform->args = {"L"};
   rig.files.files["MOSSGATE.DAT"] = std::string(100, 'g');
   EXPECT_EQ(RunProgram(rig.s()), EIO);
   EXPECT_EQ(rig.files.Get("MOSSGATE.DAT"), std::string(100, 'g'));

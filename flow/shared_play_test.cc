@@ -390,6 +390,32 @@ TEST(SharedCall, ACallerWhoHangsUpOrIdlesOutLeavesTheGameToTheOthers) {
   }
 }
 
+// A game file emptied or cut short while nodes play (a backup copied over
+// it, say) is never taken for a missing one: the node that finds it ends
+// its session with a word for the caller and leaves the file as it is.
+TEST(SharedCall, AGameFileDamagedWhileNodesPlayIsLeftAsItIs) {
+  for (const std::string& damaged : {std::string(), std::string(5000, 'x')}) {
+    SCOPED_TRACE(damaged.size());
+    Call call("");
+    Rig& rig = call.rig;
+    size_t at = 0;
+    rig.wait.on_wait = [&] {
+      if (at != 0 || !rig.serial.incoming.empty()) return;
+      at = rig.serial.sent.size();
+      rig.files.files[kGameFile] = damaged;
+      rig.serial.Type("8");
+    };
+    EXPECT_EQ(call.Play("y\r "), EIO);
+    ASSERT_GT(at, 0u);
+    EXPECT_EQ(rig.files.Get(kGameFile), damaged);
+    std::string after = Visible(rig.serial.sent.substr(at));
+    EXPECT_NE(after.find(kDamagedGameCaller), std::string::npos) << after;
+    EXPECT_EQ(after.find("new player"), std::string::npos) << after;
+    EXPECT_EQ(rig.files.Get("MOSSGATE.ERR"), "ERROR:30   Invoving: MOSSGATE.DAT\r\n");
+    EXPECT_FALSE(call.lock.held);
+  }
+}
+
 // Another node that never lets the game go: the caller is told once why
 // nothing happens, and after the bound the session ends as a disk failure
 // does, naming the lock, with nothing of the command stored.

@@ -105,8 +105,16 @@ bool LockForReading(SysopPlatform& p) {
   switch (TakeLock(p)) {
     case Lock::kHeld:
       return Guarded(p, "cannot complete the save that was cut short", [&] {
-               if (CompleteInterruptedChanges(p.files)) {
-                 p.out(std::string("A save that was cut short (") + kJournalFile + ") has been completed.\n");
+               switch (CompleteInterruptedChanges(p.files)) {
+                 case JournalFound::kNone: break;
+                 case JournalFound::kCompleted:
+                   p.out(std::string("A save that was cut short (") + kJournalFile +
+                         ") has been completed.\n");
+                   break;
+                 case JournalFound::kDropped:
+                   p.out(std::string(kJournalFile) +
+                         " was not a whole save and was dropped; no file was changed.\n");
+                   break;
                }
                return 0;
              }) == 0;
@@ -218,7 +226,7 @@ int ResetGame(SysopPlatform& p, bool backup) {
     kept = " The old game is in " + folder + "/.";
   }
   return Guarded(p, "cannot write the new game", [&] {
-    GameFiles env{p.files, p.clock, p.random};
+    GameFiles env{p.files, p.clock, p.random, {}};
     GameState fresh;
     // The old game's cloak days and mail must not reach the new one's
     // players: all of it changes together.
@@ -282,7 +290,7 @@ int RemovePlayer(SysopPlatform& p, const std::string& name) {
     return 1;
   }
   return Guarded(p, "cannot save the game", [&] {
-    GameFiles env{p.files, p.clock, p.random};
+    GameFiles env{p.files, p.clock, p.random, {}};
     // The cloak days live in their own file.
     LoadGame(env, g);
     Player& gone = g.player(found);
@@ -480,13 +488,19 @@ void CheckGame(SysopPlatform& p, Report& report) {
     report.Note(kGameFile, "not created yet: the first session creates it");
     return;
   }
+  // The door stops on such a file and leaves it as it is.
+  const std::string restore =
+      ": no session starts; copy a backup over it (cp backup-YYYY-MM-DD/MOSSGATE.* .) or remove it for a new "
+      "galaxy";
   if (err != 0) {
-    report.Fault(kGameFile, "cannot be read: " + Reason(err));
+    report.Fault(kGameFile, "cannot be read (" + Reason(err) + ")" + restore);
     return;
   }
   if (data.size() != static_cast<size_t>(kRecordSize)) {
-    report.Fault(kGameFile, std::to_string(data.size()) + " bytes; a game is " + std::to_string(kRecordSize));
-    if (data.size() < static_cast<size_t>(kRecordSize)) return;
+    bool short_of_a_game = data.size() < static_cast<size_t>(kRecordSize);
+    report.Fault(kGameFile, std::to_string(data.size()) + " bytes; a game is " + std::to_string(kRecordSize) +
+                                (short_of_a_game ? restore : ""));
+    if (short_of_a_game) return;
   }
   GameRecord record;
   ReadGameRecord(p.files, record, err);

@@ -384,7 +384,13 @@ TEST_F(Sysop, CheckNamesEveryFaultAndFails) {
       {"no turns", [](Rig& r) { r.files.files.erase("MOSSGATE.TRN"); }, "MOSSGATE.TRN",
        "cannot be read (No such file or directory): each session logs it and gives 200 turns"},
       {"short", [](Rig& r) { r.files.files["MOSSGATE.DAT"].resize(100); }, "MOSSGATE.DAT",
-       "100 bytes; a game is 23129"},
+       "100 bytes; a game is 23129: no session starts; copy a backup over it (cp "
+       "backup-YYYY-MM-DD/MOSSGATE.* "
+       ".) or remove it for a new galaxy"},
+      {"empty", [](Rig& r) { r.files.files["MOSSGATE.DAT"].clear(); }, "MOSSGATE.DAT",
+       "0 bytes; a game is 23129: no session starts; copy a backup over it (cp backup-YYYY-MM-DD/MOSSGATE.* "
+       ".) "
+       "or remove it for a new galaxy"},
       {"off map", record([](GameRecord& r) { r.SetFleetX(2, 40); }), "MOSSGATE.DAT",
        "player 2: the fleet is off the map at 40,10"},
       {"owner", record([](GameRecord& r) { r.SetOwner(5, 6, 120); }), "MOSSGATE.DAT",

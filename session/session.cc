@@ -7,10 +7,12 @@ namespace mossgate {
 Session::Session(Platform& p)
     : platform(p),
       door(p),
-      game_files{p.files, p.clock, p.random},
+      game_files{p.files, p.clock, p.random, {}},
       stored_(p, door, game_files, shared, CurrentPlayer),
       game(stored_.game()),
-      news(stored_.news) {}
+      news(stored_.news) {
+  game_files.journal_dropped = [this] { door.DoorLogError(kJournalDroppedCode, kJournalDropped, false); };
+}
 
 int Session::Random(int n) { return platform.random.Random(n); }
 

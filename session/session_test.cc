@@ -47,6 +47,21 @@ TEST(SharedCommit, AChangeIsMadeOnWhatAnotherNodeStoredAndLosesNothingOfIt) {
   EXPECT_FALSE(rig.files.Exists("MOSSGATE.ERR")) << rig.files.Get("MOSSGATE.ERR");
 }
 
+// A journal the door never writes (one file twice, the game removed) is
+// dropped whole when a node finds it, with a line in the error log; the
+// game stays as it was stored.
+TEST(SharedCommit, AJournalNotWholeIsDroppedAndLogged) {
+  TwoNodes t;
+  Rig& rig = t.rig;
+  std::string game = rig.files.Get(kGameFile);
+  rig.files.files[kJournalFile] = "MOSSGATE JOURNAL 1\r\nD MOSSGATE.DAT\r\nEND\r\n";
+  t.ann().Refresh();
+  EXPECT_FALSE(rig.files.Exists(kJournalFile));
+  EXPECT_EQ(rig.files.Get(kGameFile), game);
+  EXPECT_EQ(rig.files.Get("MOSSGATE.ERR"),
+            "ERROR:31   Invoving: MOSSGATE.JNL is not whole and was dropped\r\n");
+}
+
 // The game file's stamp and its change counter each tell a change: a node
 // reads the game again when either does, so a stamp that stays (a file
 // replaced within a clock tick that got the old one's number) or a writer

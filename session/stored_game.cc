@@ -109,13 +109,15 @@ void StoredGame::NoteStamp() {
 
 bool StoredGame::ReloadIfChanged() {
   // A node killed in the middle of storing left its journal behind.
-  CompleteInterruptedJournal(platform_.files);
+  if (CompleteInterruptedJournal(platform_.files) == JournalFound::kDropped && files_.journal_dropped) {
+    files_.journal_dropped();
+  }
   if (StoredGameUnchanged()) return false;
   // Nobody writes while this node holds the lock: the stamp is the read's.
   NoteStamp();
   std::string dat, clk;
   int err = platform_.files.Read(kGameFile, dat);
-  if (err != 0 && err != ENOENT) FatalIoError(err, kGameFile);
+  if (err != 0 && err != ENOENT) throw DamagedGameFile{err};
   bool cloak_read = platform_.files.Read(kCloakFile, clk) == 0;
   if (!cloak_read || !GameFromBytes(dat, clk, game_)) {
     // Missing, short or without its cloak file: read as at a start.

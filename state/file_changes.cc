@@ -4,6 +4,7 @@
 
 #include "platform/files.h"
 #include "platform/program_exit.h"
+#include "state/game_state.h"
 
 namespace mossgate {
 
@@ -37,6 +38,13 @@ void FileChanges::Replace(std::string name, std::string data) {
 }
 
 void FileChanges::Remove(std::string name) { Add({std::move(name), true, {}}); }
+
+bool FileChanges::Removes(std::string_view name) const {
+  for (const Change& c : changes_) {
+    if (c.name == name) return c.remove;
+  }
+  return false;
+}
 
 const std::string* FileChanges::Content(std::string_view name) const {
   for (const Change& c : changes_) {
@@ -72,12 +80,16 @@ bool FileChanges::Parse(std::string_view in) {
   changes_.clear();
   if (in.substr(0, kHead.size()) != kHead) return false;
   in.remove_prefix(kHead.size());
+  // Journal() names each file once: which of two entries counts would
+  // depend on their order.
+  auto named = [&](std::string_view name) { return Content(name) != nullptr || Removes(name); };
   while (in != kEnd) {
     std::string_view line;
     if (!TakeLine(in, line) || line.size() < 3 || line[1] != ' ') return false;
     std::string_view rest = line.substr(2);
     if (line[0] == 'D') {
-      if (!IsGameFile(rest)) return false;
+      // The door never removes the galaxy through a journal.
+      if (!IsGameFile(rest) || rest == kGameFile || named(rest)) return false;
       Remove(std::string(rest));
       continue;
     }
@@ -91,8 +103,11 @@ bool FileChanges::Parse(std::string_view in) {
       if (c < '0' || c > '9') return false;
       size = size * 10 + static_cast<size_t>(c - '0');
     }
-    if (size > in.size()) return false;
-    Replace(std::string(rest.substr(0, blank)), std::string(in.substr(0, size)));
+    std::string_view name = rest.substr(0, blank);
+    if (size > in.size() || named(name)) return false;
+    // Nor cuts it below a record.
+    if (name == kGameFile && size < static_cast<size_t>(kRecordSize)) return false;
+    Replace(std::string(name), std::string(in.substr(0, size)));
     in.remove_prefix(size);
   }
   return true;
@@ -117,22 +132,23 @@ void FileChanges::Commit(Files& files) const {
   if (int err = files.Remove(kJournalFile); err != 0) FatalIoError(err, kJournalFile);
 }
 
-bool CompleteInterruptedChanges(Files& files) {
+JournalFound CompleteInterruptedChanges(Files& files) {
   RemoveLeftoverCopies(files, {"MOSSGATE.DAT", "MOSSGATE.CLK", "MOSSGATE.MSG", "MOSSGATE.HST", kJournalFile,
                                "TEMP.$$$", "MOSSGATE.PLY"});
   return CompleteInterruptedJournal(files);
 }
 
-bool CompleteInterruptedJournal(Files& files) {
-  if (!files.Exists(kJournalFile)) return false;
+JournalFound CompleteInterruptedJournal(Files& files) {
+  if (!files.Exists(kJournalFile)) return JournalFound::kNone;
   std::string journal;
   int err = files.Read(kJournalFile, journal);
-  if (err == ENOENT) return false;
+  if (err == ENOENT) return JournalFound::kNone;
   if (err != 0) FatalIoError(err, kJournalFile);
   FileChanges changes;
-  if (changes.Parse(journal)) changes.Apply(files);
+  bool whole = changes.Parse(journal);
+  if (whole) changes.Apply(files);
   if (int e = files.Remove(kJournalFile); e != 0) FatalIoError(e, kJournalFile);
-  return true;
+  return whole ? JournalFound::kCompleted : JournalFound::kDropped;
 }
 
 }  // namespace mossgate

@@ -23,6 +23,7 @@ class FileChanges {
   bool empty() const { return changes_.empty(); }
   // What a Replace of the file holds; null when there is none.
   const std::string* Content(std::string_view name) const;
+  bool Removes(std::string_view name) const;
 
   // Carries the changes out; a failure ends the program with the error
   // number and the file. Once the journal is written the changes hold: a
@@ -30,7 +31,8 @@ class FileChanges {
   void Commit(Files& files) const;
 
   // The journal's bytes, and the changes they hold. Parse is false for
-  // anything that is not a whole journal naming only game files.
+  // anything Journal() never writes: not whole, a file not of the game,
+  // one file named twice, or the game file removed or cut below a record.
   std::string Journal() const;
   bool Parse(std::string_view journal);
   // The changes themselves, without a journal: what a journal found at the
@@ -47,12 +49,16 @@ class FileChanges {
   std::vector<Change> changes_;
 };
 
+enum class JournalFound { kNone, kCompleted, kDropped };
+// What the error log says of a journal that was dropped.
+inline const char* const kJournalDropped = "MOSSGATE.JNL is not whole and was dropped";
+
 // Completes the changes of a journal that a crash cut short; a journal that
-// is not whole (never one of ours) is dropped. Call with the game lock held.
-// True when there was one to complete.
-bool CompleteInterruptedChanges(Files& files);
+// is not whole (never one of ours) is dropped and changes nothing. Call
+// with the game lock held.
+JournalFound CompleteInterruptedChanges(Files& files);
 // The journal alone, for a node that holds the game for one command: the
 // copies a crash left are removed when a session starts.
-bool CompleteInterruptedJournal(Files& files);
+JournalFound CompleteInterruptedJournal(Files& files);
 
 }  // namespace mossgate

@@ -165,7 +165,7 @@ bool ReadGameRecord(Files& files, GameRecord& record, int& error) {
     return false;
   }
   if (error != 0) return false;
-  if (data.empty()) return false;
+  // An empty file is a damaged one too: it may be what is left of a game.
   if (data.size() < static_cast<size_t>(kRecordSize)) {
     error = EIO;
     return false;
@@ -236,7 +236,9 @@ GameRecord FreshGame(GameFiles& env, GameState& g) {
 }
 
 void LoadGame(GameFiles& env, GameState& g) {
-  CompleteInterruptedChanges(env.files);
+  if (CompleteInterruptedChanges(env.files) == JournalFound::kDropped && env.journal_dropped) {
+    env.journal_dropped();
+  }
   GameRecord rec;
   int err = 0;
   if (!ReadGameRecord(env.files, rec, err)) {

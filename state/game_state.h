@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -198,10 +199,13 @@ struct GameFiles {
   Files& files;
   Clock& clock;
   RandomSource& random;
+  // Told when a journal found at a load was not whole and was dropped.
+  std::function<void()> journal_dropped;
 };
 
-// Reads MOSSGATE.DAT into record. Missing or empty: false with error 0.
-// Shorter than a record, or unreadable: false with the error (EIO for short).
+// Reads MOSSGATE.DAT into record. Missing: false with error 0. Empty,
+// shorter than a record, or unreadable: false with the error (EIO for
+// empty or short).
 bool ReadGameRecord(Files& files, GameRecord& record, int& error);
 // Replaces MOSSGATE.DAT as a whole; an error ends the program with its number.
 void WriteGameRecord(Files& files, const GameRecord& record);
@@ -217,8 +221,8 @@ void CreateGame(GameFiles& env, GameState& g);
 // The same without the write.
 GameRecord FreshGame(GameFiles& env, GameState& g);
 // Completes a save that a crash cut short, then reads both files into g,
-// creating a missing one. A MOSSGATE.DAT that holds
-// less than a record or cannot be read is never overwritten: this throws
+// creating a missing one. A MOSSGATE.DAT that is empty, holds less than a
+// record or cannot be read is never overwritten: this throws
 // DamagedGameFile.
 void LoadGame(GameFiles& env, GameState& g);
 // The game of a record and of MOSSGATE.CLK's bytes, as LoadGame reads them.

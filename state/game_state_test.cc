@@ -212,12 +212,13 @@ TEST(GameFiles, AFleetOffTheMapStandsInNoSector) {
   EXPECT_EQ(OwnerNumber(g.sector(1, 1)), 99);
 }
 
-TEST(GameFiles, ShortOrUnreadableGameIsNeverOverwritten) {
+TEST(GameFiles, EmptyShortOrUnreadableGameIsNeverOverwritten) {
   struct Case {
     const char* name;
     std::string content;
     int read_error;
-  } cases[] = {{"short", std::string(100, 'x'), 0}, {"unreadable", std::string(23129, 'x'), EACCES}};
+  } cases[] = {
+      {"empty", "", 0}, {"short", std::string(100, 'x'), 0}, {"unreadable", std::string(23129, 'x'), EACCES}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Rig rig;
@@ -234,9 +235,9 @@ TEST(GameFiles, ShortOrUnreadableGameIsNeverOverwritten) {
   }
 }
 
-TEST(GameFiles, EmptyGameFileIsReplacedByAFreshGame) {
+TEST(GameFiles, OnlyAMissingGameFileStartsAFreshGame) {
   Rig rig;
-  rig.files.files[kGameFile] = "";
+  rig.files.files.erase(kGameFile);
   LoadGame(rig.s().game_files, rig.game());
   EXPECT_EQ(rig.files.Get(kGameFile).size(), 23129u);
 }
