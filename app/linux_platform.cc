@@ -25,6 +25,7 @@
 #include "os/screen_text.h"
 #include "os/skeleton_dir.h"
 #include "os/socket_device.h"
+#include "os/sodium_signatures.h"
 #include "os/stdio_device.h"
 #include "os/sysop_shell.h"
 #include "os/terminal_console.h"
@@ -132,19 +133,22 @@ int RunSysopCommand(const CommandLine& command) {
   random.Seed(clock.Ticks());
   FlockLock game_lock;
   PosixProcesses processes;
+  SodiumSignatures signatures;
   SysopPlatform p{files,
                   clock,
                   random,
                   game_lock,
                   [](const std::string& t) { Print(stdout, t); },
                   [](const std::string& t) { Print(stderr, t); },
-                  &processes};
+                  &processes,
+                  &signatures};
   switch (command.command) {
     case Command::kInit: return InitGameFolder(p, SkeletonDirs(), command.operand);
     case Command::kReset: return ResetGame(p, command.backup);
     case Command::kPlayers: return PrintPlayers(p);
     case Command::kRemove: return RemovePlayer(p, command.operand);
     case Command::kCheck: return CheckGameFolder(p);
+    case Command::kLeague: return LeagueCommand(p, command.operand);
     default: return 2;
   }
 }

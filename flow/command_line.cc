@@ -62,6 +62,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (!rest.empty()) return Error(first + " takes no parameters");
     return Of(first == "players" ? Command::kPlayers : Command::kCheck);
   }
+  // "league" alone stays what any word of L is: a local game.
+  if (first == "league" && !rest.empty()) {
+    if (rest.size() != 1 ||
+        (rest[0] != "keygen" && rest[0] != "send" && rest[0] != "receive" && rest[0] != "status"))
+      return Error("league needs one of keygen, send, receive, status");
+    return Of(Command::kLeague, rest[0]);
+  }
   if (first == "remove") {
     // The name may come as one quoted word or as several.
     std::string name;
@@ -84,6 +91,7 @@ std::string UsageText() {
          "       mossgate players              list the players of the game here\n"
          "       mossgate remove NAME          remove one player (name or alias)\n"
          "       mossgate check                check every file of the game folder\n"
+         "       mossgate league keygen|send|receive|status   the league of boards (MOSSGATE.LGE)\n"
          "       mossgate --help | --version\n"
          "Run it in the game folder. The manual page mossgate(6) says more.\n";
 }

@@ -18,12 +18,13 @@ enum class Command {
   kPlayers,
   kRemove,
   kCheck,
+  kLeague,
   kUsageError,
 };
 
 struct CommandLine {
   Command command = Command::kPlay;
-  std::string operand;  // init: the folder; remove: the player
+  std::string operand;  // init: the folder; remove: the player; league: what
   bool backup = false;  // reset --backup
   std::string error;    // kUsageError: one line saying what is wrong
 };

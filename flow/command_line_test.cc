@@ -35,6 +35,9 @@ TEST(CommandLine, EachCommandAndEveryWayABbsStartsTheDoor) {
       {{"remove", "John Doe"}, Command::kRemove, "John Doe"},
       {{"remove", "john", "doe"}, Command::kRemove, "john doe"},
       {{"check"}, Command::kCheck},
+      {{"league", "keygen"}, Command::kLeague, "keygen"},
+      {{"league", "status"}, Command::kLeague, "status"},
+      {{"league"}, Command::kPlay},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -61,6 +64,8 @@ TEST(CommandLine, MistakesGiveOneLineSayingWhat) {
       {{"remove", " "}, "remove needs the player's name or alias"},
       {{"help"}, "unknown command 'help'"},
       {{"Status", "x"}, "unknown command 'Status'"},
+      {{"league", "sync"}, "league needs one of keygen, send, receive, status"},
+      {{"league", "send", "now"}, "league needs one of keygen, send, receive, status"},
   };
   for (const auto& [args, error] : cases) {
     CommandLine got = ParseCommandLine(args);

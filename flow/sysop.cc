@@ -13,10 +13,14 @@
 #include "empire/messages.h"
 #include "empire/store.h"
 #include "flow/main_program.h"
+#include "league/exchange.h"
+#include "league/league_file.h"
+#include "league/league_state.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/game_lock.h"
 #include "platform/program_exit.h"
+#include "platform/signatures.h"
 #include "scores/rankings.h"
 #include "state/file_changes.h"
 #include "state/game_state.h"
@@ -31,12 +35,6 @@ namespace {
 const char* const kGameParts[] = {kGameFile, kCloakFile, kMessageFile, kLastPlayedFile};
 
 std::string Reason(int error) { return std::strerror(error); }
-
-std::string DateText(const Date& d) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year % 10000, d.month % 100, d.day % 100);
-  return buf;
-}
 
 std::string Padded(const std::string& text, size_t width) {
   return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
@@ -546,6 +544,49 @@ void CheckReadable(SysopPlatform& p, Report& report, const std::string& name, bo
   }
 }
 
+// The league file, when there is one: in order, with a key only its owner
+// can read, folders that are there and a state the door can read.
+void CheckLeague(SysopPlatform& p, Report& report) {
+  League league;
+  std::vector<std::string> faults;
+  switch (ReadLeague(p.files, league, faults)) {
+    case LeagueRead::kNone: return;
+    case LeagueRead::kFaulty:
+      for (const std::string& f : faults) report.Fault(kLeagueFile, f);
+      return;
+    case LeagueRead::kRead: break;
+  }
+  report.Ok(kLeagueFile, "league " + league.id + " (" + league.name + "), this board " +
+                             league.address.Text() + ", " + std::to_string(league.members.size()) +
+                             " other members");
+  if (p.signatures != nullptr) {
+    std::string secret;
+    int err = 0;
+    switch (p.signatures->ReadSecretKey(league.secret_key, secret, err)) {
+      case KeyFile::kRead: report.Ok(league.secret_key, "the secret key, readable by its owner alone"); break;
+      case KeyFile::kMissing:
+        report.Fault(league.secret_key, "the secret key is missing: mossgate league keygen makes one");
+        break;
+      case KeyFile::kOpenToOthers:
+        report.Fault(league.secret_key, "others than its owner can read the secret key: the door refuses it");
+        break;
+      case KeyFile::kDamaged: report.Fault(league.secret_key, "not a secret key file"); break;
+      case KeyFile::kFailed: report.Fault(league.secret_key, "cannot be read: " + Reason(err)); break;
+    }
+  }
+  for (const std::string& dir : {league.outbound, league.inbound}) {
+    if (!p.files.Exists(dir)) report.Fault(kLeagueFile, "the folder " + dir + " is not there");
+  }
+  LeagueState state;
+  int err = 0;
+  switch (ReadLeagueState(p.files, state, err)) {
+    case StateRead::kRead:
+    case StateRead::kNone: break;
+    case StateRead::kDamaged: report.Fault(kLeagueStateFile, "damaged: no packet is sent or taken"); break;
+    case StateRead::kFailed: report.Fault(kLeagueStateFile, "cannot be read: " + Reason(err)); break;
+  }
+}
+
 }  // namespace
 
 int CheckGameFolder(SysopPlatform& p) {
@@ -566,6 +607,7 @@ int CheckGameFolder(SysopPlatform& p) {
   CheckReadable(p, report, "MOSSGATE.DOC", true, logged);
   CheckReadable(p, report, kMessageFile, false, "");
   CheckReadable(p, report, kHistoryFile, false, "");
+  CheckLeague(p, report);
   std::string log;
   if (p.files.Read(kErrorLog, log) == 0 && !log.empty()) {
     std::vector<std::string> lines = SplitLines(log);
@@ -575,6 +617,124 @@ int CheckGameFolder(SysopPlatform& p) {
   p.out(faults == 0 ? std::string("The game folder is in order.\n")
                     : std::to_string(faults) + (faults == 1 ? " fault.\n" : " faults.\n"));
   return faults == 0 ? 0 : 1;
+}
+
+}  // namespace mossgate
+
+namespace mossgate {
+
+namespace {
+
+// The league file in order, or the faults on err.
+bool ReadLeagueFor(SysopPlatform& p, League& league) {
+  std::vector<std::string> faults;
+  switch (ReadLeague(p.files, league, faults)) {
+    case LeagueRead::kRead: return true;
+    case LeagueRead::kNone:
+      p.err(std::string("mossgate: this board plays no league: there is no ") + kLeagueFile +
+            " (see Join a league in the README)\n");
+      return false;
+    case LeagueRead::kFaulty:
+      for (const std::string& f : faults) p.err(std::string("mossgate: ") + kLeagueFile + ": " + f + "\n");
+      return false;
+  }
+  return false;
+}
+
+int PrintReport(SysopPlatform& p, const LeagueReport& report) {
+  for (const std::string& line : report.lines) (report.failed ? p.err : p.out)(line + "\n");
+  return report.failed ? 1 : 0;
+}
+
+int LeagueKeygen(SysopPlatform& p) {
+  League league;
+  std::vector<std::string> faults;
+  // Only the key's path is needed: a new league file may still lack members.
+  if (ReadLeague(p.files, league, faults) == LeagueRead::kNone || league.secret_key.empty()) {
+    p.err(std::string("mossgate: write ") + kLeagueFile + " first: its key line says where the key goes\n");
+    return 1;
+  }
+  std::string public_key;
+  int err = p.signatures->MakeKeyPair(league.secret_key, public_key);
+  if (err == EEXIST) {
+    p.err("mossgate: " + league.secret_key +
+          " is there already; a key is never replaced. Remove it first "
+          "to make a new one (the members then need the new line).\n");
+    return 1;
+  }
+  if (err != 0) {
+    p.err("mossgate: cannot write " + league.secret_key + ": " + Reason(err) + "\n");
+    return 1;
+  }
+  p.out("The secret key is in " + league.secret_key +
+        " (readable by you alone). Give the other members this line "
+        "for their " +
+        kLeagueFile + ":\n\n");
+  p.out("member " + (league.address.zone != 0 ? league.address.Text() : std::string("ZONE:NET/NODE")) +
+        " direct " + HexText(public_key) + " " +
+        (league.board.empty() ? std::string("BOARD NAME") : league.board) + "\n");
+  return 0;
+}
+
+int LeagueStatus(SysopPlatform& p, const League& league) {
+  LeagueState state;
+  int err = 0;
+  StateRead read = ReadLeagueState(p.files, state, err);
+  if (read == StateRead::kDamaged || read == StateRead::kFailed) {
+    p.err(std::string("mossgate: ") + kLeagueStateFile +
+          (read == StateRead::kDamaged ? " is damaged" : " cannot be read: " + Reason(err)) + "\n");
+    return 1;
+  }
+  p.out("League " + league.id + " (" + league.name + "), this board " + league.address.Text() + " " +
+        league.board + ": " +
+        (state.sent == 0 ? std::string("no packet sent yet")
+                         : "packet " + std::to_string(state.sent) + " sent last") +
+        ", " + std::to_string(state.outbox.size()) + " letters waiting to go, " +
+        std::to_string(state.inbox.size()) + " come for commanders here\n");
+  for (const LeagueMember& m : league.members) {
+    std::string route = m.hub ? "via " + m.hub->Text() : std::string("direct");
+    const BoardStandings* b = state.Board(m.address);
+    std::string last = b == nullptr ? std::string("no packet taken yet")
+                                    : "packet " + std::to_string(b->sequence) + " of " + DateText(b->date) +
+                                          ", " + std::to_string(b->standings.size()) + " commanders";
+    p.out("  " + Padded(m.address.Text(), 14) + Padded(m.board, 36) + Padded(route, 18) + last + "\n");
+  }
+  std::string log;
+  (void)p.files.Read(kLeagueLogFile, log);
+  std::vector<std::string> refused;
+  for (const std::string& line : SplitLines(log)) {
+    if (line.find(" refused ") != std::string::npos) refused.push_back(line);
+  }
+  if (refused.empty()) {
+    p.out("No packet refused.\n");
+  } else {
+    constexpr size_t kShown = 20;
+    p.out("Refused packets (" + std::to_string(refused.size()) +
+          (refused.size() > kShown ? ", the last 20" : "") + "):\n");
+    for (size_t i = refused.size() > kShown ? refused.size() - kShown : 0; i < refused.size(); ++i)
+      p.out("  " + refused[i] + "\n");
+  }
+  return 0;
+}
+
+}  // namespace
+
+int LeagueCommand(SysopPlatform& p, const std::string& what) {
+  if (!InGameFolder(p)) return 1;
+  if (p.signatures == nullptr) {
+    p.err("mossgate: no signatures here\n");
+    return 1;
+  }
+  if (what == "keygen") return LeagueKeygen(p);
+  League league;
+  if (!ReadLeagueFor(p, league)) return 1;
+  if (what == "status") return LeagueStatus(p, league);
+  if (!LockForChange(p)) return 1;
+  LeagueEnv env{p.files, *p.signatures, p.clock};
+  if (what == "receive") return PrintReport(p, ReceivePackets(env, league));
+  GameState g;
+  if (p.files.Exists(kGameFile) && !ReadGame(p, g)) return 1;
+  return PrintReport(p, SendPacket(env, league, g));
 }
 
 }  // namespace mossgate

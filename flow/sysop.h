@@ -17,6 +17,7 @@ class Files;
 class GameLock;
 class NodeProcesses;
 class RandomSource;
+class Signatures;
 
 struct SysopPlatform {
   Files& files;
@@ -27,6 +28,8 @@ struct SysopPlatform {
   std::function<void(const std::string&)> err;  // what went wrong (standard error)
   // Whether the nodes in MOSSGATE.NOD still run; none: not looked at.
   NodeProcesses* processes = nullptr;
+  // The league's keys and signatures; none: the league commands cannot run.
+  Signatures* signatures = nullptr;
 };
 
 // How long a command waits for a session to let go of the game.
@@ -49,5 +52,9 @@ int PrintPlayers(SysopPlatform& p);
 int RemovePlayer(SysopPlatform& p, const std::string& name);
 // Every file of the game folder: present, readable and in range.
 int CheckGameFolder(SysopPlatform& p);
+// mossgate league keygen|send|receive|status: a new key pair for this
+// board (and the member line for the others), this board's packet now, the
+// members' packets now, and what the league holds.
+int LeagueCommand(SysopPlatform& p, const std::string& what);
 
 }  // namespace mossgate

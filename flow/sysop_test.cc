@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "empire/messages.h"
+#include "league/exchange.h"
 #include "state/file_changes.h"
 #include "state/last_played.h"
 #include "state/node_registry.h"
 #include "testing/fake_lock.h"
 #include "testing/fakes.h"
+#include "testing/league_boards.h"
 
 namespace mossgate {
 namespace {
@@ -423,6 +425,98 @@ TEST_F(Sysop, CheckNamesEveryFaultAndFails) {
         << out;
     EXPECT_NE(out.find(" fault"), std::string::npos) << out;
   }
+}
+
+// The league commands on board 0 of a test league, whose files become
+// this folder's.
+class SysopLeague : public Sysop {
+ protected:
+  SysopLeague() {
+    StoreGame();
+    for (auto& [name, data] : boards.boards[0].files.files) rig.files.files[name] = data;
+    rig.files.directories = boards.boards[0].files.directories;
+  }
+  SysopPlatform LeaguePlatform() {
+    SysopPlatform p = Platform();
+    p.signatures = &boards.signatures;
+    return p;
+  }
+  testing::LeagueBoards boards;
+};
+
+TEST_F(SysopLeague, KeygenWritesAKeyOnceAndPrintsTheMemberLine) {
+  boards.signatures.key_files.erase(testing::LeagueBoards::KeyPath(0));
+  SysopPlatform p = LeaguePlatform();
+  ASSERT_EQ(LeagueCommand(p, "keygen"), 0) << err;
+  std::string made = boards.signatures.key_files.at(testing::LeagueBoards::KeyPath(0));
+  EXPECT_NE(out.find("member 21:1/100 direct " + HexText(made) + " Board Number 1\n"), std::string::npos)
+      << out;
+  out.clear();
+  EXPECT_EQ(LeagueCommand(p, "keygen"), 1);
+  EXPECT_NE(err.find("is there already; a key is never replaced"), std::string::npos) << err;
+  EXPECT_EQ(boards.signatures.key_files.at(testing::LeagueBoards::KeyPath(0)), made);
+}
+
+TEST_F(SysopLeague, SendReceiveAndStatusTellWhatTheyDid) {
+  SysopPlatform p = LeaguePlatform();
+  ASSERT_EQ(LeagueCommand(p, "send"), 0) << err;
+  EXPECT_NE(out.find("sent 00010064-1.mgl: 2 commanders, 0 winners, 0 letters, to 2 mailers"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(rig.files.Get("/out/0/00010065.flo").find("^/out/0/mossgate/00010065/00010064-1.mgl"),
+            std::string::npos);
+  // A packet of board 1's and a forged one arrive.
+  LeagueEnv env{boards.boards[1].files, boards.signatures, boards.boards[1].clock};
+  GameState g;
+  ASSERT_FALSE(SendPacket(env, boards.boards[1].league, g).failed);
+  std::string packet = boards.boards[1].files.Get("/out/1/mossgate/00010064/00010065-1.mgl");
+  ASSERT_FALSE(packet.empty());
+  rig.files.files["/in/0/00010065-1.mgl"] = packet;
+  rig.files.files["/in/0/00010065-2.mgl"] = packet.substr(0, 40);
+  out.clear();
+  EXPECT_EQ(LeagueCommand(p, "receive"), 0) << err;
+  EXPECT_NE(out.find("took 00010065-1.mgl from 21:1/101 sequence 1"), std::string::npos) << out;
+  EXPECT_NE(out.find("refused 00010065-2.mgl: cut short"), std::string::npos) << out;
+  out.clear();
+  EXPECT_EQ(LeagueCommand(p, "status"), 0) << err;
+  EXPECT_NE(out.find("packet 1 sent last"), std::string::npos) << out;
+  EXPECT_NE(out.find("21:1/101      Board Number 2"), std::string::npos) << out;
+  EXPECT_NE(out.find("packet 1 of 1996-06-15, 0 commanders"), std::string::npos) << out;
+  EXPECT_NE(
+      out.find("21:1/102      Board Number 3                      direct            no packet taken yet"),
+      std::string::npos)
+      << out;
+  EXPECT_NE(out.find("Refused packets (1):\n  1996-06-15 refused 00010065-2.mgl: cut short"),
+            std::string::npos)
+      << out;
+}
+
+TEST_F(SysopLeague, CheckNamesTheLeaguesFaults) {
+  SysopPlatform p = LeaguePlatform();
+  EXPECT_EQ(CheckGameFolder(p), 0) << out;
+  EXPECT_NE(out.find("ok    MOSSGATE.LGE league MOSSRIM (Mossy Rim), this board 21:1/100, 2 other members"),
+            std::string::npos)
+      << out;
+  boards.signatures.open_to_others.insert(testing::LeagueBoards::KeyPath(0));
+  rig.files.directories.erase("/in/0/");
+  out.clear();
+  EXPECT_EQ(CheckGameFolder(p), 1);
+  EXPECT_NE(out.find("others than its owner can read the secret key: the door refuses it"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("the folder /in/0/ is not there"), std::string::npos) << out;
+  rig.files.files[kLeagueFile] += "colour blue\n";
+  out.clear();
+  EXPECT_EQ(CheckGameFolder(p), 1);
+  EXPECT_NE(out.find("FAULT MOSSGATE.LGE line 12: 'colour' is not a setting of the league file"),
+            std::string::npos)
+      << out;
+  // Without a league file nothing of it is said.
+  rig.files.files.erase(kLeagueFile);
+  out.clear();
+  CheckGameFolder(p);
+  EXPECT_EQ(out.find("LGE"), std::string::npos) << out;
+  EXPECT_EQ(LeagueCommand(p, "send"), 1);
+  EXPECT_NE(err.find("this board plays no league"), std::string::npos);
 }
 
 }  // namespace

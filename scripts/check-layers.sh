@@ -16,6 +16,7 @@ layers=(
   "door state"
   "session"
   "days scores conquest empire"
+  "league"
   "flow"
 )
 # Folders of the program that may not include one below them all the same:

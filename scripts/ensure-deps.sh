@@ -36,6 +36,7 @@ need clang-format have clang-format
 need make have_any make ninja
 need pkg-config have pkg-config
 need libfaketime faketime_lib
+need binkd have_any binkd /usr/sbin/binkd
 if command -v g++ >/dev/null 2>&1; then
   need g++ cxx20
   need libgtest-dev header gtest/gtest.h
@@ -45,6 +46,7 @@ if command -v g++ >/dev/null 2>&1; then
   need libncurses-dev header ncursesw/curses.h
 fi
 need libncurses-dev pkg-config --exists ncursesw
+need libsodium-dev pkg-config --exists libsodium
 libfuzzer() {
   printf 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }\n' |
     clang++ -fsanitize=fuzzer,address,undefined -x c++ -o /dev/null -
