@@ -134,7 +134,7 @@ Outcome RunOn(Maintenance run, const Folder& folder, Date today, int16_t turns) 
   testing::FakeClock clock;
   clock.today = today;
   Pcg32Random random;
-  GameFiles env{files, clock, random};
+  GameFiles env{files, clock, random, {}};
   GameRecord record;
   int err = 0;
   EXPECT_TRUE(ReadGameRecord(files, record, err));
