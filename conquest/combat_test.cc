@@ -41,7 +41,7 @@ class CombatTest : public testing::TwoCommanderGame {
   }
 };
 
-TEST_F(CombatTest, FightOtherShipDialogueAndVictoryBytes) {
+TEST_P(CombatTest, FightOtherShipDialogueAndVictoryBytes) {
   rig.door().AnsiGraphics = 1;
   MoveFleetOf(2, 5, 12);
   player(2).Fighters = 2;
@@ -63,7 +63,7 @@ TEST_F(CombatTest, FightOtherShipDialogueAndVictoryBytes) {
   EXPECT_EQ(player(2).Alive, 0);
 }
 
-TEST_F(CombatTest, EnterDefendedSectorDialogueCommitsNothingThenEverything) {
+TEST_P(CombatTest, EnterDefendedSectorDialogueCommitsNothingThenEverything) {
   rig.door().AnsiGraphics = 1;
   sector(5, 13).Owner = 2;
   sector(5, 13).SectorFighters = 3;
@@ -94,7 +94,7 @@ TEST_F(CombatTest, EnterDefendedSectorDialogueCommitsNothingThenEverything) {
 
 // Entered with each of the twelve keys, a retreat steps back the same way;
 // the turn stays spent and the sector keeps its owner and fighters.
-TEST_F(CombatTest, RetreatStepsBackAfterEveryKey) {
+TEST_P(CombatTest, RetreatStepsBackAfterEveryKey) {
   struct Case {
     int key;
     const char* typed;
@@ -117,12 +117,12 @@ TEST_F(CombatTest, RetreatStepsBackAfterEveryKey) {
     EXPECT_EQ(me().TurnsLeft, 9);
     EXPECT_EQ(sector(c.x, c.y).Owner, 2);
     EXPECT_EQ(sector(c.x, c.y).SectorFighters, 7);
+    ExpectSavedOnlyAtTheEnd();
     sector(c.x, c.y) = Sector{};
   }
-  EXPECT_FALSE(rig.files.Exists(kGameFile)) << "a retreat saves nothing";
 }
 
-TEST_F(CombatTest, ADefenceThatWipesOutTheFleetSendsItBack) {
+TEST_P(CombatTest, ADefenceThatWipesOutTheFleetSendsItBack) {
   me().Fighters = 1;
   sector(5, 13).Owner = 2;
   sector(5, 13).SectorFighters = 1;
@@ -140,7 +140,7 @@ TEST_F(CombatTest, ADefenceThatWipesOutTheFleetSendsItBack) {
   EXPECT_EQ(sector(5, 13).SectorFighters, 0);
 }
 
-TEST_F(CombatTest, WithoutFightersOnlyZeroCanBeCommitted) {
+TEST_P(CombatTest, WithoutFightersOnlyZeroCanBeCommitted) {
   me().Fighters = 0;
   sector(5, 13).Owner = 2;
   sector(5, 13).SectorFighters = 5;
@@ -156,7 +156,7 @@ TEST_F(CombatTest, WithoutFightersOnlyZeroCanBeCommitted) {
 
 // Which commitments each variant takes: the how-many prompt comes again
 // until one is in range, so the prompts counted tell which answer was taken.
-TEST_F(CombatTest, EachVariantTakesOnlyItsRangeOfCommitments) {
+TEST_P(CombatTest, EachVariantTakesOnlyItsRangeOfCommitments) {
   struct Case {
     AttackVariant variant;
     const char* keys;
@@ -210,7 +210,7 @@ TEST_F(CombatTest, EachVariantTakesOnlyItsRangeOfCommitments) {
 }
 
 // A damaged negative fleet can still answer the question and leave.
-TEST_F(CombatTest, ANegativeFleetCommitsNothingAndCanRetreat) {
+TEST_P(CombatTest, ANegativeFleetCommitsNothingAndCanRetreat) {
   me().Fighters = -5;
   player(2).Fighters = 300;
   std::string sent =
@@ -220,7 +220,7 @@ TEST_F(CombatTest, ANegativeFleetCommitsNothingAndCanRetreat) {
 }
 
 // A line cut short by the sysop's shell comes back empty: all fighters go.
-TEST_F(CombatTest, AnEmptyLineAfterTheShellCommitsEverything) {
+TEST_P(CombatTest, AnEmptyLineAfterTheShellCommitsEverything) {
   rig.OpenLocal(false);
   rig.env["MOSSGATE_SYSOP_SHELL"] = "1";
   int shells = 0;
@@ -239,7 +239,7 @@ TEST_F(CombatTest, AnEmptyLineAfterTheShellCommitsEverything) {
   EXPECT_TRUE(rig.random.script.empty());
 }
 
-TEST_F(CombatTest, TheScanAsksEveryFleetInTheSectorInOrder) {
+TEST_P(CombatTest, TheScanAsksEveryFleetInTheSectorInOrder) {
   Enrol(3, "CEE", 30, 1);
   Enrol(7, "GEE", 31, 1);
   Enrol(9, "IEE", 32, 1);
@@ -262,13 +262,13 @@ TEST_F(CombatTest, TheScanAsksEveryFleetInTheSectorInOrder) {
             Visible("\r\n\r\nSorry, there aren`t any other players in this sector\r\n\r\n"));
 }
 
-TEST_F(CombatTest, DecliningPlayerNinetyNineEndsTheScanSilently) {
+TEST_P(CombatTest, DecliningPlayerNinetyNineEndsTheScanSilently) {
   Enrol(99, "ZED", 30, 1);
   MoveFleetOf(99, 5, 12);
   EXPECT_EQ(Visible(Fight("n\r")), Visible("\r\n\r\nDo you want to Attack ZED ? n\r\n\r\n\r\n"));
 }
 
-TEST_F(CombatTest, AnEmptyFleetIsDestroyedWhateverTheAnswer) {
+TEST_P(CombatTest, AnEmptyFleetIsDestroyedWhateverTheAnswer) {
   for (std::string answer : {"r", "x", ""}) {
     SCOPED_TRACE(answer);
     rig.AddPlayer(2, "BOB RAY", "BEE", 20, 3);
@@ -286,7 +286,7 @@ TEST_F(CombatTest, AnEmptyFleetIsDestroyedWhateverTheAnswer) {
   }
 }
 
-TEST_F(CombatTest, BothFleetsGoneTogether) {
+TEST_P(CombatTest, BothFleetsGoneTogether) {
   MoveFleetOf(2, 5, 12);
   me().Fighters = 1;
   player(2).Fighters = 1;
@@ -300,7 +300,7 @@ TEST_F(CombatTest, BothFleetsGoneTogether) {
   EXPECT_EQ(player(2).Alive, 0);
 }
 
-TEST_F(CombatTest, ARetreatFromAFleetLeavesBothStanding) {
+TEST_P(CombatTest, ARetreatFromAFleetLeavesBothStanding) {
   MoveFleetOf(2, 5, 12);
   player(2).Fighters = 300;
   // The 3 committed fall to one hit of 3; the status comes again, then R.
@@ -314,10 +314,10 @@ TEST_F(CombatTest, ARetreatFromAFleetLeavesBothStanding) {
   EXPECT_EQ(player(2).Alive, 1);
   EXPECT_EQ(sent.find("I am sorry"), std::string::npos);
   EXPECT_NE(sent.find("Fighters\r\n\r\nYou have 7 Fighters\r\n"), std::string::npos) << Visible(sent);
-  EXPECT_FALSE(rig.files.Exists(kGameFile));
+  ExpectSavedOnlyAtTheEnd();
 }
 
-TEST_F(CombatTest, DestroyOpponentTakesTheWholeEmpire) {
+TEST_P(CombatTest, DestroyOpponentTakesTheWholeEmpire) {
   Enrol(3, "CEE", 30, 2);
   Enrol(4, "DEE", 31, 2);
   Enrol(5, "EEE", 32, 2);
@@ -348,6 +348,8 @@ TEST_F(CombatTest, DestroyOpponentTakesTheWholeEmpire) {
   GameState expected = rig.game();
   EXPECT_EQ(HandOverEmpire(expected, 1, 2), 500);
   std::string sent = Run("", [&] { DestroyOpponent(rig.s(), 2); });
+  // The change counter is the store's (shared play counts every change).
+  SetGeneration(expected, Generation(rig.game()));
   EXPECT_TRUE(rig.game() == expected);
   EXPECT_EQ(rig.game().player(2).CloakDays, 4);
   GameState stored = expected;
@@ -358,7 +360,7 @@ TEST_F(CombatTest, DestroyOpponentTakesTheWholeEmpire) {
                                    "You also get all of your opponents Sectors!\r\n"));
 }
 
-TEST_F(CombatTest, RecoveredCreditsSaturate) {
+TEST_P(CombatTest, RecoveredCreditsSaturate) {
   me().Credits = kMax - 5;
   player(2).Credits = 100;
   player(2).Fighters = 0;
@@ -368,7 +370,7 @@ TEST_F(CombatTest, RecoveredCreditsSaturate) {
 
 // The caller hangs up in the middle of a fight: the saved fleet holds every
 // committed fighter before the engagement ran and its survivors after it.
-TEST_F(CombatTest, AHangUpDuringAFightLosesNoFighters) {
+TEST_P(CombatTest, AHangUpDuringAFightLosesNoFighters) {
   struct Case {
     const char* when;
     size_t bytes_after_enter;  // sent after the commitment's Enter
@@ -524,6 +526,8 @@ TEST(CombatHangUp, AnOutcomeIsSavedBeforeItIsTold) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(BothModes, CombatTest, ::testing::Bool(), testing::ModeName);
 
 }  // namespace
 }  // namespace mossgate

@@ -29,7 +29,7 @@ class OccupyTest : public testing::TwoCommanderGame {
   int32_t SavedOwner() { return Saved().sector(6, 12).Owner; }
 };
 
-TEST_F(OccupyTest, NeutralSectorDialogueBytes) {
+TEST_P(OccupyTest, NeutralSectorDialogueBytes) {
   rig.door().AnsiGraphics = 1;
   here().SectorFighters = 2;
   here().StockCredits = 40;
@@ -56,7 +56,7 @@ TEST_F(OccupyTest, NeutralSectorDialogueBytes) {
   EXPECT_EQ(me().FleetX, 6);
 }
 
-TEST_F(OccupyTest, HeldSectorDescriptionAndNoThanks) {
+TEST_P(OccupyTest, HeldSectorDescriptionAndNoThanks) {
   rig.door().AnsiGraphics = 1;
   here().Owner = 2;
   here().SectorFighters = 30;
@@ -66,10 +66,10 @@ TEST_F(OccupyTest, HeldSectorDescriptionAndNoThanks) {
                     kEsc + "[36m with " + kEsc + "[37m30" + kEsc +
                     "[36m Fighters\r\nDo you want to Occupy this sector? n\r\n\r\n\r\n"));
   EXPECT_EQ(here().Owner, 2);
-  EXPECT_FALSE(rig.files.Exists(kGameFile));
+  ExpectSavedOnlyAtTheEnd();
 }
 
-TEST_F(OccupyTest, RefusalsComeInTheirOrder) {
+TEST_P(OccupyTest, RefusalsComeInTheirOrder) {
   struct Case {
     int32_t fighters;
     int owner;
@@ -102,7 +102,7 @@ TEST_F(OccupyTest, RefusalsComeInTheirOrder) {
 }
 
 // With no defenders left the sector falls after whatever the first answer is.
-TEST_F(OccupyTest, AnUndefendedSectorIsTakenAtOnce) {
+TEST_P(OccupyTest, AnUndefendedSectorIsTakenAtOnce) {
   for (std::string answer : {"r\r", "x\r", "\r", "a\r1\r"}) {
     SCOPED_TRACE(answer);
     here().Owner = 2;
@@ -121,7 +121,7 @@ TEST_F(OccupyTest, AnUndefendedSectorIsTakenAtOnce) {
   EXPECT_TRUE(rig.random.asked.empty());
 }
 
-TEST_F(OccupyTest, ALastExchangeThatEmptiesBothSidesStillTakesTheSector) {
+TEST_P(OccupyTest, ALastExchangeThatEmptiesBothSidesStillTakesTheSector) {
   me().Fighters = 1;
   here().SectorFighters = 1;
   rig.random.script = {2};
@@ -135,7 +135,7 @@ TEST_F(OccupyTest, ALastExchangeThatEmptiesBothSidesStillTakesTheSector) {
   EXPECT_EQ(here().Owner, 1);
 }
 
-TEST_F(OccupyTest, RetreatOrDefeatLeavesTheSectorWithItsOwner) {
+TEST_P(OccupyTest, RetreatOrDefeatLeavesTheSectorWithItsOwner) {
   here().Owner = 2;
   here().SectorFighters = 300;
   // 3 of 5 fighters go in and fall to two hits of 2, taking 1 defender.
@@ -158,8 +158,10 @@ TEST_F(OccupyTest, RetreatOrDefeatLeavesTheSectorWithItsOwner) {
   EXPECT_EQ(here().SectorFighters, 299);
   EXPECT_EQ(here().Owner, 2);
   EXPECT_EQ(me().FleetX, 6);
-  EXPECT_FALSE(rig.files.Exists(kGameFile));
+  ExpectSavedOnlyAtTheEnd();
 }
+
+INSTANTIATE_TEST_SUITE_P(BothModes, OccupyTest, ::testing::Bool(), testing::ModeName);
 
 }  // namespace
 }  // namespace mossgate

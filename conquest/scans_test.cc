@@ -24,7 +24,7 @@ class ScansTest : public testing::TwoCommanderGame {
 };
 
 // A stored owner outside the player numbers names nobody.
-TEST_F(ScansTest, ReportOnAnUnownedSectorWithNoOtherShip) {
+TEST_P(ScansTest, ReportOnAnUnownedSectorWithNoOtherShip) {
   for (int owner : {0, -3, 120}) {
     SCOPED_TRACE(owner);
     rig.game().sector(5, 12).Owner = static_cast<int8_t>(owner);
@@ -34,7 +34,7 @@ TEST_F(ScansTest, ReportOnAnUnownedSectorWithNoOtherShip) {
   }
 }
 
-TEST_F(ScansTest, ReportColoursAndEveryVisibleShipOnALineOfItsOwn) {
+TEST_P(ScansTest, ReportColoursAndEveryVisibleShipOnALineOfItsOwn) {
   rig.door().AnsiGraphics = 1;
   rig.game().sector(5, 12).Owner = 2;
   rig.game().sector(5, 12).SectorFighters = 7;
@@ -53,7 +53,7 @@ TEST_F(ScansTest, ReportColoursAndEveryVisibleShipOnALineOfItsOwn) {
 }
 
 // A cloak hides a fleet from the report, not from an attack.
-TEST_F(ScansTest, ACloakedFleetIsHiddenButStillATarget) {
+TEST_P(ScansTest, ACloakedFleetIsHiddenButStillATarget) {
   Join(3);
   Join(4);
   player(3).CloakDays = 5;
@@ -68,7 +68,7 @@ TEST_F(ScansTest, ACloakedFleetIsHiddenButStillATarget) {
       << Visible(fight);
 }
 
-TEST_F(ScansTest, AControlledMapSwitchesEveryCloakOff) {
+TEST_P(ScansTest, AControlledMapSwitchesEveryCloakOff) {
   Join(3);
   for (int n = 1; n <= 4; ++n) player(n).CloakDays = 6;
   rig.s().MapAllControlled = true;
@@ -77,7 +77,7 @@ TEST_F(ScansTest, AControlledMapSwitchesEveryCloakOff) {
   for (int n = 1; n <= 4; ++n) EXPECT_EQ(player(n).CloakDays, 0) << n;
 }
 
-TEST_F(ScansTest, NamelessAndDestroyedFleetsAreNeverListed) {
+TEST_P(ScansTest, NamelessAndDestroyedFleetsAreNeverListed) {
   Join(3);
   player(3).Alias.clear();
   player(4).FleetX = -5;
@@ -85,7 +85,7 @@ TEST_F(ScansTest, NamelessAndDestroyedFleetsAreNeverListed) {
   EXPECT_EQ(Run("", SectorReport).find("Other Ships"), std::string::npos);
 }
 
-TEST_F(ScansTest, InfoWithExactlyTenCredits) {
+TEST_P(ScansTest, InfoWithExactlyTenCredits) {
   rig.door().AnsiGraphics = 1;
   me().Credits = 10;
   Sector& s = rig.game().sector(38, 1);
@@ -100,14 +100,14 @@ TEST_F(ScansTest, InfoWithExactlyTenCredits) {
               kEsc + "[33m Credits a Day\r\nProducing " + kEsc + "[32m3" + kEsc + "[33m Fighters a Day\r\n" +
               "Sector is not Occupied\r\n" + kEsc + "[33mFighters in sector: " + kEsc + "[32m9\r\n\r\n\r\n"));
   EXPECT_EQ(me().Credits, 0);
-  EXPECT_FALSE(rig.files.Exists(kGameFile)) << "the fee waits for the next save";
+  ExpectSavedOnlyAtTheEnd();
 
   EXPECT_EQ(Visible(Run("", InfoOnSectors)),
             Visible("\r\n\r\n" + kEsc +
                     "[33mSorry, you dont have enough Credits to Get Info on Sectors.\r\n\r\n\r\n\r\n"));
 }
 
-TEST_F(ScansTest, CoordinatesOutsideTheMapAreAskedAgain) {
+TEST_P(ScansTest, CoordinatesOutsideTheMapAreAskedAgain) {
   rig.game().sector(38, 16).Owner = 2;
   rig.game().sector(38, 16).SectorFighters = 4;
   std::string sent = Run("39\r-1\r38\r17\r16\ry\r", InfoOnSectors);
@@ -122,7 +122,7 @@ TEST_F(ScansTest, CoordinatesOutsideTheMapAreAskedAgain) {
   EXPECT_EQ(me().Credits, 990);
 }
 
-TEST_F(ScansTest, GivingUpOrSayingNoCostsNothing) {
+TEST_P(ScansTest, GivingUpOrSayingNoCostsNothing) {
   struct Case {
     const char* keys;
     std::string expected;
@@ -144,6 +144,8 @@ TEST_F(ScansTest, GivingUpOrSayingNoCostsNothing) {
     EXPECT_EQ(me().Credits, 1000);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(BothModes, ScansTest, ::testing::Bool(), testing::ModeName);
 
 }  // namespace
 }  // namespace mossgate

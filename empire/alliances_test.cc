@@ -32,7 +32,7 @@ class Alliances : public testing::TwoCommanderGame {
 
 const char kNoProposals[] = "\r\n\r\n\r\n";
 
-TEST_F(Alliances, ProposalShownAtLoginThenAcceptedInTheMenu) {
+TEST_P(Alliances, ProposalShownAtLoginThenAcceptedInTheMenu) {
   As(1, "2\r", AskAlly);
   EXPECT_EQ(p(1).Ally, -2);
   EXPECT_EQ(p(2).Ally, NoAlly);
@@ -50,7 +50,7 @@ TEST_F(Alliances, ProposalShownAtLoginThenAcceptedInTheMenu) {
   EXPECT_EQ(Visible(As(2, "", ShowProposals)), Visible(kNoProposals));
 }
 
-TEST_F(Alliances, ProposalColoursAtLogin) {
+TEST_P(Alliances, ProposalColoursAtLogin) {
   rig.OpenRemote(true);
   p(3).Ally = -1;
   EXPECT_EQ(Visible(As(1, "x", ShowProposals)),
@@ -60,7 +60,7 @@ TEST_F(Alliances, ProposalColoursAtLogin) {
                     "[35mPress any key to continue..."));
 }
 
-TEST_F(Alliances, TwoProposalsToOnePlayerLowestFirst) {
+TEST_P(Alliances, TwoProposalsToOnePlayerLowestFirst) {
   const std::string ask_ace = "ACE has Proposed an Aliance with you, do you accept? ";
   const std::string ask_cat = "CAT has Proposed an Aliance with you, do you accept? ";
   // Declining the first offers the next.
@@ -87,7 +87,7 @@ TEST_F(Alliances, TwoProposalsToOnePlayerLowestFirst) {
   EXPECT_EQ(p(2).Ally, 1);
 }
 
-TEST_F(Alliances, WithdrawnProposalLeavesTheTargetUntouched) {
+TEST_P(Alliances, WithdrawnProposalLeavesTheTargetUntouched) {
   As(1, "3\r", AskAlly);
   EXPECT_EQ(Visible(As(1, "yes\r", BreakAlliance)),
             Visible("\r\n\r\nAre you sure that you want to break talks/relations with your ally? yes\r\n"
@@ -97,7 +97,7 @@ TEST_F(Alliances, WithdrawnProposalLeavesTheTargetUntouched) {
   EXPECT_EQ(Visible(As(3, "", ShowProposals)), Visible(kNoProposals));
 }
 
-TEST_F(Alliances, PendingProposalRefusesTransfersAndLocation) {
+TEST_P(Alliances, PendingProposalRefusesTransfersAndLocation) {
   p(1).Ally = -2;
   EXPECT_EQ(Visible(As(1, "", SendCredits)), Visible("\r\n\r\n You Must have an Ally to Send Credits! \r\n"));
   EXPECT_EQ(Visible(As(1, "", SendFighters)),
@@ -109,7 +109,7 @@ TEST_F(Alliances, PendingProposalRefusesTransfersAndLocation) {
   EXPECT_EQ(p(2).Credits, 1000);
 }
 
-TEST_F(Alliances, BreakingAPartnershipFreesBothAndAnswerNoKeepsIt) {
+TEST_P(Alliances, BreakingAPartnershipFreesBothAndAnswerNoKeepsIt) {
   p(1).Ally = 2;
   p(2).Ally = 1;
   EXPECT_EQ(Visible(As(1, "\r", BreakAlliance)),
@@ -125,7 +125,7 @@ TEST_F(Alliances, BreakingAPartnershipFreesBothAndAnswerNoKeepsIt) {
   EXPECT_EQ(Visible(As(2, "", BreakAlliance)), Visible("\r\n\r\n You haven`t even Asked an Empire yet!\r\n"));
 }
 
-TEST_F(Alliances, CandidateListAndUnacceptableChoicesAreSilent) {
+TEST_P(Alliances, CandidateListAndUnacceptableChoicesAreSilent) {
   rig.AddPlayer(5, "ED", "EEL", 2, 2).Ally = -3;  // own proposal pending: listed
   rig.AddPlayer(6, "FAY", "FOX", 3, 3).Ally = 7;  // partner: not listed
   rig.AddPlayer(7, "GUS", "GNU", 4, 4).Ally = 6;
@@ -145,7 +145,7 @@ TEST_F(Alliances, CandidateListAndUnacceptableChoicesAreSilent) {
   EXPECT_EQ(p(3).Ally, NoAlly);
 }
 
-TEST_F(Alliances, TransfersRepeatUntilValidAndSaturate) {
+TEST_P(Alliances, TransfersRepeatUntilValidAndSaturate) {
   p(1).Ally = 2;
   p(2).Ally = 1;
   EXPECT_EQ(Visible(As(1, "2000\r-1\r250\r", SendCredits)),
@@ -176,7 +176,7 @@ TEST_F(Alliances, TransfersRepeatUntilValidAndSaturate) {
   EXPECT_EQ(p(2).Credits, 1250);
 }
 
-TEST_F(Alliances, TransferAndLocationColours) {
+TEST_P(Alliances, TransferAndLocationColours) {
   rig.OpenRemote(true);
   p(1).Ally = 2;
   p(2).Ally = 1;
@@ -192,7 +192,7 @@ TEST_F(Alliances, TransferAndLocationColours) {
             Visible("\r\n\r\n" + kEsc + "[37m You Ally is at: " + kEsc + "[36m20,3\r\n\r\n\r\n"));
 }
 
-TEST_F(Alliances, MenuTextExpertModeAndLeaving) {
+TEST_P(Alliances, MenuTextExpertModeAndLeaving) {
   const std::string prompt = "\r\n\r\nAlly Menu:  Time: 100  Which: ";
   EXPECT_EQ(Visible(As(1, "q\r", AllyMenu)),
             Visible("\r\n\r\n" + std::string(35, ' ') +
@@ -211,7 +211,7 @@ TEST_F(Alliances, MenuTextExpertModeAndLeaving) {
   EXPECT_FALSE(rig.s().QuitFlag);
 }
 
-TEST_F(Alliances, MenuColours) {
+TEST_P(Alliances, MenuColours) {
   rig.OpenRemote(true);
   rig.s().ExpertMode = false;
   std::string sent = As(1, "Q\r", AllyMenu);
@@ -222,6 +222,8 @@ TEST_F(Alliances, MenuColours) {
             std::string::npos)
       << Visible(sent);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothModes, Alliances, ::testing::Bool(), testing::ModeName);
 
 }  // namespace
 }  // namespace mossgate

@@ -63,7 +63,7 @@ const std::string kEditorHead =
     "line to stop\r\n   [" +
     std::string(71, '-') + "]\r\n";
 
-TEST_F(Messages, TwoLinesThenEnterAreStoredWithEightFillers) {
+TEST_P(Messages, TwoLinesThenEnterAreStoredWithEightFillers) {
   EXPECT_EQ(
       Visible(Enter("2\rHello there\rSecond Line\r\rS\r")),
       Visible("\r\n\r\n\r\n" + kList + "Enter # of player to send message to: 2" + kEditorHead +
@@ -71,7 +71,7 @@ TEST_F(Messages, TwoLinesThenEnterAreStoredWithEightFillers) {
   EXPECT_EQ(Visible(File()), Visible(Record("2", "1", {"Hello there", "Second Line", F})));
 }
 
-TEST_F(Messages, TenLinesEndTheEditorAndAnyAnswerButASaves) {
+TEST_P(Messages, TenLinesEndTheEditorAndAnyAnswerButASaves) {
   std::string keys = "7\r";
   std::vector<std::string> lines;
   for (int i = 1; i <= 10; ++i) {
@@ -86,14 +86,14 @@ TEST_F(Messages, TenLinesEndTheEditorAndAnyAnswerButASaves) {
   EXPECT_EQ(Visible(File()), Visible(Record("7", "1", lines)));
 }
 
-TEST_F(Messages, LinesKeepTheirCaseAndStopAt72) {
+TEST_P(Messages, LinesKeepTheirCaseAndStopAt72) {
   std::string typed(80, 'a');
   typed[0] = 'Q';
   Enter("2\r" + typed + "\r\r\r");
   EXPECT_EQ(File(), Record("2", "1", {typed.substr(0, 72), F}));
 }
 
-TEST_F(Messages, EmptyFirstLineStoresTenFillersAndShowsNoText) {
+TEST_P(Messages, EmptyFirstLineStoresTenFillersAndShowsNoText) {
   std::string sent = Enter("4\r\r\r");
   EXPECT_NE(sent.find(" 1: \r\n[A]bort, [S]ave: \r\nMessage Saved...\r\n"), std::string::npos)
       << Visible(sent);
@@ -106,7 +106,7 @@ TEST_F(Messages, EmptyFirstLineStoresTenFillersAndShowsNoText) {
   EXPECT_EQ(File(), "");
 }
 
-TEST_F(Messages, AbortAskedTwice) {
+TEST_P(Messages, AbortAskedTwice) {
   std::string sent = Enter("2\rkeep me\r\ra\rn\rS\r");
   EXPECT_NE(
       sent.find(
@@ -122,7 +122,7 @@ TEST_F(Messages, AbortAskedTwice) {
   EXPECT_FALSE(rig.files.Exists(kMessageFile));
 }
 
-TEST_F(Messages, RecipientsAreLowSixteenBitsOfALivingPlayer) {
+TEST_P(Messages, RecipientsAreLowSixteenBitsOfALivingPlayer) {
   // 65537 is player 1, the caller, whom the list leaves out.
   EXPECT_NE(Enter("65537\rto me\r\r\r").find("Message Saved"), std::string::npos);
   EXPECT_EQ(File(), Record("1", "1", {"to me", F}));
@@ -138,7 +138,7 @@ TEST_F(Messages, RecipientsAreLowSixteenBitsOfALivingPlayer) {
   EXPECT_NE(sent.find("Message From ACE\r\n"), std::string::npos);
 }
 
-TEST_F(Messages, EditorColours) {
+TEST_P(Messages, EditorColours) {
   rig.OpenRemote(true);
   std::string sent = Enter("2\rHi\r\r\r");
   EXPECT_NE(sent.find(kEsc + "[33mEnter # of player to send message to: 2\r\n\r\n" + kEsc + "[36m" + kEsc +
@@ -152,7 +152,7 @@ TEST_F(Messages, EditorColours) {
       << Visible(sent);
 }
 
-TEST_F(Messages, RecordsFor4And7And4) {
+TEST_P(Messages, RecordsFor4And7And4) {
   const std::string first = Record("4", "2", {"first for dog"});
   const std::string other = Record("7", "1", {"for gnu", "", "  spaced  "});
   const std::string third = Record("4", "7", {"third", "for dog"});
@@ -180,7 +180,7 @@ TEST_F(Messages, RecordsFor4And7And4) {
 
 // Every read once rewrote the whole file: a caller with a hundred messages
 // cost a hundred copies of everyone's mail.
-TEST_F(Messages, AScanReadsTheFileOnceAndWritesItOnce) {
+TEST_P(Messages, AScanReadsTheFileOnceAndWritesItOnce) {
   std::string all;
   for (int i = 0; i < 30; ++i) all += Record(i % 3 == 0 ? "7" : "1", "2", {"number " + std::to_string(i)});
   rig.files.files[kMessageFile] = all;
@@ -198,7 +198,7 @@ TEST_F(Messages, AScanReadsTheFileOnceAndWritesItOnce) {
 
 // A caller who leaves during the scan: what was shown is gone, the rest
 // stays, once the session writes the scan back.
-TEST_F(Messages, ALeftScanIsWrittenBackAtTheEnd) {
+TEST_P(Messages, ALeftScanIsWrittenBackAtTheEnd) {
   const std::string a = Record("1", "2", {"a"});
   const std::string b = Record("1", "4", {"b"});
   rig.files.files[kMessageFile] = a + b;
@@ -214,7 +214,7 @@ TEST_F(Messages, ALeftScanIsWrittenBackAtTheEnd) {
 
 // One caller could store messages without end: about a hundred a second,
 // a hundred megabytes in one call.
-TEST_F(Messages, AFullMailboxOrFileTakesNoMessageAndSaysSoInOneLine) {
+TEST_P(Messages, AFullMailboxOrFileTakesNoMessageAndSaysSoInOneLine) {
   struct Case {
     const char* what;
     int for_gnu, for_others;
@@ -248,7 +248,7 @@ TEST_F(Messages, AFullMailboxOrFileTakesNoMessageAndSaysSoInOneLine) {
 
 // No control byte one player types reaches another's terminal: the editor
 // keeps none, and lines saved before that rule are shown without theirs.
-TEST_F(Messages, EveryControlByteIsKeptOutOfTheRecordAndTheReadersTerminal) {
+TEST_P(Messages, EveryControlByteIsKeptOutOfTheRecordAndTheReadersTerminal) {
   std::string controls;
   for (int c = 0; c < 32; ++c) {
     if (c != 8 && c != 10 && c != 13 && c != 27) controls.push_back(static_cast<char>(c));
@@ -265,7 +265,7 @@ TEST_F(Messages, EveryControlByteIsKeptOutOfTheRecordAndTheReadersTerminal) {
   }
 }
 
-TEST_F(Messages, ScanColours) {
+TEST_P(Messages, ScanColours) {
   rig.OpenRemote(true);
   rig.files.files[kMessageFile] = Record("1", "2", {"Hi"});
   std::string sent;
@@ -277,7 +277,7 @@ TEST_F(Messages, ScanColours) {
               "[35mPress any key to continue...\r\n\r\n" + kEsc + "[34mDeleting Message"));
 }
 
-TEST_F(Messages, MissingAndEmptyFiles) {
+TEST_P(Messages, MissingAndEmptyFiles) {
   std::string sent;
   EXPECT_FALSE(Scan(1, sent));
   EXPECT_EQ(Visible(sent), Visible("\r\n\r\n\r\nScanning Messages\r\n\r\nSorry, no messages for you.\r\n"));
@@ -287,14 +287,14 @@ TEST_F(Messages, MissingAndEmptyFiles) {
   EXPECT_EQ(File(), "");
 }
 
-TEST_F(Messages, SavingAppendsToTheFile) {
+TEST_P(Messages, SavingAppendsToTheFile) {
   const std::string old = Record("7", "2", {"older"});
   rig.files.files[kMessageFile] = old;
   Enter("7\rnewer\r\r\r");
   EXPECT_EQ(File(), old + Record("7", "1", {"newer", F}));
 }
 
-TEST_F(Messages, DeleteKeepsEveryOtherRecordByteForByte) {
+TEST_P(Messages, DeleteKeepsEveryOtherRecordByteForByte) {
   const std::string r1 = Record("2", "1", {"one", "", "x\xfey"});
   const std::string r2 = Record("4", "7", {"two"});
   const std::string r3 = Record("7", "4", {std::string(72, 'z'), "three"});
@@ -320,7 +320,7 @@ TEST_F(Messages, DeleteKeepsEveryOtherRecordByteForByte) {
   EXPECT_EQ(File(), "7\r\n2\r\nlast\r\n");
 }
 
-TEST_F(Messages, FailedDeleteLeavesTheFileAndEndsWithTheError) {
+TEST_P(Messages, FailedDeleteLeavesTheFileAndEndsWithTheError) {
   const std::string all = Record("1", "2", {"a"}) + Record("4", "2", {"b"});
   for (const char* failing : {"replace", "rename"}) {
     SCOPED_TRACE(failing);
@@ -336,7 +336,7 @@ TEST_F(Messages, FailedDeleteLeavesTheFileAndEndsWithTheError) {
   EXPECT_EQ(rig.Run([&] { EnterMessage(rig.s()); }), EACCES);
 }
 
-TEST_F(Messages, DamagedFilesNeverCrashOrLoop) {
+TEST_P(Messages, DamagedFilesNeverCrashOrLoop) {
   const std::string rule = std::string(73, '-') + "\r\n";
   struct Case {
     const char* what;
@@ -395,6 +395,8 @@ TEST(SplitMessageLines, AnyLineEndAndACtrlZOnlyAtTheEndIsDropped) {
   EXPECT_EQ(SplitMessageLines(std::string(300, 'x') + "\r\ny")[0].size(), 255u);
   EXPECT_EQ(SplitMessageLines(std::string(300, 'x') + "\r\ny")[1], "y");
 }
+
+INSTANTIATE_TEST_SUITE_P(BothModes, Messages, ::testing::Bool(), testing::ModeName);
 
 }  // namespace
 }  // namespace mossgate

@@ -22,7 +22,7 @@ class SectorMenuTest : public testing::TwoCommanderGame {
   Sector& here() { return sector(5, 12); }
 };
 
-TEST_F(SectorMenuTest, IncreasesAtTheirLimits) {
+TEST_P(SectorMenuTest, IncreasesAtTheirLimits) {
   struct Case {
     bool fighters;
     int32_t amount;
@@ -64,7 +64,7 @@ TEST_F(SectorMenuTest, IncreasesAtTheirLimits) {
   }
 }
 
-TEST_F(SectorMenuTest, IncreaseColoursDifferBetweenFightersAndCredits) {
+TEST_P(SectorMenuTest, IncreaseColoursDifferBetweenFightersAndCredits) {
   rig.OpenRemote(true);
   me().Fighters = 9;
   me().Credits = 25;
@@ -92,7 +92,7 @@ TEST_F(SectorMenuTest, IncreaseColoursDifferBetweenFightersAndCredits) {
   EXPECT_EQ(me().Credits, 5);
 }
 
-TEST_F(SectorMenuTest, TakeTwiceCollectsOnceAndAddsSaturating) {
+TEST_P(SectorMenuTest, TakeTwiceCollectsOnceAndAddsSaturating) {
   here().StockFighters = 7;
   here().StockCredits = 30;
   me().Credits = kMax - 10;
@@ -108,7 +108,7 @@ TEST_F(SectorMenuTest, TakeTwiceCollectsOnceAndAddsSaturating) {
   EXPECT_EQ(me().Credits, kMax);
 }
 
-TEST_F(SectorMenuTest, KillAnsweredNoKeepsTheRatesAndYesKeepsOnlyTheStock) {
+TEST_P(SectorMenuTest, KillAnsweredNoKeepsTheRatesAndYesKeepsOnlyTheStock) {
   here().FighterRate = 4;
   here().CreditRate = 9;
   here().StockFighters = 12;
@@ -130,14 +130,14 @@ TEST_F(SectorMenuTest, KillAnsweredNoKeepsTheRatesAndYesKeepsOnlyTheStock) {
   EXPECT_EQ(me().Credits, 1040);
 }
 
-TEST_F(SectorMenuTest, KillWarningIsWhiteOnBlueThenReset) {
+TEST_P(SectorMenuTest, KillWarningIsWhiteOnBlueThenReset) {
   rig.OpenRemote(true);
   EXPECT_EQ(Visible(Run("\r", KillProduction)),
             Visible("\r\n\r\n\r\n" + kEsc + "[37C" + kEsc + "[1;37;44m** WARNING **\a\a\a" + kEsc + "[0m" +
                     kEsc + "[1;33m\r\n  Do you really want to destroy the production of this Sector? \r\n"));
 }
 
-TEST_F(SectorMenuTest, ProductivityFiguresEndInColumns18And32) {
+TEST_P(SectorMenuTest, ProductivityFiguresEndInColumns18And32) {
   struct Case {
     int32_t stock_fighters, fighter_rate, stock_credits, credit_rate;
   } cases[] = {
@@ -184,7 +184,7 @@ TEST_F(SectorMenuTest, ProductivityFiguresEndInColumns18And32) {
       << Visible(sent);
 }
 
-TEST_F(SectorMenuTest, MenuTextPromptAndLeaving) {
+TEST_P(SectorMenuTest, MenuTextPromptAndLeaving) {
   std::string sent = Run("L\r", SectorMenu);
   EXPECT_EQ(Visible(sent),
             Visible("\r\n\r\n" + std::string(34, ' ') +
@@ -195,7 +195,7 @@ TEST_F(SectorMenuTest, MenuTextPromptAndLeaving) {
   EXPECT_FALSE(rig.s().QuitFlag);
 }
 
-TEST_F(SectorMenuTest, MenuColours) {
+TEST_P(SectorMenuTest, MenuColours) {
   rig.OpenRemote(true);
   std::string sent = Run("l\r", SectorMenu);
   EXPECT_NE(sent.find(kEsc + "[33m[" + kEsc + "[32mF" + kEsc + "[33m]ighter Increase        [" + kEsc +
@@ -206,7 +206,7 @@ TEST_F(SectorMenuTest, MenuColours) {
   EXPECT_NE(sent.find("\r\n\r\n" + kEsc + "[0;36mSector Menu:"), std::string::npos) << Visible(sent);
 }
 
-TEST_F(SectorMenuTest, ExpertModeHidesTheItemsAndOtherKeysDoNothing) {
+TEST_P(SectorMenuTest, ExpertModeHidesTheItemsAndOtherKeysDoNothing) {
   std::string sent = Run("X\rQ\r?\rL\r", SectorMenu);
   const std::string prompt = "\r\n\r\nSector Menu:  Time: 100  Which: ";
   EXPECT_EQ(sent.find("SECTOR MENU"), sent.rfind("SECTOR MENU"));
@@ -218,7 +218,7 @@ TEST_F(SectorMenuTest, ExpertModeHidesTheItemsAndOtherKeysDoNothing) {
   EXPECT_EQ(Visible(Run("L\r", SectorMenu)), Visible(prompt + "L\r\n"));
 }
 
-TEST_F(SectorMenuTest, LandingOnlyOnOwnOrPartnersSector) {
+TEST_P(SectorMenuTest, LandingOnlyOnOwnOrPartnersSector) {
   const std::string refusal = "You cannot land on a Sector if you or your Ally doesn`t Controll it.\r\n";
   struct Case {
     int owner;
@@ -240,7 +240,7 @@ TEST_F(SectorMenuTest, LandingOnlyOnOwnOrPartnersSector) {
   }
 }
 
-TEST_F(SectorMenuTest, OnThePartnersSectorTheCallersOwnGoodsAreUsed) {
+TEST_P(SectorMenuTest, OnThePartnersSectorTheCallersOwnGoodsAreUsed) {
   Player& bee = rig.game().player(2);
   bee.Ally = 1;
   me().Ally = 2;
@@ -260,6 +260,8 @@ TEST_F(SectorMenuTest, OnThePartnersSectorTheCallersOwnGoodsAreUsed) {
   EXPECT_EQ(bee.Credits, 1000);
   EXPECT_EQ(here().Owner, 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothModes, SectorMenuTest, ::testing::Bool(), testing::ModeName);
 
 }  // namespace
 }  // namespace mossgate

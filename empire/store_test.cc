@@ -65,7 +65,7 @@ const char kCloakOffer[] =
     "\r\n\r\nCloaking Devices are 1000 credits.\r\n"
     "They last for one week, or until the map is all controlled.\r\nDo you wish to purchase one? ";
 
-TEST_F(StoreTest, MenuTakesOneCharacterAndOtherAnswersLeaveSilently) {
+TEST_P(StoreTest, MenuTakesOneCharacterAndOtherAnswersLeaveSilently) {
   const std::string menu =
       "\r\n\r\n\r\nWelcome to the Inter-Galactic Store.\r\nWe currently have several items in stock, those "
       "being\r\n"
@@ -81,7 +81,7 @@ TEST_F(StoreTest, MenuTakesOneCharacterAndOtherAnswersLeaveSilently) {
   EXPECT_EQ(sent.find(menu + "1\r\n\r\n\r\nYou have 100 Fighters\r\n"), 0u) << Visible(sent);
 }
 
-TEST_F(StoreTest, FighterPriceEdges) {
+TEST_P(StoreTest, FighterPriceEdges) {
   struct Case {
     int32_t price, credits;
     const char* keys;
@@ -115,7 +115,7 @@ TEST_F(StoreTest, FighterPriceEdges) {
   }
 }
 
-TEST_F(StoreTest, FighterColours) {
+TEST_P(StoreTest, FighterColours) {
   rig.OpenRemote(true);
   rig.s().FighterPrice = 95;
   me().Credits = 950;
@@ -128,7 +128,7 @@ TEST_F(StoreTest, FighterColours) {
               "[33mYou just bought " + kEsc + "[36m10" + kEsc + "[33m Fighters!\r\n\r\n\r\n"));
 }
 
-TEST_F(StoreTest, CloakPriceEdgesAndDaysNeverAddUp) {
+TEST_P(StoreTest, CloakPriceEdgesAndDaysNeverAddUp) {
   struct Case {
     int32_t credits;
     int days;
@@ -155,7 +155,7 @@ TEST_F(StoreTest, CloakPriceEdgesAndDaysNeverAddUp) {
   }
 }
 
-TEST_F(StoreTest, CloakColoursAndTheBellLine) {
+TEST_P(StoreTest, CloakColoursAndTheBellLine) {
   rig.OpenRemote(true);
   me().Credits = 999;
   EXPECT_EQ(Visible(Run("y\r", BuyCloak)),
@@ -164,6 +164,8 @@ TEST_F(StoreTest, CloakColoursAndTheBellLine) {
                     "Do you wish to purchase one? " +
                     kEsc + "[36my\r\n\a\aYou don't have enough credits!!\r\n"));
 }
+
+INSTANTIATE_TEST_SUITE_P(BothModes, StoreTest, ::testing::Bool(), testing::ModeName);
 
 }  // namespace
 }  // namespace mossgate

@@ -66,7 +66,7 @@ class Transfers : public testing::TwoCommanderGame {
   Sector& here() { return sector(5, 12); }
 };
 
-TEST_F(Transfers, TakeAllLeavesTheSectorOwnedAndDefendAllEmptiesTheFleet) {
+TEST_P(Transfers, TakeAllLeavesTheSectorOwnedAndDefendAllEmptiesTheFleet) {
   here().SectorFighters = 4;
   EXPECT_EQ(
       Visible(Run("4\r", TakeFighters)),
@@ -83,7 +83,7 @@ TEST_F(Transfers, TakeAllLeavesTheSectorOwnedAndDefendAllEmptiesTheFleet) {
   EXPECT_EQ(me().Fighters, 0);
 }
 
-TEST_F(Transfers, CountsOutsideTheSourceAreRefusedAndZeroMovesNothing) {
+TEST_P(Transfers, CountsOutsideTheSourceAreRefusedAndZeroMovesNothing) {
   struct Case {
     bool take;
     const char* keys;
@@ -111,7 +111,7 @@ TEST_F(Transfers, CountsOutsideTheSourceAreRefusedAndZeroMovesNothing) {
   }
 }
 
-TEST_F(Transfers, ColoursOfTakeAndDefend) {
+TEST_P(Transfers, ColoursOfTakeAndDefend) {
   rig.OpenRemote(true);
   here().SectorFighters = 4;
   EXPECT_EQ(Visible(Run("4\r", TakeFighters)),
@@ -126,7 +126,7 @@ TEST_F(Transfers, ColoursOfTakeAndDefend) {
                     kEsc + "[37m10\r\n" + kEsc + "[35m10" + kEsc + "[37m Fighters Transferred!\r\n\r\n"));
 }
 
-TEST_F(Transfers, OnlyOnOwnOrPartnersSector) {
+TEST_P(Transfers, OnlyOnOwnOrPartnersSector) {
   const std::string occupy = "\r\n\r\nI`m sorry, but you must first [O]ccupy the Sector first.\r\n";
   for (int owner : {0, 2}) {
     for (auto f : {TakeFighters, DefendSector}) {
@@ -140,7 +140,7 @@ TEST_F(Transfers, OnlyOnOwnOrPartnersSector) {
   }
 }
 
-TEST_F(Transfers, OnThePartnersSectorAndSaturating) {
+TEST_P(Transfers, OnThePartnersSectorAndSaturating) {
   Player& bee = rig.game().player(2);
   me().Ally = 2;
   bee.Ally = 1;
@@ -165,6 +165,8 @@ TEST_F(Transfers, OnThePartnersSectorAndSaturating) {
   Run("10\r", TakeFighters);
   EXPECT_EQ(me().Fighters, kMax);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothModes, Transfers, ::testing::Bool(), testing::ModeName);
 
 }  // namespace
 }  // namespace mossgate

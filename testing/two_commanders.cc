@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/text.h"
+
 namespace mossgate::testing {
 
 TwoCommanderGame::TwoCommanderGame() {
@@ -13,7 +15,46 @@ TwoCommanderGame::TwoCommanderGame() {
   rig.OpenRemote(false);
 }
 
+void TwoCommanderGame::StoreSetUp() {
+  if (!shared()) return;
+  Session& s = rig.s();
+  if (!s.shared) {
+    rig.ShareGame(lock);
+    watch_ = std::make_unique<HeldLineWatch>(rig, lock);
+    return;
+  }
+  GameState edited = rig.game();
+  if (edited == GameBackDoor::Known(s)) return;
+  // As another writer would: counted, and read back at the next look.
+  GameBackDoor::ForgetEdits(s);
+  CountChange(edited);
+  SaveGame(s.game_files, edited);
+  s.Refresh();
+}
+
+void TwoCommanderGame::TearDown() {
+  watch_.reset();
+  for (const std::string& line : SplitTextLines(rig.files.Get("MOSSGATE.ERR"))) {
+    ADD_FAILURE() << "an error-log line the test did not expect: " << line;
+  }
+}
+
+void TwoCommanderGame::ExpectSavedOnlyAtTheEnd() {
+  if (!shared()) {
+    EXPECT_FALSE(rig.files.Exists(kGameFile)) << "saved before the end";
+    return;
+  }
+  GameState held = rig.game();
+  for (int p = 1; p <= MaxPlayers; ++p) held.player(p).CloakDays = 0;  // in MOSSGATE.CLK
+  EXPECT_TRUE(Saved() == held) << "a command's change waits to be stored";
+}
+
+std::string ModeName(const ::testing::TestParamInfo<bool>& info) {
+  return info.param ? "SharedPlay" : "OneNodeAtATime";
+}
+
 std::string TwoCommanderGame::Run(const std::string& keys, const std::function<void()>& f) {
+  StoreSetUp();
   std::string sent = rig.Play(keys, f);
   EXPECT_TRUE(rig.serial.incoming.empty())
       << "keys left over: " << Visible(std::string(rig.serial.incoming.begin(), rig.serial.incoming.end()));
