@@ -551,5 +551,35 @@ TEST(SharedPlay, ASecondSessionOfTheSamePlayerIsTurnedAway) {
   EXPECT_EQ(StoredI16(dir.Read("MOSSGATE.DAT"), kTurnsLeft), 99);
 }
 
+// The sysop removes a commander while his node waits at the store, and a
+// newcomer enrols into the slot he left: the old session buys nothing with
+// the newcomer's credits, and ends in words.
+TEST(SharedPlay, ARemovedCommandersSessionStoresNothingInTheSlotANewcomerTook) {
+  TempDir dir;
+  InstallGame(dir, {{"ANN", "ACE", 3, 3, 100}, {"BOB", "BOX", 9, 9, 100}});
+  auto ann = Node(dir, "Ann");
+  ASSERT_TRUE(LogIn(*ann));
+  ASSERT_TRUE(
+      Steps(*ann, {{"", "b\r"}, {"Which do you wish to purchase: ", "1\r"}, {"Enter number to buy: ", ""}}));
+  CommandResult removed = RunCommand(MOSSGATE_BINARY, {"remove", "ANN"}, dir.path());
+  ASSERT_EQ(removed.status, 0) << removed.err;
+  auto cid = Node(dir, "Cid");
+  std::string why;
+  ASSERT_TRUE(Enrol(*cid, "", "CEE", why)) << why;
+  std::string enrolled = dir.Read("MOSSGATE.DAT");
+  ASSERT_EQ(StoredString(enrolled, kUserName), "CID") << "the newcomer took the first slot";
+
+  ann->Send("5\r");
+  ASSERT_TRUE(Steps(*ann, {{"Your commander is no longer in this game.", ""}}));
+  EXPECT_EQ(ann->Wait(), 0);
+  EXPECT_EQ(ann->Output().find("You just bought"), std::string::npos);
+  std::string dat = dir.Read("MOSSGATE.DAT");
+  EXPECT_EQ(StoredString(dat, kUserName), "CID");
+  EXPECT_EQ(FleetFighters(dat, 1), 100);
+  EXPECT_EQ(StoredI32(dat, kCredits), 1000);
+  EXPECT_EQ(Quit(*cid), 0);
+  EXPECT_FALSE(dir.Exists("MOSSGATE.ERR")) << dir.Read("MOSSGATE.ERR");
+}
+
 }  // namespace
 }  // namespace mossgate::e2e
