@@ -13,14 +13,19 @@ int ReadConfigLines(Files& files, const std::string& name, size_t count, std::ve
   return 0;
 }
 
-bool DoorConfig::TypeFromName() const { return drop_file_type.empty() || drop_file_type == "AUTO"; }
-
-bool DoorConfig::Shared() const {
-  std::string word = UpperCase(play);
+std::string ConfigWord(std::string_view line) {
+  std::string word = UpperCase(line);
   word.erase(0, word.find_first_not_of(' '));
   word.erase(word.find_last_not_of(' ') + 1);
-  return word != kSinglePlayWord;
+  return word;
 }
+
+bool DoorConfig::TypeFromName() const {
+  std::string word = ConfigWord(drop_file_type);
+  return word.empty() || word == "AUTO";
+}
+
+bool DoorConfig::Shared() const { return ConfigWord(play) != kSinglePlayWord; }
 
 int ReadDoorConfig(Files& files, const std::string& name, DoorConfig& config) {
   std::vector<std::string> lines;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mossgate {
@@ -16,6 +17,10 @@ inline const char* const kConfigFile = "MOSSGATE.CFG";
 // Line 7 of MOSSGATE.CFG: this word there, in any case and between blanks,
 // turns shared play off, so that one caller at a time plays.
 inline const char* const kSinglePlayWord = "SINGLE";
+
+// A word of a configuration line as the door compares it: in capitals,
+// without the blanks around it (sysops type "door32" and "Single ").
+std::string ConfigWord(std::string_view line);
 
 // The first count lines of a configuration file, missing ones empty. The
 // read's error number (0 when read); lines is untouched on an error.
@@ -32,8 +37,8 @@ struct DoorConfig {
   std::string drop_file;
   std::string plain_bulletin;  // 4: empty writes no plain bulletin
   std::string ansi_bulletin;   // 5: empty writes no ANSI bulletin
-  // 6: the drop-file type as written; empty or AUTO takes the type of the
-  // name given with -D PATH.
+  // 6: the drop-file type as written (any case); empty or AUTO takes the
+  // type of the name given with -D PATH.
   std::string drop_file_type;
   // 7: as written: kSinglePlayWord for one caller at a time, anything else
   // (a missing line too) for shared play.

@@ -53,7 +53,8 @@ TEST(DoorConfig, TheTypeAndThePlayWords) {
   } cases[] = {
       {"", true, "", true},
       {"AUTO", true, "SINGLE", false},
-      {"auto", false, "  Single ", false},
+      {"auto", true, "  Single ", false},
+      {" Auto ", true, "single", false},
       {"DOOR32", false, "SINGLES", true},
       {" GAP", false, "ONE", true},
   };

@@ -120,6 +120,9 @@ class Door {
   void DoorStatusLine();
 
   // Start-up.
+  // Line 6 names no type the door reads: logged (code 3), said on the
+  // sysop's shell, and the end with status 1.
+  [[noreturn]] void StopForUnknownType(const DoorConfig& config);
   void DoorStart(const std::string& door_name, const std::string& config_file);
   // The configuration, or the end of the program: a folder without one is
   // no game's, and gets nothing but the log line (code 1) and a word on

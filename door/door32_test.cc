@@ -94,13 +94,15 @@ TEST(Door32, ShortFileAndOddNumbers) {
   EXPECT_EQ(big.files.Get("MOSSGATE.ERR"), "ERROR:25   Invoving: COM32767\r\n");
 }
 
-TEST(Door32, TheTypeWordIsExact) {
+// Sysops write the type as they please.
+TEST(Door32, TheTypeWordInAnyCase) {
   Rig rig;
   rig.WriteConfig("DOOR32.SYS", "door32");
   rig.files.files["DOOR32.SYS"] = Join(Door32Lines("2", "5", "Jane", "42", "1"), "\n");
-  // An unknown type reads nothing, so there is no name.
-  EXPECT_EQ(Start(rig), 1);
-  EXPECT_EQ(rig.serial.inherited_fd, std::nullopt);
+  rig.serial.Type("y\r");
+  EXPECT_EQ(Start(rig), std::nullopt);
+  EXPECT_EQ(rig.door().CallerName, "JANE");
+  EXPECT_EQ(rig.serial.inherited_fd, 5);
 }
 
 TEST(DropFile, OtherLayoutsReadTheSameWithLfLineEnds) {

@@ -187,10 +187,17 @@ constexpr DropFileType kTypes[] = {
 std::span<const DropFileType> DropFileTypes() { return kTypes; }
 
 const DropFileType* FindDropFileType(std::string_view name) {
+  std::string word = ConfigWord(name);
   for (const DropFileType& t : kTypes) {
-    if (name == t.name) return &t;
+    if (word == t.name) return &t;
   }
   return nullptr;
+}
+
+std::string DropFileTypeNames() {
+  std::string names;
+  for (const DropFileType& t : kTypes) names += std::string(names.empty() ? "" : ", ") + t.name;
+  return names;
 }
 
 bool DropFileType::NameFits(std::string_view file) const {

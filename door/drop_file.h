@@ -49,9 +49,11 @@ struct DropFileType {
 
 // Every type, in the order the sysop is told them.
 std::span<const DropFileType> DropFileTypes();
-// The type a word of line 6 names; null for none. The one place a word
-// becomes a type.
+// The type a word of line 6 names, in any case and between blanks; null
+// for none. The one place a word becomes a type.
 const DropFileType* FindDropFileType(std::string_view name);
+// "GAP, QBBS, ...": every type's word, for the sysop.
+std::string DropFileTypeNames();
 
 // Reads data by the layout of the type named; any other type reads nothing.
 DropFileValues ParseDropFile(const std::string& type, const std::string& data);

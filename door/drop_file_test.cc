@@ -105,8 +105,9 @@ TEST(DropFileType, ComesFromTheNameOfADashDFileWhenLineSixIsEmptyOrAuto) {
       {{}, "", ""},
       {{"L", "-D", "door32.sys"}, "AUTO", "AUTO"},
       {{"-D"}, "AUTO", "AUTO"},
-      // The word is exact, like every type word.
-      {{"-D", "door32.sys"}, "auto", "auto"},
+      // The word in any case, like every type word.
+      {{"-D", "door32.sys"}, "auto", "DOOR32"},
+      {{"-D", "door32.sys"}, "gap", "gap"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE((c.args.size() > 1 ? c.args[1] : "(no path)") + std::string(" with ") + c.configured);

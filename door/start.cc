@@ -87,6 +87,30 @@ std::string Door::LocalPromptName() {
   }
 }
 
+void Door::StopForUnknownType(const DoorConfig& config) {
+  std::string told, logged;
+  if (!config.TypeFromName()) {
+    told = std::string(kConfigFile) + " line 6 names the drop-file type '" + config.drop_file_type +
+           "', which the door does not read";
+    logged = "LINE 6 NAMES NO DROP-FILE TYPE (" + config.drop_file_type + ")";
+  } else if (platform_.args.size() >= 2 && platform_.args[0] == "-D") {
+    told = "the name of the drop file " + DropFilePath + " gives no drop-file type (" + kConfigFile +
+           " line 6 leaves the type to it)";
+    logged = "ITS NAME GIVES NO DROP-FILE TYPE";
+  } else {
+    told = std::string(kConfigFile) + " line 6 leaves the drop-file type to the name given with -D PATH, " +
+           "and the door was started without one";
+    logged = "NO -D PATH FOR LINE 6 (" +
+             (config.drop_file_type.empty() ? std::string("EMPTY") : config.drop_file_type) + ")";
+  }
+  if (platform_.tell_sysop) {
+    platform_.tell_sysop("mossgate: " + told + "; the drop file " + DropFilePath +
+                         " was not read. Line 6 takes " + DropFileTypeNames() + ", or AUTO with -D PATH");
+  }
+  DoorLogError(3, UpperCase(DropFilePath + " NOT READ: " + logged), false);
+  throw ProgramExit{1};
+}
+
 void Door::DoorReadConfig(const std::string& config_file, DoorConfig& config) {
   int err = ReadDoorConfig(platform_.files, config_file, config);
   if (err == 0) return;
@@ -122,6 +146,7 @@ void Door::DoorStart(const std::string& door_name, const std::string& config_fil
     LocalMode = true;
     CallerName = LocalPromptName();
   } else {
+    if (FindDropFileType(DropFileType) == nullptr) StopForUnknownType(config);
     CallerLine line = ReadDropFile();
     if (CallerName.find_first_not_of(' ') == std::string::npos) {
       // Without a name the caller would match an empty slot; stop before

@@ -297,7 +297,7 @@ TEST(DoorStart, ALocalGameWithoutAKeyboardEndsWithTwoAtTheNamePrompt) {
 }
 
 TEST(DoorStart, DropFileWithoutANameStopsBeforeTheGame) {
-  for (const char* type : {"GAP", "NOSUCH"}) {
+  for (const char* type : {"GAP", "gap"}) {
     SCOPED_TRACE(type);
     Rig rig;
     rig.WriteConfig("DROP.DEF", type);
@@ -306,6 +306,56 @@ TEST(DoorStart, DropFileWithoutANameStopsBeforeTheGame) {
     EXPECT_EQ(rig.files.Get("MOSSGATE.ERR"), "ERROR:3   Invoving: DROP.DEF GIVES NO CALLER NAME\r\n");
     EXPECT_TRUE(testing::ScreenHas(rig.screen(), "gives no caller name"));
     EXPECT_FALSE(rig.files.Exists("MOSSGATE.DAT"));
+  }
+}
+
+// Line 6 in any case reads the file; a type the door does not read is
+// named for what it is, before the drop file is opened.
+TEST(DoorStart, TheDropFileTypeInAnyCaseAndOneTheDoorDoesNotRead) {
+  struct Case {
+    const char* type;
+    std::vector<std::string> args;
+    std::optional<int> status;
+    std::string logged;  // empty: nothing
+    std::string told;    // a part of what the sysop is told
+  } cases[] = {
+      {"gap", {}, std::nullopt, "", ""},
+      {" Gap ", {}, std::nullopt, "", ""},
+      {"auto", {"-D", "door.sys"}, std::nullopt, "", ""},
+      {"GAPP",
+       {},
+       1,
+       "DROP.SYS NOT READ: LINE 6 NAMES NO DROP-FILE TYPE (GAPP)",
+       "line 6 names the drop-file type 'GAPP', which the door does not read"},
+      {"AUTO",
+       {"-D", "node1.txt"},
+       1,
+       "NODE1.TXT NOT READ: ITS NAME GIVES NO DROP-FILE TYPE",
+       "the name of the drop file node1.txt gives no drop-file type"},
+      {"", {}, 1, "DROP.SYS NOT READ: NO -D PATH FOR LINE 6 (EMPTY)", "started without one"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    Rig rig;
+    rig.WriteConfig("DROP.SYS", c.type);
+    std::string gap = GapFile("COM0:", "2400", "JOHN DOE", "45", "GR", "24");
+    rig.files.files["DROP.SYS"] = rig.files.files["door.sys"] = rig.files.files["node1.txt"] = gap;
+    std::string told;
+    rig.platform->tell_sysop = [&told](const std::string& line) { told += line + "\n"; };
+    rig.serial.Type("y\r");
+    EXPECT_EQ(Start(rig, c.args).status, c.status);
+    if (c.logged.empty()) {
+      EXPECT_EQ(rig.door().CallerName, "JOHN DOE");
+      EXPECT_FALSE(rig.files.Exists("MOSSGATE.ERR"));
+      EXPECT_EQ(told, "");
+    } else {
+      EXPECT_EQ(rig.files.Get("MOSSGATE.ERR"), "ERROR:3   Invoving: " + c.logged + "\r\n");
+      EXPECT_NE(told.find(c.told), std::string::npos) << told;
+      EXPECT_NE(told.find("GAP, QBBS, PCB14, WWIV, DOOR32"), std::string::npos) << told;
+      for (const std::string& op : rig.files.log) {
+        EXPECT_NE(op, "read " + std::string(c.args.empty() ? "DROP.SYS" : c.args[1]));
+      }
+    }
   }
 }
 

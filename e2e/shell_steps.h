@@ -54,14 +54,16 @@ struct CommandResult {
 // Runs binary with args in dir without a terminal, as a sysop's script or
 // a cron job does, keeping standard output and standard error apart.
 inline CommandResult RunCommand(const std::string& binary, const std::vector<std::string>& args,
-                                const std::string& dir, Millis timeout = Millis(10000)) {
+                                const std::string& dir, Millis timeout = Millis(10000),
+                                std::vector<std::pair<std::string, std::string>> env = {}) {
   TempDir errors;
   ProgramOptions o;
   o.binary = "/bin/sh";
   o.args = {"-c", "exec \"$0\" \"$@\" 2>\"$MOSSGATE_E2E_STDERR\"", binary};
   o.args.insert(o.args.end(), args.begin(), args.end());
   o.working_dir = dir;
-  o.env = {{"MOSSGATE_E2E_STDERR", errors.PathOf("stderr")}};
+  o.env = std::move(env);
+  o.env.push_back({"MOSSGATE_E2E_STDERR", errors.PathOf("stderr")});
   ProgramResult r = RunWithoutTerminal(o, {}, timeout);
   return {r.status, r.output, errors.Read("stderr")};
 }

@@ -118,6 +118,50 @@ TEST(ProgramParameters, AFolderWithoutAConfigurationGetsOnlyWhatEachCommandSays)
   EXPECT_TRUE(other.Exists("a/b/MOSSGATE.TRN"));
 }
 
+// The door as a BBS starts it, with a mistake in the folder's set-up: each
+// ends with a status, a line on standard error that names the fault, and
+// the log. The caller is on standard input, which has ended.
+TEST(DoorStart, EachMistakeInTheSetUpIsNamedWithAStatus) {
+  struct Case {
+    const char* what;
+    std::string type;  // line 6
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> env;
+    int status;
+    std::string err_says;  // empty: nothing on standard error
+    std::string logged;    // MOSSGATE.ERR
+  };
+  const Case cases[] = {
+      {"line 6 in small letters", "gap", {}, {}, 0, "", ""},
+      {"AUTO in small letters", "auto", {"-D", "DOOR.SYS"}, {}, 0, "", ""},
+      {"an unknown type",
+       "GAPP",
+       {},
+       {},
+       1,
+       "line 6 names the drop-file type 'GAPP', which the door does not read",
+       "ERROR:3   Invoving: DOOR.SYS NOT READ: LINE 6 NAMES NO DROP-FILE TYPE (GAPP)\r\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("MOSSGATE.CFG", "BBS\r\nSysop\r\nDOOR.SYS\r\nHISCORE.TXT\r\nHISCORE.ANS\r\n" + c.type + "\r\n");
+    dir.Write("MOSSGATE.TRN", "200\r\n");
+    dir.InstallShippedTexts();
+    WriteStdioDoorSys(dir, "JOHN DOE");
+    CommandResult r = RunCommand(MOSSGATE_BINARY, c.args, dir.path(), Millis(10000), c.env);
+    const std::string& err = r.err;
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << err;
+    if (c.err_says.empty()) {
+      EXPECT_EQ(err, "") << c.what;
+    } else {
+      EXPECT_NE(err.find(c.err_says), std::string::npos) << c.what << ": " << err;
+    }
+    EXPECT_EQ(dir.Read("MOSSGATE.ERR"), c.logged) << c.what;
+    // A session ran when the drop file was read: the bulletins show it.
+    EXPECT_EQ(dir.Exists("HISCORE.TXT"), c.status == 0) << c.what;
+  }
+}
+
 std::string Today() {
   std::time_t now = std::time(nullptr);
   char buf[16];

@@ -402,9 +402,8 @@ void CheckConfig(SysopPlatform& p, Report& report) {
     report.Ok(kConfigFile, "drop-file type " + type + ", drop file " +
                                (config.drop_file.empty() ? std::string("(none)") : config.drop_file));
   } else {
-    std::string types;
-    for (const DropFileType& t : DropFileTypes()) types += std::string(types.empty() ? "" : ", ") + t.name;
-    report.Fault(kConfigFile, "line 6 names the drop-file type '" + type + "'; the door knows " + types);
+    report.Fault(kConfigFile,
+                 "line 6 names the drop-file type '" + type + "'; the door knows " + DropFileTypeNames());
   }
   if (config.drop_file.empty()) {
     report.Note(kConfigFile, "line 3 names no drop file: every door session needs -D PATH");
