@@ -4,6 +4,7 @@
 
 #include "conquest/conquest.h"
 #include "testing/fakes.h"
+#include "testing/two_commanders.h"
 
 namespace mossgate {
 namespace {
@@ -14,18 +15,16 @@ using testing::Visible;
 
 const std::string kLongPrompt = "Move: ([N]orth, [E]ast, [S]outh, [W]est):  ";
 
-class MovementTest : public ::testing::Test {
+class MovementTest : public testing::TwoCommanderGame {
  protected:
   void SetUp() override {
     rig.EmptyGame();
     rig.AddPlayer(1, "ANN LEE", "ACE", 10, 8);
     rig.AddPlayer(2, "BOB RAY", "BEE", 30, 3);
-    rig.s().CurrentPlayer = 1;
-    rig.OpenRemote(false);
   }
-  Player& me() { return rig.game().player(1); }
   // Runs MoveFleet with the keys typed; what the caller received.
   std::string Move(int key, const std::string& keys = "") {
+    StoreSetUp();
     rig.serial.Type(keys);
     EXPECT_EQ(rig.Run([&] { MoveFleet(rig.s(), key); }), std::nullopt);
     EXPECT_TRUE(rig.serial.incoming.empty());
@@ -35,10 +34,9 @@ class MovementTest : public ::testing::Test {
     me().FleetX = static_cast<int8_t>(x);
     me().FleetY = static_cast<int8_t>(y);
   }
-  Rig rig;
 };
 
-TEST_F(MovementTest, PromptFormsAndTheirColours) {
+TEST_P(MovementTest, PromptFormsAndTheirColours) {
   EXPECT_EQ(Visible(Move(0, "n\r")), Visible("\r\n\r\n" + kLongPrompt + "n\r\n"));
   EXPECT_EQ(me().FleetY, 9);
   rig.s().ExpertMode = true;
@@ -57,7 +55,7 @@ TEST_F(MovementTest, PromptFormsAndTheirColours) {
   EXPECT_EQ(me().TurnsLeft, 96);
 }
 
-TEST_F(MovementTest, EveryKeyStepsOneWayAndCostsOneTurn) {
+TEST_P(MovementTest, EveryKeyStepsOneWayAndCostsOneTurn) {
   struct Case {
     int key;  // 0 for a typed answer
     const char* typed;
@@ -81,7 +79,7 @@ TEST_F(MovementTest, EveryKeyStepsOneWayAndCostsOneTurn) {
   }
 }
 
-TEST_F(MovementTest, OtherAnswersDoNothing) {
+TEST_P(MovementTest, OtherAnswersDoNothing) {
   GameState before = rig.game();
   for (std::string typed : {"x\r", "\r", "1\r", " n\r"}) {
     SCOPED_TRACE(typed);
@@ -94,7 +92,7 @@ TEST_F(MovementTest, OtherAnswersDoNothing) {
   EXPECT_EQ(rig.s().LastMoveKey, 0);
 }
 
-TEST_F(MovementTest, TheEdgesAreHard) {
+TEST_P(MovementTest, TheEdgesAreHard) {
   struct Case {
     int x, y;
     int key;
@@ -118,7 +116,7 @@ TEST_F(MovementTest, TheEdgesAreHard) {
   }
 }
 
-TEST_F(MovementTest, TheLastTurnIsSpentThenNoPromptComes) {
+TEST_P(MovementTest, TheLastTurnIsSpentThenNoPromptComes) {
   me().TurnsLeft = 1;
   Move(8);
   EXPECT_EQ(me().FleetY, 9);
@@ -133,7 +131,7 @@ TEST_F(MovementTest, TheLastTurnIsSpentThenNoPromptComes) {
 
 // Which arrivals start a fight: another player's defended sector, unless
 // that player is the ally. A proposal is no alliance.
-TEST_F(MovementTest, OnlyADefendedForeignSectorFights) {
+TEST_P(MovementTest, OnlyADefendedForeignSectorFights) {
   struct Case {
     int owner;
     int32_t fighters;
@@ -151,6 +149,7 @@ TEST_F(MovementTest, OnlyADefendedForeignSectorFights) {
     there.Owner = static_cast<int8_t>(c.owner);
     there.SectorFighters = c.fighters;
     // The fight's retreat key and its pause key are typed in any case.
+    StoreSetUp();
     rig.serial.Type("r\rx");
     rig.Run([&] { MoveFleet(rig.s(), 8); });
     std::string sent = rig.TakeSent();
@@ -159,6 +158,8 @@ TEST_F(MovementTest, OnlyADefendedForeignSectorFights) {
     rig.serial.incoming.clear();
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(BothModes, MovementTest, ::testing::Bool(), testing::ModeName);
 
 }  // namespace
 }  // namespace mossgate
