@@ -114,7 +114,7 @@ struct Session {
   // Stores the whole game with shared play off (the end of a session); in
   // shared play every change is already stored.
   void Save() {
-    if (!shared) SaveGame(game_files, game);
+    if (!shared) CommitForNode([](GameChange& c) { c.Save(); });
   }
   // The commander the session plays from now on, by slot: the login's
   // name, and the alias the slot holds now.
