@@ -153,7 +153,7 @@ int RunSysopCommand(const CommandLine& command) {
   }
 }
 
-int RunDoor(const std::vector<std::string>& args);
+int RunDoor(const std::vector<std::string>& args, const std::string& charset);
 
 }  // namespace
 
@@ -163,7 +163,7 @@ int RunOnLinux(int argc, char** argv) {
   // mistyped option touch no file.
   CommandLine command = ParseCommandLine(args);
   switch (command.command) {
-    case Command::kPlay: return RunDoor(args);
+    case Command::kPlay: return RunDoor(command.door_args, command.charset);
     case Command::kHelp: Print(stdout, UsageText()); return 0;
     case Command::kVersion: Print(stdout, VersionText()); return 0;
     case Command::kUsageError: Print(stderr, "mossgate: " + command.error + "\n" + UsageText()); return 2;
@@ -173,7 +173,7 @@ int RunOnLinux(int argc, char** argv) {
 
 namespace {
 
-int RunDoor(const std::vector<std::string>& args) {
+int RunDoor(const std::vector<std::string>& args, const std::string& charset) {
   InstallSignalHandlers();
   PosixClock clock;
   PosixFiles files;
@@ -191,7 +191,7 @@ int RunDoor(const std::vector<std::string>& args) {
     PosixProcesses processes;
     Platform platform{
         {clock, *console, wait, files, *serial, args, GetEnv,
-         [&told](const std::string& line) { told += line + "\n"; }, RunSysopShell, CurrentFolder()},
+         [&told](const std::string& line) { told += line + "\n"; }, RunSysopShell, CurrentFolder(), charset},
         random,
         &game_lock,
         &processes};

@@ -60,6 +60,75 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
+namespace {
+
+// The bytes a terminal acts on, passed to it as they are.
+bool ActsOnTerminal(uint8_t c) {
+  return c == 0 || c == 7 || c == 8 || c == 9 || c == 10 || c == 12 || c == 13 || c == 26 || c == 27;
+}
+
+struct LineForms {
+  char bytes[256][3];
+  uint8_t size[256];
+};
+
+LineForms MakeLineForms() {
+  LineForms f{};
+  for (int b = 0; b < 256; ++b) {
+    std::string s;
+    uint8_t c = static_cast<uint8_t>(b);
+    if (ActsOnTerminal(c) || (c >= 32 && c < 128)) {
+      s.push_back(static_cast<char>(c));
+    } else {
+      AppendUtf8(s, Cp437ToUnicode(c));
+    }
+    for (size_t i = 0; i < s.size(); ++i) f.bytes[b][i] = s[i];
+    f.size[b] = static_cast<uint8_t>(s.size());
+  }
+  return f;
+}
+
+const LineForms& TheLineForms() {
+  static const LineForms forms = MakeLineForms();
+  return forms;
+}
+
+}  // namespace
+
+std::string_view Cp437LineForm(uint8_t c) {
+  const LineForms& f = TheLineForms();
+  return std::string_view(f.bytes[c], f.size[c]);
+}
+
+void AppendCp437AsUtf8(std::string& out, std::string_view cp437) {
+  const LineForms& f = TheLineForms();
+  for (char ch : cp437) {
+    uint8_t c = static_cast<uint8_t>(ch);
+    out.append(f.bytes[c], f.size[c]);
+  }
+}
+
+char32_t Utf8Decoder::Feed(uint8_t b) {
+  if (need_ > 0) {
+    if ((b & 0xC0) == 0x80) {
+      code_ = (code_ << 6) | (b & 0x3F);
+      if (--need_ > 0) return kNone;
+      bool surrogate = code_ >= 0xD800 && code_ <= 0xDFFF;
+      return code_ >= least_ && code_ <= 0x10FFFF && !surrogate ? code_ : kNone;
+    }
+    need_ = 0;
+  }
+  if (b < 0x80) return b;
+  if (b >= 0xC2 && b <= 0xDF) {
+    need_ = 1, code_ = b & 0x1F, least_ = 0x80;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    need_ = 2, code_ = b & 0x0F, least_ = 0x800;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    need_ = 3, code_ = b & 0x07, least_ = 0x10000;
+  }
+  return kNone;
+}
+
 uint8_t UnicodeToCp437(char32_t c) {
   if (c < 128) return 0;
   for (int b = 128; b < 256; ++b) {

@@ -41,6 +41,19 @@ void CallerKeys::Data(uint8_t b) {
 }
 
 void CallerKeys::Feed(uint8_t b) {
+  if (utf8_ && (b >= 0x80 || utf8_decoder_.Pending())) {
+    char32_t c = utf8_decoder_.Feed(b);
+    if (c == Utf8Decoder::kNone) return;
+    if (c >= 0x80) {
+      if (uint8_t glyph = UnicodeToCp437(c)) Step(glyph);
+      return;
+    }
+    // The byte that broke a sequence is a key of its own.
+  }
+  Step(b);
+}
+
+void CallerKeys::Step(uint8_t b) {
   switch (state_) {
     case State::kData: Data(b); break;
     case State::kAfterCr:
@@ -74,6 +87,7 @@ void CallerKeys::Feed(uint8_t b) {
 }
 
 void CallerKeys::Flush() {
+  utf8_decoder_.Reset();
   if (state_ == State::kEsc) keys_.push_back(kEsc);
   if (Pending()) state_ = State::kData;
 }

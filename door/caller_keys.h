@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <deque>
 
+#include "base/cp437.h"
+
 namespace mossgate {
 
 // Key codes besides the bytes 0 to 255.
@@ -23,23 +25,37 @@ class CallerKeys {
   // LF or NUL right after a CR belongs to it. ESC [ or ESC O with A, B, C or
   // D is an arrow key; every other such sequence is dropped whole. An ESC
   // followed by anything else is the key ESC and then that byte.
+  //
+  // On a UTF-8 line each character is one key: one with a CP437 glyph is
+  // that byte, any other and what is not UTF-8 at all are dropped whole.
   void Feed(uint8_t b);
+  void SetUtf8(bool utf8) {
+    utf8_ = utf8;
+    utf8_decoder_.Reset();
+  }
   bool KeyReady() const { return !keys_.empty(); }
   // REQUIRES: KeyReady().
   int TakeKey();
   // True while an escape sequence has begun and not ended; the caller of
   // Feed then waits a moment for the rest before it calls Flush.
-  bool Pending() const { return state_ == State::kEsc || state_ == State::kSequence; }
+  // So is a character of more than one byte.
+  bool Pending() const {
+    return state_ == State::kEsc || state_ == State::kSequence || utf8_decoder_.Pending();
+  }
   // Ends what Pending waits for: a lone ESC is the key ESC, the start of
-  // a sequence is dropped.
+  // a sequence or of a character is dropped.
   void Flush();
 
  private:
   enum class State { kData, kAfterCr, kEsc, kSequence };
 
   void Data(uint8_t b);
+  // A byte of the CP437 the door reads.
+  void Step(uint8_t b);
 
   State state_ = State::kData;
+  bool utf8_ = false;
+  Utf8Decoder utf8_decoder_;
   std::deque<int> keys_;
 };
 

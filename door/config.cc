@@ -29,7 +29,7 @@ bool DoorConfig::Shared() const { return ConfigWord(play) != kSinglePlayWord; }
 
 int ReadDoorConfig(Files& files, const std::string& name, DoorConfig& config) {
   std::vector<std::string> lines;
-  if (int err = ReadConfigLines(files, name, 7, lines); err != 0) return err;
+  if (int err = ReadConfigLines(files, name, 8, lines); err != 0) return err;
   config.bbs_name = lines[0];
   config.sysop_name = lines[1];
   config.drop_file = lines[2];
@@ -37,6 +37,7 @@ int ReadDoorConfig(Files& files, const std::string& name, DoorConfig& config) {
   config.ansi_bulletin = lines[4];
   config.drop_file_type = lines[5];
   config.play = lines[6];
+  config.charset = lines[7];
   return 0;
 }
 

@@ -43,6 +43,9 @@ struct DoorConfig {
   // 7: as written: kSinglePlayWord for one caller at a time, anything else
   // (a missing line too) for shared play.
   std::string play;
+  // 8: optional: the character set of callers' terminals where the host
+  // names none (CP437, UTF8 or AUTO); empty or another word: CP437.
+  std::string charset;
 
   // Line 6 leaves the type to the drop file's name.
   bool TypeFromName() const;

@@ -65,6 +65,8 @@ struct DoorPlatform {
   // The folder the door runs in, as the sysop's words name it; empty:
   // "this folder".
   std::string folder;
+  // The NAME of --charset=NAME as the host gave it; empty when not given.
+  std::string charset = {};
 };
 
 class Door {
@@ -95,6 +97,12 @@ class Door {
   // Backgrounds are kBlack to kLightGrey; a brighter one sends none.
   void DoorColor(PcColor fg, PcColor bg = kBlack);
   bool DoorGraphics() const { return AnsiGraphics != 0; }
+  // The caller's terminal takes UTF-8 rather than CP437: what the door
+  // writes in CP437 is turned into its glyphs on the way to the line, and
+  // what the caller types back into CP437. The local screen and every
+  // stored byte stay CP437 either way.
+  void SetCallerUtf8(bool utf8);
+  bool CallerUtf8() const { return caller_utf8_; }
 
   // Input.
   std::string DoorReadLine();
@@ -182,6 +190,8 @@ class Door {
   static constexpr int kWaitSliceMs = 500;
   // How long the wait for a key gives the rest of an escape sequence.
   static constexpr int kEscapeWaitMs = 100;
+  // How long a terminal asked whether it takes UTF-8 has to answer.
+  static constexpr int kCharsetProbeMs = 1000;
   // The most of the caller's bytes one look at the line takes while they
   // make no key, so that a caller who sends without pause still leaves
   // the clocks and the sysop's keys their turn.
@@ -222,6 +232,11 @@ class Door {
   void WaitAnyKey();
   int PacingMs() const;
   std::string LocalPromptName();
+  // Asks the caller's ANSI terminal where a character of two bytes in
+  // UTF-8 left its cursor: one column on means UTF-8. No answer within
+  // kCharsetProbeMs, or any other, means CP437. What the caller sent
+  // meanwhile is dropped.
+  bool ProbeCallerUtf8();
   // Reads the drop file into the session values; the line it names.
   CallerLine ReadDropFile();
   void Wait();
@@ -233,6 +248,8 @@ class Door {
   uint64_t caller_taken_ = 0;
   uint64_t local_taken_ = 0;
   bool exiting_ = false;
+  bool caller_utf8_ = false;
+  std::string line_form_;  // one send in UTF-8, kept to spare allocations
 };
 
 }  // namespace mossgate

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "base/control_bytes.h"
+#include "base/cp437.h"
 #include "base/saturate.h"
 #include "door/door.h"
 #include "platform/clock.h"
@@ -38,14 +39,30 @@ void Door::CheckCarrier() {
   if (HangupRequested() || (!LocalMode && !platform_.serial.CarrierPresent())) DoorExit();
 }
 
+void Door::SetCallerUtf8(bool utf8) {
+  caller_utf8_ = utf8;
+  caller_keys_.SetUtf8(utf8);
+}
+
 void Door::DoorSendRaw(std::string_view text) {
   if (!LocalMode && !HangupRequested() && platform_.serial.CarrierPresent()) {
     int pace = PacingMs();
     if (pace == 0) {
-      platform_.serial.SerialSendRun(text);
+      if (caller_utf8_) {
+        line_form_.clear();
+        AppendCp437AsUtf8(line_form_, text);
+        platform_.serial.SerialSendRun(line_form_);
+      } else {
+        platform_.serial.SerialSendRun(text);
+      }
     } else {
+      // The pace is a character's time, whatever its bytes.
       for (char c : text) {
-        platform_.serial.SerialSend(static_cast<uint8_t>(c));
+        if (caller_utf8_) {
+          platform_.serial.SerialSendRun(Cp437LineForm(static_cast<uint8_t>(c)));
+        } else {
+          platform_.serial.SerialSend(static_cast<uint8_t>(c));
+        }
         platform_.serial.Delay(pace);
       }
     }

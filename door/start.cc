@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/control_bytes.h"
+#include "door/caller_charset.h"
 #include "door/config.h"
 #include "door/door.h"
 #include "door/door32.h"
@@ -124,6 +125,30 @@ void Door::DoorReadConfig(const std::string& config_file, DoorConfig& config) {
   DoorLogError(1, config_file, true);
 }
 
+bool Door::ProbeCallerUtf8() {
+  // Back to the first column, é in UTF-8, and the question.
+  DoorSendRaw("\r\xc3\xa9\x1b[6n");
+  const int64_t deadline = platform_.clock.MonotonicMs() + kCharsetProbeMs;
+  std::string reply;
+  int column = 0;
+  for (;;) {
+    while (column == 0 && platform_.serial.SerialCharWaiting()) {
+      uint8_t b = TakeCallerByte();
+      if (b == 227 && !platform_.serial.CarrierPresent()) DoorExit();
+      // A report is a dozen bytes; what came before it is not kept.
+      if (reply.size() >= 32) reply.erase(0, 16);
+      reply.push_back(static_cast<char>(b));
+      if (b == 'R') column = ReportedColumn(reply);
+    }
+    int64_t left = deadline - platform_.clock.MonotonicMs();
+    if (column != 0 || left <= 0) break;
+    platform_.wait.WaitForInput(static_cast<int>(left < kWaitSliceMs ? left : kWaitSliceMs));
+  }
+  // The probe's two glyphs go again.
+  DoorSendRaw("\r\x1b[K");
+  return column == 2;
+}
+
 void Door::DoorStart(const std::string& door_name, const std::string& config_file) {
   LocalDisplay = true;
   screen_.SetForeground(kLightGrey);
@@ -178,6 +203,15 @@ void Door::DoorStart(const std::string& door_name, const std::string& config_fil
   if (AnsiGraphics != 0) {
     DoorSendRaw("\x1b[0m");
     BrightOn = 0;
+  }
+  if (!LocalMode) {
+    CallerCharset charset = ChooseCallerCharset(
+        platform_.charset, platform_.getenv ? platform_.getenv(kCharsetVariable) : "", config.charset);
+    // Only an ANSI terminal is asked: the question is an ANSI sequence.
+    if (charset == CallerCharset::kAuto) {
+      charset = AnsiGraphics != 0 && ProbeCallerUtf8() ? CallerCharset::kUtf8 : CallerCharset::kCp437;
+    }
+    SetCallerUtf8(charset == CallerCharset::kUtf8);
   }
   if (!LocalMode) {
     DoorWrite("Do you want the SysOp to View your game? (Y/N) ");

@@ -1,5 +1,6 @@
 #include "flow/command_line.h"
 
+#include "door/caller_charset.h"
 #include "flow/main_program.h"
 
 namespace mossgate {
@@ -31,9 +32,7 @@ CommandLine Of(Command command, std::string operand = {}) {
   return c;
 }
 
-}  // namespace
-
-CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+CommandLine ParseCommand(const std::vector<std::string>& args) {
   if (args.empty()) return Of(Command::kPlay);
   for (const std::string& a : args) {
     if (IsHelp(a)) return Of(Command::kHelp);
@@ -84,8 +83,37 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   return Of(Command::kPlay);
 }
 
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  // The host's --charset=NAME may stand anywhere among a door session's
+  // parameters; the others keep their places.
+  std::vector<std::string> rest;
+  std::string charset;
+  for (const std::string& a : args) {
+    std::optional<std::string_view> name = CharsetOptionValue(a);
+    if (!name) {
+      rest.push_back(a);
+    } else if (ParseCallerCharset(*name)) {
+      charset = *name;
+    } else {
+      return Error("--charset takes cp437, utf8 or auto, not '" + std::string(*name) + "'");
+    }
+  }
+  CommandLine c = ParseCommand(rest);
+  if (!charset.empty() && c.command != Command::kPlay && c.command != Command::kHelp &&
+      c.command != Command::kUsageError) {
+    return Error("--charset is for a door session, not for " + rest[0]);
+  }
+  c.door_args = std::move(rest);
+  c.charset = std::move(charset);
+  return c;
+}
+
 std::string UsageText() {
-  return "Usage: mossgate [L | -D DROPFILE]    play: a door session, or a local game with L\n"
+  return "Usage: mossgate [L | -D DROPFILE] [--charset=cp437|utf8|auto]\n"
+         "                                     play: a door session, or a local game with L;\n"
+         "                                     --charset: what the caller's terminal takes\n"
          "       mossgate init DIR             set up a new game folder from the installed skeleton\n"
          "       mossgate reset [--backup]     start a new game here (--backup keeps the old one)\n"
          "       mossgate players              list the players of the game here\n"

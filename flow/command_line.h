@@ -27,6 +27,10 @@ struct CommandLine {
   std::string operand;  // init: the folder; remove: the player; league: what
   bool backup = false;  // reset --backup
   std::string error;    // kUsageError: one line saying what is wrong
+  // kPlay: the parameters for the door, --charset=NAME taken out, and its
+  // NAME (empty when not given).
+  std::vector<std::string> door_args;
+  std::string charset;
 };
 
 // args are the program parameters without the program's name.

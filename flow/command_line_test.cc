@@ -75,6 +75,31 @@ TEST(CommandLine, MistakesGiveOneLineSayingWhat) {
   }
 }
 
+TEST(CommandLine, TheCharsetStandsAnywhereInADoorSessionAndLeavesTheRest) {
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> door_args;
+    std::string charset;
+  } cases[] = {
+      {{"-D", "DOOR.SYS", "--charset=utf8"}, {"-D", "DOOR.SYS"}, "utf8"},
+      {{"--charset=AUTO", "-D", "DOOR.SYS"}, {"-D", "DOOR.SYS"}, "AUTO"},
+      {{"L", "--charset=cp437"}, {"L"}, "cp437"},
+      {{"-D", "DOOR.SYS"}, {"-D", "DOOR.SYS"}, ""},
+  };
+  for (const auto& c : cases) {
+    CommandLine got = ParseCommandLine(c.args);
+    EXPECT_EQ(got.command, Command::kPlay) << c.charset;
+    EXPECT_EQ(got.door_args, c.door_args) << c.charset;
+    EXPECT_EQ(got.charset, c.charset);
+  }
+  const std::pair<std::vector<std::string>, std::string> wrong[] = {
+      {{"-D", "DOOR.SYS", "--charset=latin1"}, "--charset takes cp437, utf8 or auto, not 'latin1'"},
+      {{"--charset="}, "--charset takes cp437, utf8 or auto, not ''"},
+      {{"check", "--charset=utf8"}, "--charset is for a door session, not for check"},
+  };
+  for (const auto& [args, error] : wrong) EXPECT_EQ(ParseCommandLine(args).error, error);
+}
+
 TEST(CommandLine, TheVersionIsTheDoorsName) { EXPECT_EQ(VersionText(), "MossGate 1.20\n"); }
 
 }  // namespace

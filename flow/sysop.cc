@@ -7,6 +7,7 @@
 
 #include "days/maintenance.h"
 #include "days/winner.h"
+#include "door/caller_charset.h"
 #include "door/config.h"
 #include "door/door.h"
 #include "door/drop_file.h"
@@ -419,6 +420,14 @@ void CheckConfig(SysopPlatform& p, Report& report) {
   } else {
     report.Note(kConfigFile, "line 7 '" + config.play + "' is not " + kSinglePlayWord +
                                  ": several nodes play at once (shared play)");
+  }
+  if (config.charset.find_first_not_of(' ') == std::string::npos) return;
+  if (ParseCallerCharset(config.charset)) {
+    report.Ok(kConfigFile,
+              "line 8 " + config.charset + ": the character set of callers whose host names none");
+  } else {
+    report.Note(kConfigFile, "line 8 '" + config.charset +
+                                 "' is not CP437, UTF8 or AUTO: callers get CP437 where the host names none");
   }
 }
 

@@ -314,6 +314,19 @@ TEST_F(Sysop, CheckTellsHowTheGameIsSharedAndWhoPlays) {
     out.clear();
     EXPECT_EQ(CheckGameFolder(p), 0) << out;
     EXPECT_NE(out.find(c.told), std::string::npos) << out;
+    EXPECT_EQ(out.find("line 8"), std::string::npos) << out;
+  }
+  const Case line8[] = {
+      {"UTF8", "ok    MOSSGATE.CFG line 8 UTF8: the character set of callers whose host names none\n"},
+      {"latin1",
+       "note  MOSSGATE.CFG line 8 'latin1' is not CP437, UTF8 or AUTO: callers get CP437 where the host "
+       "names none\n"},
+  };
+  for (const Case& c : line8) {
+    rig.WriteConfig("DOOR.SYS", "GAP", std::string("\r\n") + c.line7);
+    out.clear();
+    EXPECT_EQ(CheckGameFolder(p), 0) << out;
+    EXPECT_NE(out.find(c.told), std::string::npos) << out;
   }
 
   // The registry: who plays, who was killed (one whose number another
