@@ -9,8 +9,11 @@
 #include <string>
 
 #include "base/control_bytes.h"
+#include "base/cp437.h"
 #include "days/maintenance.h"
 #include "days/winner.h"
+#include "door/caller_charset.h"
+#include "door/caller_keys.h"
 #include "door/door.h"
 #include "door/drop_file.h"
 #include "empire/empire.h"
@@ -332,8 +335,9 @@ const std::string& MenuGameFiles(std::string& cloak, std::string& mail) {
   return dat;
 }
 
-std::string CallerKeysAndMenus(std::string_view data) {
+std::string CallerAtTheMenus(std::string_view data, bool utf8) {
   Rig rig;
+  if (utf8) rig.env[kCharsetVariable] = "utf8";
   InstallFolder(rig, "DOOR.SYS", "GAP");
   rig.files.files["DOOR.SYS"] = testing::GapCom1("ANN LEE");
   std::string clk, msg;
@@ -345,6 +349,40 @@ std::string CallerKeysAndMenus(std::string_view data) {
   if (status != 0) return "the session ended with status " + std::to_string(status);
   if (std::string bad = ControlBytesStored(rig.files); !bad.empty()) return bad;
   return StoredGameFaults(rig);
+}
+
+std::string CallerKeysAndMenus(std::string_view data) { return CallerAtTheMenus(data, false); }
+
+// A caller on a UTF-8 terminal: the same properties, and every key the
+// decoder gives is a byte, an arrow, or the glyph of a character that came
+// whole; a CP437 text typed in UTF-8 comes back as itself.
+std::string Utf8CallerKeys(std::string_view data) {
+  CallerKeys keys;
+  keys.SetUtf8(true);
+  for (char c : data) keys.Feed(static_cast<uint8_t>(c));
+  keys.Flush();
+  while (keys.KeyReady()) {
+    int k = keys.TakeKey();
+    if (k < 0 || (k > 255 && !IsArrowKey(k))) return "the key " + std::to_string(k);
+    if (k < 128 || k > 255) continue;
+    std::string typed;
+    AppendUtf8(typed, Cp437ToUnicode(static_cast<uint8_t>(k)));
+    if (data.find(typed) == std::string_view::npos)
+      return "the key " + std::to_string(k) + " was never typed";
+  }
+  std::string text;
+  for (char c : data) {
+    if (!IsControlByte(static_cast<unsigned char>(c))) text.push_back(c);
+  }
+  std::string typed;
+  AppendCp437AsUtf8(typed, text);
+  CallerKeys again;
+  again.SetUtf8(true);
+  for (char c : typed) again.Feed(static_cast<uint8_t>(c));
+  std::string back;
+  while (again.KeyReady()) back.push_back(static_cast<char>(again.TakeKey()));
+  if (back != text) return "a CP437 text typed in UTF-8 came back as other bytes";
+  return CallerAtTheMenus(data, true);
 }
 
 }  // namespace
@@ -370,6 +408,7 @@ const std::vector<FuzzTarget>& FuzzTargets() {
                               {"journal", Journal, 32768},
                               {"telnet", TelnetInput, 4096},
                               {"caller_keys", CallerKeysAndMenus, 4096},
+                              {"utf8_keys", Utf8CallerKeys, 4096},
                           });
     return all;
   }();
