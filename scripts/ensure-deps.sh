@@ -37,6 +37,7 @@ need make have_any make ninja
 need pkg-config have pkg-config
 need libfaketime faketime_lib
 need binkd have_any binkd /usr/sbin/binkd
+need tmux have tmux
 if command -v g++ >/dev/null 2>&1; then
   need g++ cxx20
   need libgtest-dev header gtest/gtest.h
