@@ -125,6 +125,9 @@ struct Session {
   // The slot still holds the commander (see StoredGame::CommanderHere).
   bool CommanderHere() const { return stored_.CommanderHere(); }
   bool Holding() const { return stored_.Holding(); }
+  // A commit is running (for the tests' check that nothing is stored
+  // outside one).
+  bool InCommit() const { return stored_.InCommit(); }
   void Refresh() { stored_.Refresh(); }
   void LoadShared() { stored_.Load(); }
   void TellWaiting() { stored_.TellWaiting(); }

@@ -93,6 +93,7 @@ class StoredGame {
   bool CommanderHere() const;
 
   bool Holding() const { return locked_at_ >= 0; }
+  bool InCommit() const { return depth_ > 0; }
   // Brings the game up to date without changing anything. Most screens
   // find the stored game as this node left it, which a look tells without
   // the lock: the game file is only ever replaced whole, and a journal

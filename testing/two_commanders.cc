@@ -13,11 +13,24 @@ TwoCommanderGame::TwoCommanderGame() {
   rig.s().LoginName = "ANN LEE";
   rig.s().PlayAs(1);
   rig.OpenRemote(false);
+  // A test that fails the disk on purpose puts a hook of its own here.
+  rig.files.fault = [this](const std::string& op, const std::string& name) {
+    bool writes = op != "read" && op != "peek";
+    if (writes && name != "MOSSGATE.ERR" && !setting_up_ && !rig.s().InCommit()) {
+      ADD_FAILURE() << op << " " << name << " outside a commit";
+    }
+    return 0;
+  };
 }
 
 void TwoCommanderGame::StoreSetUp() {
   if (!shared()) return;
   Session& s = rig.s();
+  setting_up_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{setting_up_};
   if (!s.shared) {
     rig.ShareGame(lock);
     watch_ = std::make_unique<HeldLineWatch>(rig, lock);

@@ -7,7 +7,7 @@
 // shared play off, and on, where each command is stored under the lock as
 // it is made and the line is never used while the game is held. Either
 // way the test fails on any error-log line (none of these commands logs
-// one when it works).
+// one when it works), and on any file written outside a commit.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -54,6 +54,7 @@ class TwoCommanderGame : public ::testing::TestWithParam<bool> {
 
  private:
   std::unique_ptr<HeldLineWatch> watch_;
+  bool setting_up_ = false;
 };
 
 // The two modes, named for the test's name.
