@@ -70,6 +70,7 @@ bool ActsOnTerminal(uint8_t c) {
 struct LineForms {
   char bytes[256][3];
   uint8_t size[256];
+  bool as_is[256];  // the byte is its own form
 };
 
 LineForms MakeLineForms() {
@@ -84,6 +85,7 @@ LineForms MakeLineForms() {
     }
     for (size_t i = 0; i < s.size(); ++i) f.bytes[b][i] = s[i];
     f.size[b] = static_cast<uint8_t>(s.size());
+    f.as_is[b] = s.size() == 1 && s[0] == static_cast<char>(c);
   }
   return f;
 }
@@ -102,10 +104,16 @@ std::string_view Cp437LineForm(uint8_t c) {
 
 void AppendCp437AsUtf8(std::string& out, std::string_view cp437) {
   const LineForms& f = TheLineForms();
-  for (char ch : cp437) {
-    uint8_t c = static_cast<uint8_t>(ch);
+  // Runs of ASCII and ANSI sequences, most of any screen, go in one append.
+  size_t from = 0;
+  for (size_t i = 0; i < cp437.size(); ++i) {
+    uint8_t c = static_cast<uint8_t>(cp437[i]);
+    if (f.as_is[c]) continue;
+    out.append(cp437.data() + from, i - from);
     out.append(f.bytes[c], f.size[c]);
+    from = i + 1;
   }
+  out.append(cp437.data() + from, cp437.size() - from);
 }
 
 char32_t Utf8Decoder::Feed(uint8_t b) {

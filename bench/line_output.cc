@@ -297,7 +297,7 @@ std::string DropFiles(const fs::path& dir, const Line& line, bool single) {
 }
 
 pid_t Start(const std::string& binary, const fs::path& dir, const Line& line, const std::string& com1,
-            const std::string& counter, const std::string& count_file) {
+            const std::string& counter, const std::string& count_file, const std::string& charset) {
   pid_t pid = fork();
   if (pid != 0) return pid;
   int null = open("/dev/null", O_RDWR);
@@ -316,6 +316,7 @@ pid_t Start(const std::string& binary, const fs::path& dir, const Line& line, co
   if (chdir(dir.c_str()) != 0) _exit(126);
   setenv("MOSSGATE_CONSOLE", "none", 1);
   if (!com1.empty()) setenv("MOSSGATE_COM1", com1.c_str(), 1);
+  if (!charset.empty()) setenv("MOSSGATE_CHARSET", charset.c_str(), 1);
   if (!counter.empty()) {
     setenv("LD_PRELOAD", counter.c_str(), 1);
     setenv(mossgate::bench::kCountFileVariable, count_file.c_str(), 1);
@@ -389,7 +390,7 @@ double Copy(const Kind& kind, size_t size, const std::function<void()>& child) {
 }
 
 Result Measure(const Kind& kind, const std::string& binary, const std::string& counter, long screens,
-               bool single) {
+               bool single, const std::string& charset = "") {
   fs::path dir = fs::temp_directory_path() / ("mossgate-line-" + std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
@@ -405,7 +406,7 @@ Result Measure(const Kind& kind, const std::string& binary, const std::string& c
   Line line = kind.make();
   const bool on_socket = line.door_socket >= 0;
   std::string com1 = DropFiles(dir, line, single);
-  pid_t pid = Start(binary, dir, line, com1, counted ? counter : "", count_file);
+  pid_t pid = Start(binary, dir, line, com1, counted ? counter : "", count_file, charset);
   if (pid < 0) Fail("cannot start the door");
   // The door has them now; the caller's side keeps its own. (The slave of
   // a pseudo-terminal stays open here, or the master would read as hung up
@@ -577,5 +578,31 @@ int main(int argc, char** argv) {
       "MB/s is bytes/screen over CPU/screen: the most the door could carry on a line that cost nothing.\n",
       mossgate::SerialDriver::kQueueSize, mossgate::SocketDevice::kGatherBytes,
       mossgate::SerialDriver::kHeldLimit);
+
+  // The same screens for a caller whose terminal takes UTF-8: up to three
+  // times the bytes, each byte through the glyph table.
+  const size_t utf8_kinds[] = {0, 4};
+  std::printf(
+      "\nA caller on a UTF-8 terminal (MOSSGATE_CHARSET=utf8), beside the CP437 caller above\n\n"
+      "| line | CP437 MB/s | UTF-8 MB/s | CP437 bytes/screen | UTF-8 bytes/screen | CP437 CPU us/screen "
+      "| UTF-8 CPU us/screen | CPU ratio |\n|---|---|---|---|---|---|---|---|\n");
+  for (size_t k : utf8_kinds) {
+    std::vector<Result> utf8;
+    for (int run = 0; run < runs; ++run)
+      utf8.push_back(Measure(kKinds[k], binary, counter, screens, single, "utf8"));
+    auto median = [](const std::vector<Result>& rs, double (*field)(const Result&)) {
+      std::vector<double> v;
+      for (const Result& r : rs) v.push_back(field(r));
+      return Median(v);
+    };
+    auto mbs = [](const Result& r) { return r.door_mbs; };
+    auto bytes = [](const Result& r) { return r.bytes_per_screen; };
+    auto cpu = [](const Result& r) { return r.cpu_ms_per_screen * 1000; };
+    double cp437_cpu = median(results[k], cpu), utf8_cpu = median(utf8, cpu);
+    std::printf("| %s | %.1f | %.1f | %.0f | %.0f | %.0f | %.0f | %.2f |\n", kKinds[k].name,
+                median(results[k], mbs), median(utf8, mbs), median(results[k], bytes), median(utf8, bytes),
+                cp437_cpu, utf8_cpu, utf8_cpu / cp437_cpu);
+  }
+  std::printf("\nTarget: CPU ratio (UTF-8 CPU per screen over CP437's) at most 1.5.\n");
   return 0;
 }
