@@ -181,6 +181,11 @@ void RunSession(Session& s) {
   };
 
   s.LoadShared();
+  // Every replace is made under the lock: a copy found then was left by a
+  // process that died in the middle of one.
+  s.CommitForNode([&](GameChange&) {
+    RemoveLeftoverCopies(s.platform.files, FilesReplacedWhole(config.plain_bulletin, config.ansi_bulletin));
+  });
   s.LoginName.clear();
   d.MinutesLeft = 0;
   s.TurnsPerDay = ReadTurnsFile(s.platform.files, d);

@@ -390,6 +390,25 @@ TEST(SharedCall, ACallerWhoHangsUpOrIdlesOutLeavesTheGameToTheOthers) {
   }
 }
 
+// A process killed in the middle of replacing a file leaves its copy
+// beside it; the next session removes every such copy, the bulletins'
+// and the registry's among them, in either mode, and nothing else.
+TEST(SharedCall, CopiesLeftByAKilledProcessAreRemovedAtTheNextSession) {
+  for (const char* play : {"SINGLE", ""}) {
+    SCOPED_TRACE(*play != 0 ? play : "shared");
+    Call call(play);
+    Rig& rig = call.rig;
+    const std::vector<std::string> copies = {"MOSSGATE.NOD.new-77-0", "HISCORE.TXT.new-77-1",
+                                             "HISCORE.ANS.new-78-0", "MOSSGATE.DAT.new-78-3",
+                                             "MOSSGATE.PLY.new-79-0"};
+    for (const std::string& copy : copies) rig.files.files[copy] = "left over";
+    rig.files.files["MOSSGATE.NOD.old"] = "the sysop's own";
+    EXPECT_EQ(call.Play("y\r q\ry\r"), 0);
+    for (const std::string& copy : copies) EXPECT_FALSE(rig.files.Exists(copy)) << copy;
+    EXPECT_EQ(rig.files.Get("MOSSGATE.NOD.old"), "the sysop's own");
+  }
+}
+
 // A game file emptied or cut short while nodes play (a backup copied over
 // it, say) is never taken for a missing one: the node that finds it ends
 // its session with a word for the caller and leaves the file as it is.

@@ -539,6 +539,34 @@ void CheckGame(SysopPlatform& p, Report& report) {
   }
 }
 
+// Every file the door writes: a link in the place of one stops the door's
+// writes to it; a copy beside one is what a process killed in the middle
+// of a replace left.
+std::vector<std::string> WrittenFiles(SysopPlatform& p) {
+  DoorConfig config;
+  (void)ReadDoorConfig(p.files, kConfigFile, config);
+  std::vector<std::string> written = FilesReplacedWhole(config.plain_bulletin, config.ansi_bulletin);
+  written.push_back(kErrorLog);
+  written.push_back(kLockFile);
+  return written;
+}
+
+// copies: those found before the check took the lock (and with it removed
+// those of the game's own files).
+void CheckLinksAndCopies(SysopPlatform& p, Report& report, const std::vector<std::string>& copies) {
+  for (const std::string& name : WrittenFiles(p)) {
+    if (p.files.IsLink(name)) {
+      report.Fault(name,
+                   "a symbolic link: the door writes nothing through it, and a session that must "
+                   "write it ends; put the file itself in its place");
+    }
+  }
+  for (const std::string& copy : copies) {
+    report.Note(copy, std::string("a copy left by a process that ended in the middle of a save; ") +
+                          (p.files.Exists(copy) ? "the next session removes it" : "removed"));
+  }
+}
+
 // Files the door reads when they are there; each must then be readable.
 void CheckReadable(SysopPlatform& p, Report& report, const std::string& name, bool needed,
                    const std::string& why) {
@@ -604,11 +632,13 @@ int CheckGameFolder(SysopPlatform& p) {
     p.out("1 fault.\n");
     return 1;
   }
+  std::vector<std::string> copies = FindLeftoverCopies(p.files, WrittenFiles(p));
   if (!LockForReading(p)) return 1;
   CheckConfig(p, report);
   CheckTurns(p, report);
   CheckGame(p, report);
   CheckNodes(p, report);
+  CheckLinksAndCopies(p, report, copies);
   const std::string logged = ": the door logs it each time it is wanted";
   CheckReadable(p, report, "MOSSGATE.ANS", true, logged);
   CheckReadable(p, report, "MOSSGATE.ASC", true, logged);

@@ -286,6 +286,19 @@ TEST_F(Sysop, CheckPassesAGoodFolder) {
   EXPECT_EQ(out.find("FAULT"), std::string::npos) << out;
   EXPECT_NE(out.find("The game folder is in order.\n"), std::string::npos) << out;
 
+  // Copies a killed process left are told of; the next session removes them.
+  rig.files.files["MOSSGATE.NOD.new-77-0"] = "1 77 - 1996-06-15 10:00 1 JOHN DOE\r\n";
+  rig.files.files["MOSSGATE.DAT.new-78-1"] = "x";
+  out.clear();
+  EXPECT_EQ(CheckGameFolder(p), 0) << out;
+  for (const char* copy : {"MOSSGATE.NOD.new-77-0", "MOSSGATE.DAT.new-78-1"}) {
+    EXPECT_NE(out.find(std::string("note  ") + copy +
+                       " a copy left by a process that ended in the middle of a save; removed\n"),
+              std::string::npos)
+        << out;
+    EXPECT_FALSE(rig.files.Exists(copy)) << "the check holds the lock";
+  }
+
   // A folder that leaves the type to each drop file's name.
   rig.WriteConfig("", "AUTO");
   out.clear();
@@ -421,6 +434,9 @@ TEST_F(Sysop, CheckNamesEveryFaultAndFails) {
        "2 bytes; it holds 99"},
       {"cloak days", [](Rig& r) { r.files.files["MOSSGATE.CLK"][4] = 50; }, "MOSSGATE.CLK",
        "days of cloaking above 7"},
+      {"link", [](Rig& r) { r.files.links.insert("MOSSGATE.MSG"); }, "MOSSGATE.MSG",
+       "a symbolic link: the door writes nothing through it, and a session that must write it ends; put the "
+       "file itself in its place"},
       {"intro", [](Rig& r) { r.files.files.erase("MOSSGATE.ANS"); }, "MOSSGATE.ANS",
        "cannot be read (No such file or directory): the door logs it each time it is wanted"},
   };

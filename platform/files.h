@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,17 +88,29 @@ class Files {
   }
 };
 
-// Removes the copies that a crash in the middle of Replace left beside the
-// named files. Call with the files to oneself (the game lock held).
-inline void RemoveLeftoverCopies(Files& files, std::initializer_list<std::string_view> names) {
-  for (const std::string& entry : files.List("")) {
-    for (std::string_view name : names) {
+// The copies that a crash in the middle of Replace left beside the named
+// files (paths, each relative to the working directory or absolute).
+inline std::vector<std::string> FindLeftoverCopies(Files& files, const std::vector<std::string>& paths) {
+  std::vector<std::string> found;
+  for (const std::string& path : paths) {
+    if (path.empty()) continue;
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    std::string_view name = std::string_view(path).substr(dir.size());
+    for (const std::string& entry : files.List(dir)) {
       if (entry.size() > name.size() + kCopyMark.size() && entry.compare(0, name.size(), name) == 0 &&
           entry.compare(name.size(), kCopyMark.size(), kCopyMark) == 0) {
-        files.Remove(entry);
+        found.push_back(dir + entry);
       }
     }
   }
+  return found;
+}
+
+// Removes them. Call with the files to oneself (the game lock held): every
+// replace of them is made under the lock, so any copy then is left over.
+inline void RemoveLeftoverCopies(Files& files, const std::vector<std::string>& paths) {
+  for (const std::string& copy : FindLeftoverCopies(files, paths)) (void)files.Remove(copy);
 }
 
 }  // namespace mossgate

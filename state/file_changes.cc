@@ -5,6 +5,9 @@
 #include "platform/files.h"
 #include "platform/program_exit.h"
 #include "state/game_state.h"
+#include "state/last_played.h"
+#include "state/message_file.h"
+#include "state/node_registry.h"
 
 namespace mossgate {
 
@@ -132,9 +135,18 @@ void FileChanges::Commit(Files& files) const {
   if (int err = files.Remove(kJournalFile); err != 0) FatalIoError(err, kJournalFile);
 }
 
+std::vector<std::string> FilesReplacedWhole(const std::string& plain_bulletin,
+                                            const std::string& ansi_bulletin) {
+  std::vector<std::string> names = {kGameFile,      kCloakFile,   kMessageFile, kMessageTemp,
+                                    "MOSSGATE.HST", kJournalFile, kNodeFile,    kLastPlayedFile};
+  for (const std::string& path : {plain_bulletin, ansi_bulletin}) {
+    if (!path.empty()) names.push_back(path);
+  }
+  return names;
+}
+
 JournalFound CompleteInterruptedChanges(Files& files) {
-  RemoveLeftoverCopies(files, {"MOSSGATE.DAT", "MOSSGATE.CLK", "MOSSGATE.MSG", "MOSSGATE.HST", kJournalFile,
-                               "TEMP.$$$", "MOSSGATE.PLY"});
+  RemoveLeftoverCopies(files, FilesReplacedWhole());
   return CompleteInterruptedJournal(files);
 }
 

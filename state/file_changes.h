@@ -49,6 +49,11 @@ class FileChanges {
   std::vector<Change> changes_;
 };
 
+// Every file the door replaces whole, the bulletins at the paths given
+// (empty for none) among them: where a crash may leave a copy behind.
+std::vector<std::string> FilesReplacedWhole(const std::string& plain_bulletin = {},
+                                            const std::string& ansi_bulletin = {});
+
 enum class JournalFound { kNone, kCompleted, kDropped };
 // What the error log says of a journal that was dropped.
 inline const char* const kJournalDropped = "MOSSGATE.JNL is not whole and was dropped";
