@@ -23,12 +23,7 @@ const char kQuestion[] = "Do you want the SysOp to View your game? (Y/N) ";
 const char kAliasPrompt[] = "Enter the Alias that you would like to use: ";
 const char kTaken[] = "Sorry, that Alias is already in usage.  Please use another one.";
 
-void InstallGame(const TempDir& dir) {
-  dir.Write("MOSSGATE.CFG", "Callers BBS\r\nSysop\r\nDOOR.SYS\r\nHS.TXT\r\nHS.ANS\r\nGAP\r\n");
-  dir.Write("MOSSGATE.TRN", "200\r\n");
-  dir.Write("MOSSGATE.ASC", "Welcome, commander.\r\n");
-  dir.Write("MOSSGATE.ANS", "Welcome, commander.\r\n");
-}
+const GameSetup kCallersGame = {.bbs = "Callers BBS", .bulletins = "HS", .intro = Intro::kWelcome};
 
 // A call by name; on a given date when `when` is set.
 ProgramOptions CallOf(const TempDir& dir, const std::string& name, const std::string& when = "") {
@@ -86,24 +81,17 @@ void Write(PtySession& s, int to, const std::string& line) {
   ASSERT_TRUE(s.ExpectOutput("Which: ")) << Visible(s.Output());
 }
 
-void Quit(PtySession& s) {
-  s.Send("Q\r");
-  ASSERT_TRUE(s.ExpectOutput("Are you sure you want to quit? ")) << Visible(s.Output());
-  s.Send("Y\r");
-  EXPECT_EQ(s.Wait(), 0);
-}
-
 std::string AliasOf(const std::string& dat, int player) {
   return StoredString(dat, kAlias + static_cast<size_t>(player - 1) * 36);
 }
 
 TEST(Callers, AMessageReachesItsReaderWithoutAControlByte) {
   TempDir dir;
-  InstallGame(dir);
+  InstallGame(dir, kCallersGame);
   {
     PtySession ann(CallOf(dir, "Ann Lee"));
     NewCommander(ann, "Ann");
-    Quit(ann);
+    EXPECT_EQ(QuitFromMainMenu(ann), 0);
   }
   // Every C0 byte but the line's editing keys, DEL taking back a typing
   // slip, and a whole escape sequence.
@@ -115,7 +103,7 @@ TEST(Callers, AMessageReachesItsReaderWithoutAControlByte) {
     PtySession bob(CallOf(dir, "Bob Ray"));
     NewCommander(bob, "Bob");
     Write(bob, 1, "hi" + controls + "x\x7f\x1b[2Jthere\x82");
-    Quit(bob);
+    EXPECT_EQ(QuitFromMainMenu(bob), 0);
   }
   std::string stored = dir.Read("MOSSGATE.MSG");
   const std::string record_start = "1\r\n2\r\nhithere\x82\r\n";
@@ -140,24 +128,24 @@ TEST(Callers, AMessageReachesItsReaderWithoutAControlByte) {
   EXPECT_EQ(shown.find("\x1b[2J"), std::string::npos) << Visible(shown);
   ann.Send(" ");
   ASSERT_TRUE(ann.ExpectOutput("Which: "));
-  Quit(ann);
+  EXPECT_EQ(QuitFromMainMenu(ann), 0);
 }
 
 TEST(Callers, MailToADeletedCommanderNeverReachesTheNextOneInTheSlot) {
   ASSERT_EQ(access(kFaketimeLibrary, R_OK), 0) << "faketime is missing: run scripts/ensure-deps.sh";
   TempDir dir;
-  InstallGame(dir);
+  InstallGame(dir, kCallersGame);
   {
     PtySession ann(CallOf(dir, "Ann Lee", "2026-03-14 10:00:00"));
     NewCommander(ann, "Ann");
-    Quit(ann);
+    EXPECT_EQ(QuitFromMainMenu(ann), 0);
   }
   {
     PtySession bob(CallOf(dir, "Bob Ray", "2026-03-14 11:00:00"));
     NewCommander(bob, "Bob");
     Write(bob, 2, "a note bob keeps for himself");
     Write(bob, 1, "a word from bob");
-    Quit(bob);
+    EXPECT_EQ(QuitFromMainMenu(bob), 0);
   }
   // Bob's empire falls on the 15th, as a fight would leave it; the first
   // call of that day deletes him.
@@ -176,7 +164,7 @@ TEST(Callers, MailToADeletedCommanderNeverReachesTheNextOneInTheSlot) {
     ASSERT_TRUE(cy.ExpectOutput("Which: ")) << Visible(cy.Output());
     EXPECT_EQ(cy.PlainOutput().find("Message From"), std::string::npos) << cy.PlainOutput();
     EXPECT_EQ(cy.PlainOutput().find("bob keeps"), std::string::npos);
-    Quit(cy);
+    EXPECT_EQ(QuitFromMainMenu(cy), 0);
   }
   EXPECT_EQ(AliasOf(dir.Read("MOSSGATE.DAT"), 2), "CY") << "the newcomer has Bob's slot";
   {
@@ -184,19 +172,19 @@ TEST(Callers, MailToADeletedCommanderNeverReachesTheNextOneInTheSlot) {
     Return(ann);
     EXPECT_EQ(ann.PlainOutput().find("Message From"), std::string::npos)
         << "Bob's word would show as the newcomer's: " << ann.PlainOutput();
-    Quit(ann);
+    EXPECT_EQ(QuitFromMainMenu(ann), 0);
   }
   EXPECT_EQ(dir.Read("MOSSGATE.MSG").find("bob"), std::string::npos) << Visible(dir.Read("MOSSGATE.MSG"));
 }
 
 TEST(Callers, NoCommanderTakesACopyOfAnothersAlias) {
   TempDir dir;
-  InstallGame(dir);
+  InstallGame(dir, kCallersGame);
   const std::string a35(35, 'A');
   {
     PtySession ann(CallOf(dir, "Ann Lee"));
     NewCommander(ann, a35);
-    Quit(ann);
+    EXPECT_EQ(QuitFromMainMenu(ann), 0);
   }
   PtySession bob(CallOf(dir, "Bob Ray"));
   ToAliasPrompt(bob);
@@ -210,7 +198,7 @@ TEST(Callers, NoCommanderTakesACopyOfAnothersAlias) {
   }
   bob.Send("Bob\r");
   ASSERT_TRUE(bob.ExpectOutput("Which: ")) << Visible(bob.Output());
-  Quit(bob);
+  EXPECT_EQ(QuitFromMainMenu(bob), 0);
   std::string dat = dir.Read("MOSSGATE.DAT");
   EXPECT_EQ(AliasOf(dat, 1), a35);
   EXPECT_EQ(AliasOf(dat, 2), "BOB");

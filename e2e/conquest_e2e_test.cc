@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <string>
 
+#include "game_dir.h"
 #include "pty_session.h"
+#include "shell_steps.h"
 #include "stored_game.h"
 #include "temp_dir.h"
 
@@ -38,9 +40,7 @@ std::string StoredGame() {
 TEST(Conquest, MoveViewTheMapOccupyAndQuit) {
   ASSERT_EQ(access(kFaketimeLibrary, R_OK), 0) << "faketime is missing: run scripts/ensure-deps.sh";
   TempDir dir;
-  dir.Write("MOSSGATE.CFG", "Conquest BBS\r\nSysop\r\nDOOR.SYS\r\nHISCORE.TXT\r\nHISCORE.ANS\r\nGAP\r\n");
-  dir.Write("MOSSGATE.TRN", "200\r\n");
-  dir.Write("MOSSGATE.ANS", "Welcome, commander.\r\n");
+  InstallGame(dir, {.bbs = "Conquest BBS", .intro = Intro::kWelcome});
   dir.Write("MOSSGATE.DAT", StoredGame());
   dir.Write("MOSSGATE.CLK", std::string(99, '\0'));
 
@@ -89,10 +89,7 @@ TEST(Conquest, MoveViewTheMapOccupyAndQuit) {
   ASSERT_TRUE(s.Expect("Congratuations, you just got controll of the sector!")) << screen();
   ASSERT_TRUE(s.Expect("Sector Occupied by ACE")) << screen();
 
-  s.Send("q\r");
-  ASSERT_TRUE(s.Expect("Are you sure you want to quit? ")) << screen();
-  s.Send("y\r");
-  EXPECT_EQ(s.Wait(), 0);
+  EXPECT_EQ(QuitFromMainMenu(s), 0) << screen();
 
   std::string dat = dir.Read("MOSSGATE.DAT");
   ASSERT_EQ(dat.size(), kRecordSize);

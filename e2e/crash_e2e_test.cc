@@ -147,8 +147,7 @@ int FromEnv(const char* name, int fallback) {
 // Two commanders from yesterday, one with mail waiting: today's first call
 // runs the maintenance, shows the mail, fights, occupies, writes and quits.
 void SetUpStart(const TempDir& start, const std::string& play) {
-  InstallConfig(start, "Crash BBS", play);
-  start.InstallShippedTexts();
+  InstallGame(start, {.bbs = "Crash BBS", .play = play});
   for (const auto& [name, keys] : std::vector<std::pair<std::string, std::vector<std::string>>>{
            {"BOB RAY", {"BOBBY\r"}}, {"ANN LEE", {"ANNIE\r", "E\r", "1\rwatch the east\r\r"}}}) {
     WriteStdioDoorSys(start, name);

@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "game_dir.h"
 #include "pty_session.h"
+#include "shell_steps.h"
 #include "stored_game.h"
 #include "temp_dir.h"
 
@@ -37,10 +39,7 @@ std::string Call(const TempDir& dir, const std::string& when, bool enrol) {
     s.Send("Ace\r");
   }
   EXPECT_TRUE(s.Expect("Which: ")) << s.Screen().Current().Text();
-  s.Send("Q\r");
-  EXPECT_TRUE(s.Expect("Are you sure you want to quit? ")) << s.Screen().Current().Text();
-  s.Send("Y\r");
-  EXPECT_EQ(s.Wait(), 0);
+  EXPECT_EQ(QuitFromMainMenu(s), 0) << s.Screen().Current().Text();
   return s.PlainOutput();
 }
 
@@ -56,11 +55,9 @@ void ExpectBulletinsListAce(const TempDir& dir) {
 TEST(Days, TheFirstCallOfTheNextDayBringsTheGameUpToDate) {
   ASSERT_EQ(access(kFaketimeLibrary, R_OK), 0) << "faketime is missing: run scripts/ensure-deps.sh";
   TempDir dir;
-  dir.Write("MOSSGATE.CFG", "Days BBS\r\nSysop\r\nDOOR.SYS\r\nHISCORE.TXT\r\nHISCORE.ANS\r\nGAP\r\n");
-  dir.Write("MOSSGATE.TRN", "150\r\n");
   // The intro screen at login puts the sysop's screen on the terminal while
   // the maintenance's line is still on it.
-  dir.Write("MOSSGATE.ANS", "Welcome, commander.\r\n");
+  InstallGame(dir, {.bbs = "Days BBS", .turns = 150, .intro = Intro::kWelcome});
 
   // The first day: the game is made today, so nothing is to be done.
   std::string first = Call(dir, "2026-03-14 10:00:00", /*enrol=*/true);

@@ -16,10 +16,7 @@
 namespace mossgate::e2e {
 namespace {
 
-void InstallGame(const TempDir& dir) {
-  InstallConfig(dir, "Empire BBS");
-  dir.InstallShippedTexts();
-}
+const GameSetup kEmpireGame = {.bbs = "Empire BBS"};
 
 ProgramOptions Local(const TempDir& dir) { return LocalGame(dir); }
 
@@ -36,15 +33,12 @@ int Ally(const std::string& dat, int player) {
 // end are not drawn by the terminal library): the program waits there.
 bool AtPrompt(PtySession& s, std::string prompt, const std::string& line_start = "") {
   while (!prompt.empty() && prompt.back() == ' ') prompt.pop_back();
-  auto deadline = std::chrono::steady_clock::now() + Millis(5000);
-  for (;;) {
+  return s.WaitUntil([&] {
     std::string row = s.Screen().Current().RowText(s.Screen().CursorRow());
-    if (row.size() >= prompt.size() && row.compare(row.size() - prompt.size(), prompt.size(), prompt) == 0 &&
-        row.rfind(line_start, 0) == 0) {
-      return true;
-    }
-    if (std::chrono::steady_clock::now() >= deadline || !s.Pump(Millis(20))) return false;
-  }
+    return row.size() >= prompt.size() &&
+           row.compare(row.size() - prompt.size(), prompt.size(), prompt) == 0 &&
+           row.rfind(line_start, 0) == 0;
+  });
 }
 
 #define EXPECT_PROMPT(s, ...) ASSERT_TRUE(AtPrompt((s), __VA_ARGS__)) << (s).Screen().Current().Text()
@@ -52,13 +46,6 @@ bool AtPrompt(PtySession& s, std::string prompt, const std::string& line_start =
 #define EXPECT_SHOWN(s, text) ASSERT_TRUE((s).ExpectScreen(text)) << (s).Screen().Current().Text()
 #define EXPECT_MAIN_MENU(s) EXPECT_PROMPT(s, "Which: ", "Sector: ")
 #define EXPECT_ALLY_MENU(s) EXPECT_PROMPT(s, "Which: ", "Ally Menu:")
-
-void Quit(PtySession& s) {
-  s.Send("Q\r");
-  EXPECT_PROMPT(s, "Are you sure you want to quit? ");
-  s.Send("Y\r");
-  EXPECT_EQ(s.Wait(), 0);
-}
 
 void EnrolLocally(PtySession& s, const std::string& name, const std::string& alias) {
   std::string why;
@@ -68,11 +55,11 @@ void EnrolLocally(PtySession& s, const std::string& name, const std::string& ali
 
 TEST(Empire, MessageAndProposalReachTheOtherCommanderWhoAccepts) {
   TempDir dir;
-  InstallGame(dir);
+  InstallGame(dir, kEmpireGame);
   {
     PtySession s(Local(dir));
     EnrolLocally(s, "Bob Ray", "bee");
-    Quit(s);
+    EXPECT_EQ(QuitFromMainMenu(s), 0) << s.Screen().Current().Text();
   }
 
   {
@@ -106,7 +93,7 @@ TEST(Empire, MessageAndProposalReachTheOtherCommanderWhoAccepts) {
     EXPECT_ALLY_MENU(s);
     s.Send("Q\r");
     EXPECT_MAIN_MENU(s);
-    Quit(s);
+    EXPECT_EQ(QuitFromMainMenu(s), 0) << s.Screen().Current().Text();
   }
   std::string record = "1\r\n2\r\nShall we join forces?\r\nSigned, Ace\r\n";
   for (int i = 0; i < 8; ++i) record += "\xFE\r\n";
@@ -155,7 +142,7 @@ TEST(Empire, MessageAndProposalReachTheOtherCommanderWhoAccepts) {
     EXPECT_ALLY_MENU(s);
     s.Send("Q\r");
     EXPECT_MAIN_MENU(s);
-    Quit(s);
+    EXPECT_EQ(QuitFromMainMenu(s), 0) << s.Screen().Current().Text();
   }
   dat = dir.Read("MOSSGATE.DAT");
   ASSERT_EQ(dat.size(), kRecordSize);

@@ -56,13 +56,13 @@ int TurnsLeft(const std::string& dat, int player) {
 using testing::kEsc;
 using testing::Visible;
 
-void InstallGame(const TempDir& dir, const std::string& type, const std::string& drop_path,
-                 const std::string& bbs = "Hosts Test BBS", const std::string& play = "") {
-  dir.Write("MOSSGATE.CFG", bbs + "\r\nSysop\r\n" + drop_path + "\r\nHS.TXT\r\nHS.ANS\r\n" + type + "\r\n" +
-                                (play.empty() ? "" : play + "\r\n"));
-  dir.Write("MOSSGATE.TRN", "200\r\n");
-  dir.Write("MOSSGATE.ANS", "Welcome, commander.\r\n");
-  dir.Write("MOSSGATE.ASC", "Welcome, commander.\r\n");
+// A door of the given type reading its drop file at drop_path.
+GameSetup HostGame(const std::string& type, const std::string& drop_path) {
+  return {.bbs = "Hosts Test BBS",
+          .drop_file = drop_path,
+          .bulletins = "HS",
+          .type = type,
+          .intro = Intro::kWelcome};
 }
 
 // A DOOR.SYS (type GAP) as hosts write it for every remote node: COM1:,
@@ -169,7 +169,7 @@ std::map<std::string, std::string> Snapshot(const TempDir& dir) {
 
 TEST(StdioLine, AWholeSessionOnThePseudoTerminalByteForByte) {
   TempDir dir;
-  InstallGame(dir, "GAP", "DOOR.SYS");
+  InstallGame(dir, HostGame("GAP", "DOOR.SYS"));
   dir.Write("DOOR.SYS", DoorSys("Ann Lee"));
   PtySession s(StdioDoor(dir));
 
@@ -190,10 +190,7 @@ TEST(StdioLine, AWholeSessionOnThePseudoTerminalByteForByte) {
   ASSERT_TRUE(s.ExpectOutput("Enter the Alias that you would like to use: "));
   s.Send("Ann\r");
   ASSERT_TRUE(s.ExpectOutput("Which: "));
-  s.Send("Q\r");
-  ASSERT_TRUE(s.ExpectOutput("Are you sure you want to quit? "));
-  s.Send("Y\r");
-  EXPECT_EQ(s.Wait(), 0);
+  EXPECT_EQ(QuitFromMainMenu(s), 0);
 
   // The goodbye is the last thing sent: nothing is printed after it.
   const std::string& out = s.Output();
@@ -219,7 +216,7 @@ TEST(StdioLine, HangUpAndTerminateEndTheSessionWithinASecondAndSaveThePlay) {
   for (int sig : {SIGHUP, SIGTERM}) {
     SCOPED_TRACE(sig == SIGHUP ? "SIGHUP" : "SIGTERM");
     TempDir dir;
-    InstallGame(dir, "GAP", "DOOR.SYS");
+    InstallGame(dir, HostGame("GAP", "DOOR.SYS"));
     dir.Write("DOOR.SYS", DoorSys("Ann Lee"));
     PtySession s(StdioDoor(dir));
     EnrolToMainMenu(s, "Ann");
@@ -235,8 +232,8 @@ TEST(StdioLine, HangUpAndTerminateEndTheSessionWithinASecondAndSaveThePlay) {
 
     auto t0 = Clock::now();
     s.Signal(sig);
-    EXPECT_EQ(s.Wait(Millis(1000)), 0);
-    EXPECT_LT(Clock::now() - t0, Millis(1000));
+    EXPECT_EQ(s.Wait(Scaled(Millis(1000))), 0);
+    EXPECT_LT(Clock::now() - t0, Scaled(Millis(1000)));
     EXPECT_EQ(Visible(s.Output().substr(sent)), "") << "nothing goes to a caller who is gone";
     ExpectCookedTerminal(s.master_fd());
 
@@ -251,7 +248,7 @@ TEST(StdioLine, HangUpAndTerminateEndTheSessionWithinASecondAndSaveThePlay) {
 
 TEST(StdioLine, EndOfInputIsALostCarrier) {
   TempDir dir;
-  InstallGame(dir, "GAP", "DOOR.SYS");
+  InstallGame(dir, HostGame("GAP", "DOOR.SYS"));
   dir.Write("DOOR.SYS", DoorSys("Ann Lee"));
   PipedProgram door(StdioDoor(dir));
   // No caller to wait for: the session ends at once, through the exit.
@@ -264,7 +261,7 @@ TEST(StdioLine, EndOfInputIsALostCarrier) {
 // the cursor keys send escape sequences.
 TEST(StdioLine, TodaysTerminalKeysFromEnrolmentToQuit) {
   TempDir dir;
-  InstallGame(dir, "GAP", "DOOR.SYS");
+  InstallGame(dir, HostGame("GAP", "DOOR.SYS"));
   dir.Write("DOOR.SYS", DoorSys("Ann Lee"));
   PtySession s(StdioDoor(dir));
   ASSERT_TRUE(s.ExpectOutput(kQuestion)) << Visible(s.Output());
@@ -295,7 +292,7 @@ TEST(StdioLine, TodaysTerminalKeysFromEnrolmentToQuit) {
 
 TEST(StdioLine, NothingTheCallerSendsActsAsASysopKey) {
   TempDir dir;
-  InstallGame(dir, "GAP", "DOOR.SYS");
+  InstallGame(dir, HostGame("GAP", "DOOR.SYS"));
   dir.Write("DOOR.SYS", DoorSys("Ann Lee"));
   const std::string marker = InstallShell(dir);
   ProgramOptions o = StdioDoor(dir);
@@ -322,10 +319,7 @@ TEST(StdioLine, NothingTheCallerSendsActsAsASysopKey) {
     ASSERT_TRUE(s.ExpectOutput("Which: ")) << Visible(s.Output());
     EXPECT_FALSE(std::filesystem::exists(marker));
   }
-  s.Send("Q\r");
-  ASSERT_TRUE(s.ExpectOutput("Are you sure you want to quit? ")) << "not thrown out by an F9";
-  s.Send("Y\r");
-  EXPECT_EQ(s.Wait(), 0);
+  EXPECT_EQ(QuitFromMainMenu(s), 0) << "not thrown out by an F9";
   EXPECT_FALSE(std::filesystem::exists(marker));
   EXPECT_EQ(s.PlainOutput().find("Chat"), std::string::npos) << "no chat was opened";
 }
@@ -351,7 +345,7 @@ TEST(LocalDropFile, TheCallerOnThePseudoTerminalGetsTheLineAndNoSysopKey) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    InstallGame(dir, c.type, c.file);
+    InstallGame(dir, HostGame(c.type, c.file));
     dir.Write(c.file, c.content);
     const std::string marker = InstallShell(dir);
     ProgramOptions o = StdioDoor(dir);
@@ -382,10 +376,7 @@ TEST(LocalDropFile, TheCallerOnThePseudoTerminalGetsTheLineAndNoSysopKey) {
       s.Send(k + "\x7f\r");
       ASSERT_TRUE(s.ExpectOutput("Which: ")) << Visible(s.Output());
     }
-    s.Send("Q\r");
-    ASSERT_TRUE(s.ExpectOutput("Are you sure you want to quit? ")) << "not thrown out by an F9";
-    s.Send("Y\r");
-    EXPECT_EQ(s.Wait(), 0);
+    EXPECT_EQ(QuitFromMainMenu(s), 0) << "not thrown out by an F9";
     EXPECT_FALSE(std::filesystem::exists(marker)) << "no shell was started";
     EXPECT_EQ(s.PlainOutput().find("chatting with the Sysop"), std::string::npos) << "no chat was opened";
     ExpectCookedTerminal(s.master_fd());
@@ -399,7 +390,7 @@ TEST(SysopShell, F5InTheLocalGameRunsTheShellOnlyWhenSwitchedOn) {
   for (const char* shell : {"", "1"}) {
     SCOPED_TRACE(std::string("MOSSGATE_SYSOP_SHELL=") + shell);
     TempDir dir;
-    InstallGame(dir, "GAP", "DOOR.SYS");
+    InstallGame(dir, HostGame("GAP", "DOOR.SYS"));
     const std::string marker = InstallShell(dir);
     ProgramOptions local = StdioDoor(dir, {"L"});
     local.env.push_back({"ComSpec", dir.PathOf(kShell)});
@@ -457,9 +448,11 @@ TEST(SocketLine, ATelnetCallerOnTheSocketNamedByDoor32Sys) {
   TempDir dir;
   // A 255 in the BBS name must reach the caller as a 255, so it goes out
   // doubled.
-  InstallGame(dir, "DOOR32", "UNUSED.SYS",
-              "Hosts\xff"
-              "BBS");
+  GameSetup game = HostGame("DOOR32", "UNUSED.SYS");
+  game.bbs =
+      "Hosts\xff"
+      "BBS";
+  InstallGame(dir, game);
   std::filesystem::create_directory(dir.PathOf("node1"));
   // The host writes door32.sys in lower case with LF line ends; -D names
   // it in capitals.
@@ -507,7 +500,7 @@ TEST(SocketLine, ATelnetCallerOnTheSocketNamedByDoor32Sys) {
 
 TEST(SocketLine, TheCallerHangingUpEndsTheSessionAndSavesThePlay) {
   TempDir dir;
-  InstallGame(dir, "DOOR32", "DOOR32.SYS");
+  InstallGame(dir, HostGame("DOOR32", "DOOR32.SYS"));
   dir.Write("DOOR32.SYS", Door32Sys("2", "7", "Tel Net"));
   SocketDoor door(SocketDoorOptions(dir, {}), 7);
   ASSERT_NO_FATAL_FAILURE(EnrolToMainMenu(door, "Tel"));
@@ -518,8 +511,8 @@ TEST(SocketLine, TheCallerHangingUpEndsTheSessionAndSavesThePlay) {
   }
   door.CloseClient();
   auto t0 = Clock::now();
-  EXPECT_EQ(door.Wait(Millis(1500)), 0);
-  EXPECT_LT(Clock::now() - t0, Millis(1000));
+  EXPECT_EQ(door.Wait(Scaled(Millis(1500))), 0);
+  EXPECT_LT(Clock::now() - t0, Scaled(Millis(1000)));
   std::string dat = dir.Read("MOSSGATE.DAT");
   EXPECT_LT(TurnsLeft(dat, 1), turns);
   EXPECT_GE(TurnsLeft(dat, 1), turns - 2);
@@ -528,7 +521,9 @@ TEST(SocketLine, TheCallerHangingUpEndsTheSessionAndSavesThePlay) {
 
 TEST(TwoNodes, TheSecondCallerIsSentBackAndTheFirstKeepsItsPlay) {
   TempDir dir;
-  InstallGame(dir, "GAP", "DOOR.SYS", "Hosts Test BBS", kOneNodeAtATime);
+  GameSetup single = HostGame("GAP", "DOOR.SYS");
+  single.play = kOneNodeAtATime;
+  InstallGame(dir, single);
   std::filesystem::create_directory(dir.PathOf("node1"));
   std::filesystem::create_directory(dir.PathOf("node2"));
   dir.Write("node1/DOOR.SYS", DoorSys("Ann Lee"));
@@ -556,10 +551,7 @@ TEST(TwoNodes, TheSecondCallerIsSentBackAndTheFirstKeepsItsPlay) {
   }
   EXPECT_EQ(after.size(), before.size());
 
-  first.Send("Q\r");
-  ASSERT_TRUE(first.ExpectOutput("Are you sure you want to quit? "));
-  first.Send("Y\r");
-  EXPECT_EQ(first.Wait(), 0);
+  EXPECT_EQ(QuitFromMainMenu(first), 0);
   std::string dat = dir.Read("MOSSGATE.DAT");
   EXPECT_EQ(PlayerString(dat, kAlias, 1), "ANN");
   EXPECT_LT(TurnsLeft(dat, 1), turns);
@@ -576,7 +568,9 @@ TEST(TwoNodes, TheSecondCallerIsSentBackAndTheFirstKeepsItsPlay) {
 
 TEST(TwoNodes, StartedAtTheSameMomentOnlyOneGetsTheGame) {
   TempDir dir;
-  InstallGame(dir, "DOOR32", "DOOR32.SYS", "Hosts Test BBS", kOneNodeAtATime);
+  GameSetup single = HostGame("DOOR32", "DOOR32.SYS");
+  single.play = kOneNodeAtATime;
+  InstallGame(dir, single);
   std::filesystem::create_directory(dir.PathOf("node1"));
   std::filesystem::create_directory(dir.PathOf("node2"));
   // Comm type 2 with no socket: the caller is on standard input and output.
@@ -646,7 +640,7 @@ class Flood {
 
 TEST(Flood, ACallerWhoFloodsTheSocketStillEndsOnSigtermWithinASecond) {
   TempDir dir;
-  InstallGame(dir, "DOOR32", "DOOR32.SYS");
+  InstallGame(dir, HostGame("DOOR32", "DOOR32.SYS"));
   dir.Write("DOOR32.SYS", Door32Sys("2", "7", "Tel Net"));
   SocketDoor door(SocketDoorOptions(dir, {}), 7);
   ASSERT_NO_FATAL_FAILURE(EnrolToMainMenu(door, "Tel"));
@@ -657,15 +651,15 @@ TEST(Flood, ACallerWhoFloodsTheSocketStillEndsOnSigtermWithinASecond) {
 
   auto t0 = Clock::now();
   door.Signal(SIGTERM);
-  EXPECT_EQ(door.Wait(Millis(5000)), 0);
-  EXPECT_LT(Clock::now() - t0, Millis(1500));
+  EXPECT_EQ(door.Wait(Scaled(Millis(5000))), 0);
+  EXPECT_LT(Clock::now() - t0, Scaled(Millis(1500)));
   EXPECT_NE(dir.Read("screen.txt").find("*** CARRIER LOST ***"), std::string::npos) << dir.Read("screen.txt");
   EXPECT_EQ(PlayerString(dir.Read("MOSSGATE.DAT"), kAlias, 1), "TEL");
 }
 
 TEST(Flood, ACallerWhoFloodsTheStandardInputPipeStillEndsOnSigtermWithinASecond) {
   TempDir dir;
-  InstallGame(dir, "GAP", "DOOR.SYS");
+  InstallGame(dir, HostGame("GAP", "DOOR.SYS"));
   dir.Write("DOOR.SYS", DoorSys("Ann Lee"));
   ProgramOptions o = StdioDoor(dir);
   // The same escape sequence that never ends.
@@ -678,8 +672,8 @@ TEST(Flood, ACallerWhoFloodsTheStandardInputPipeStillEndsOnSigtermWithinASecond)
 
   auto t0 = Clock::now();
   door.Signal(SIGTERM);
-  EXPECT_EQ(door.Wait(Millis(5000)), 0);
-  EXPECT_LT(Clock::now() - t0, Millis(1500));
+  EXPECT_EQ(door.Wait(Scaled(Millis(5000))), 0);
+  EXPECT_LT(Clock::now() - t0, Scaled(Millis(1500)));
   EXPECT_NE(dir.Read("screen.txt").find("Now Loading Hosts Test BBS"), std::string::npos)
       << "through the exit: " << dir.Read("screen.txt");
   EXPECT_EQ(dir.Read("MOSSGATE.DAT").size(), kRecordSize);
@@ -708,7 +702,7 @@ TEST(HeldOutput, ACallerWhoStopsReadingTheSocketIsEndedByTheIdleLimitOrSigterm) 
   for (bool sigterm : {false, true}) {
     SCOPED_TRACE(sigterm ? "SIGTERM" : "the idle limit");
     TempDir dir;
-    InstallGame(dir, "DOOR32", "DOOR32.SYS");
+    InstallGame(dir, HostGame("DOOR32", "DOOR32.SYS"));
     std::string drop = Door32Sys("2", "7", "Tel Net");
     drop.replace(drop.rfind("\n1\n1\n"), 6, "\n0\n1\n");  // no ANSI
     dir.Write("DOOR32.SYS", drop);
@@ -719,7 +713,7 @@ TEST(HeldOutput, ACallerWhoStopsReadingTheSocketIsEndedByTheIdleLimitOrSigterm) 
     ASSERT_NO_FATAL_FAILURE(EnrolToMainMenu(door, "Tel"));
     door.Send(kLongOutput);
     ASSERT_TRUE(door.Expect("Press any key")) << "the maps have begun";
-    std::this_thread::sleep_for(Millis(1000));  // the caller reads nothing more
+    ASSERT_TRUE(WaitUntilHeld(door.client())) << "the caller reads nothing more";
 
     auto t0 = Clock::now();
     if (sigterm) {
@@ -727,8 +721,8 @@ TEST(HeldOutput, ACallerWhoStopsReadingTheSocketIsEndedByTheIdleLimitOrSigterm) 
     } else {
       clock.Advance(kPastTheIdleLimit);
     }
-    EXPECT_EQ(door.WaitUnread(Millis(10000)), 0);
-    EXPECT_LT(Clock::now() - t0, Millis(sigterm ? 1500 : 6000));
+    EXPECT_EQ(door.WaitUnread(Scaled(Millis(10000))), 0);
+    EXPECT_LT(Clock::now() - t0, Scaled(Millis(sigterm ? 1500 : 6000)));
     door.Drain();
     EXPECT_LT(Count(door.Received(), "Press any key"), kLongMaps) << "the door was held in the middle";
     std::string screen = ScreenRows(dir);
@@ -751,7 +745,7 @@ TEST(HeldOutput, ACallerWhoStopsReadingThePseudoTerminalOrHoldsXoffIsEndedByTheI
   for (Case c : {Case{"stops reading", "38400", false}, Case{"XOFF never resumed", "2400", true}}) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    InstallGame(dir, "GAP", "DOOR.SYS");
+    InstallGame(dir, HostGame("GAP", "DOOR.SYS"));
     std::string drop = DoorSys("Ann Lee");
     drop.replace(drop.find("38400"), 5, c.baud);
     drop.replace(drop.find("\nGR\n"), 4, "\nNG\n");  // no ANSI
@@ -779,13 +773,13 @@ TEST(HeldOutput, ACallerWhoStopsReadingThePseudoTerminalOrHoldsXoffIsEndedByTheI
     } else {
       s.Send(kLongOutput);
       ASSERT_TRUE(s.ExpectOutput("Press any key")) << "the maps have begun";
-      std::this_thread::sleep_for(Millis(1000));  // the caller reads nothing more
+      ASSERT_TRUE(WaitUntilHeld(s.master_fd())) << "the caller reads nothing more";
     }
 
     auto t0 = Clock::now();
     clock.Advance(kPastTheIdleLimit);
-    EXPECT_EQ(s.WaitUnread(Millis(10000)), 0);
-    EXPECT_LT(Clock::now() - t0, Millis(6000));
+    EXPECT_EQ(s.WaitUnread(Scaled(Millis(10000))), 0);
+    EXPECT_LT(Clock::now() - t0, Scaled(Millis(6000)));
     EXPECT_EQ(s.Wait(), 0);
     EXPECT_LT(Count(s.Output(), "Press any key"), kLongMaps) << "the door was held in the middle";
     std::string screen = ScreenRows(dir);

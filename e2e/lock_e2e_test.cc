@@ -27,8 +27,7 @@ int TryTheLock(const TempDir& dir) {
 
 TEST(GameLockE2e, ADoorKilledWithSignalNineLeavesNoLockBehind) {
   TempDir dir;
-  InstallConfig(dir, "Lock BBS", kOneNodeAtATime);
-  dir.InstallShippedTexts();
+  InstallGame(dir, {.bbs = "Lock BBS", .play = kOneNodeAtATime});
   {
     PtySession s(LocalGame(dir));
     ASSERT_TRUE(s.Expect("Enter your Name: ")) << s.Screen().Current().Text();

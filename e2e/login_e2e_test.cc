@@ -7,16 +7,14 @@
 
 #include "game_dir.h"
 #include "pty_session.h"
+#include "shell_steps.h"
 #include "stored_game.h"
 #include "temp_dir.h"
 
 namespace mossgate::e2e {
 namespace {
 
-void InstallGame(const TempDir& dir) {
-  InstallConfig(dir, "Login BBS");
-  dir.InstallShippedTexts();
-}
+const GameSetup kLoginGame = {.bbs = "Login BBS"};
 
 ProgramOptions Local(const TempDir& dir) { return LocalGame(dir); }
 
@@ -28,7 +26,7 @@ void Command(PtySession& s, const std::string& keys) {
 
 TEST(Enrolment, NewCommanderPlaysQuitsAndIsFoundAgain) {
   TempDir dir;
-  InstallGame(dir);
+  InstallGame(dir, kLoginGame);
   {
     PtySession s(Local(dir));
     ASSERT_TRUE(s.Expect("Enter your Name: ")) << s.Screen().Current().Text();
@@ -69,10 +67,7 @@ TEST(Enrolment, NewCommanderPlaysQuitsAndIsFoundAgain) {
     Command(s, "X\r");
     EXPECT_TRUE(s.ExpectScreen("MOSS GATE MAIN MENU")) << s.Screen().Current().Text();
 
-    s.Send("Q\r");
-    ASSERT_TRUE(s.Expect("Are you sure you want to quit? ")) << s.Screen().Current().Text();
-    s.Send("Y\r");
-    EXPECT_EQ(s.Wait(), 0);
+    EXPECT_EQ(QuitFromMainMenu(s), 0) << s.Screen().Current().Text();
   }
 
   std::string dat = dir.Read("MOSSGATE.DAT");

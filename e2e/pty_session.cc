@@ -127,6 +127,16 @@ bool WaitUntilStill(const std::function<size_t()>& size, const std::function<voi
   return true;
 }
 
+bool WaitUntilHeld(int fd, Millis still, Millis timeout) {
+  auto unread = [fd] {
+    int n = 0;
+    return ioctl(fd, FIONREAD, &n) == 0 && n > 0 ? static_cast<size_t>(n) : 0;
+  };
+  // Nothing is read meanwhile: the slices only pass the time.
+  return WaitUntilStill(
+      unread, [](Millis slice) { poll(nullptr, 0, static_cast<int>(slice.count())); }, still, timeout);
+}
+
 std::string StripControlSequences(std::string_view raw) {
   std::string out;
   size_t i = 0;

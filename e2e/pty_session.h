@@ -32,6 +32,11 @@ namespace mossgate::e2e {
 
 using Millis = std::chrono::milliseconds;
 
+// A bound on how soon the program does something, in this build: the
+// sanitizers make it some times slower, and a busy machine more so, which
+// a test of promptness must not take for a fault.
+constexpr Millis Scaled(Millis bound) { return bound * MOSSGATE_E2E_SLOWDOWN; }
+
 struct ProgramOptions {
   std::string binary;
   std::vector<std::string> args;  // without the program name
@@ -157,6 +162,11 @@ class PtySession {
 // passes first (the output never stopped).
 bool WaitUntilStill(const std::function<size_t()>& size, const std::function<void(Millis)>& pump,
                     Millis still, Millis timeout = Millis(10000));
+
+// For a caller who has stopped reading fd: waits until what waits there
+// unread has stayed the same for `still`, so that the program is held on
+// its way to him; false when it still grows at the deadline.
+bool WaitUntilHeld(int fd, Millis still = Millis(300), Millis timeout = Millis(10000));
 
 // The raw bytes without escape and control sequences (line ends kept).
 std::string StripControlSequences(std::string_view raw);

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "game_dir.h"
 #include "pty_session.h"
 #include "temp_dir.h"
 #include "testing/fakes.h"
@@ -24,9 +25,6 @@ namespace mossgate::e2e {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-const char kConfig[] = "Serial Test BBS\r\nSysop\r\nDOOR.SYS\r\nHISCORE.TXT\r\nHISCORE.ANS\r\nGAP\r\n";
-const char kIntro[] = "Welcome, commander.\r\n";
 
 using testing::Visible;
 
@@ -126,9 +124,7 @@ struct Door {
   Modem modem;
 
   explicit Door(const std::string& baud = "38400") {
-    dir.Write("MOSSGATE.CFG", kConfig);
-    dir.Write("MOSSGATE.TRN", "200\r\n");
-    dir.Write("MOSSGATE.ANS", kIntro);
+    InstallGame(dir, {.bbs = "Serial Test BBS", .intro = Intro::kWelcome});
     dir.Write("DOOR.SYS", DropFile(baud));
     // The sysop's shell notes that it ran and how it found the terminal.
     dir.Write("shell.sh", "#!/bin/sh\nstty -a > " + dir.PathOf("shell-ran") + "\n");

@@ -62,8 +62,7 @@ std::string StoredGame(const std::vector<Commander>& commanders, int last_day) {
 }
 
 void InstallGame(const TempDir& dir, const std::vector<Commander>& commanders, int last_day = Today()) {
-  InstallConfig(dir, "Shared BBS");
-  dir.Write("MOSSGATE.ANS", "Welcome, commander.\r\n");
+  InstallGame(dir, {.bbs = "Shared BBS", .intro = Intro::kWelcome});
   dir.Write("MOSSGATE.DAT", StoredGame(commanders, last_day));
   dir.Write("MOSSGATE.CLK", std::string(99, '\0'));
 }
@@ -115,13 +114,6 @@ std::unique_ptr<PtySession> Node(const TempDir& dir, const std::string& name, co
   return ::testing::AssertionSuccess();
 }
 
-int Quit(PtySession& s) {
-  s.Send("q\r");
-  if (!s.ExpectOutput("Are you sure you want to quit? ")) return -1;
-  s.Send("y\r");
-  return s.Wait();
-}
-
 int32_t FleetFighters(const std::string& dat, int player) {
   return StoredI32(dat, kFighters + 4 * static_cast<size_t>(player - 1));
 }
@@ -159,8 +151,8 @@ TEST(SharedPlay, TwoFleetsFightOverOneSectorAndTheStaleAttackIsRefused) {
                            {"[CR = ALL] ", "\r"},
                            {"Sorry, there aren`t any other players in this sector", ""},
                            {"Which: ", ""}}));
-  EXPECT_EQ(Quit(*ann), 0);
-  EXPECT_EQ(Quit(*bob), 0);
+  EXPECT_EQ(QuitFromMainMenu(*ann), 0);
+  EXPECT_EQ(QuitFromMainMenu(*bob), 0);
 
   dat = dir.Read("MOSSGATE.DAT");
   EXPECT_EQ(StoredI32(dat, SectorAt(kOwner, 5, 5)), 1);
@@ -188,7 +180,7 @@ TEST(SharedPlay, ACommanderDestroyedWhileOnlineLearnsItAtTheNextCommand) {
   // Bob's next command is not played: he hears of the defeat and leaves.
   ASSERT_TRUE(Steps(*bob, {{"", "8"}, {" You have been killed by ACE", ""}, {"Closing Door", ""}}));
   EXPECT_EQ(bob->Wait(), 0);
-  EXPECT_EQ(Quit(*ann), 0);
+  EXPECT_EQ(QuitFromMainMenu(*ann), 0);
 
   std::string dat = dir.Read("MOSSGATE.DAT");
   EXPECT_EQ(dat[kAlive + 1], 0);
@@ -242,9 +234,9 @@ TEST(SharedPlay, MessagesAndProposalsCrossAndShowBeforeTheNextMenu) {
   // Ann accepts; Bob hears of it.
   ASSERT_TRUE(Steps(*ann, {{"", "a\r"}, {"do you accept? ", "y\r"}, {"Ally Menu:", "q\r"}, {"Which: ", ""}}));
   ASSERT_TRUE(Steps(*bob, {{"", "s\r"}, {"ACE has Accepted your Aliance!", ""}, {"Which: ", ""}}));
-  EXPECT_EQ(Quit(*ann), 0);
-  EXPECT_EQ(Quit(*bob), 0);
-  EXPECT_EQ(Quit(*cid), 0);
+  EXPECT_EQ(QuitFromMainMenu(*ann), 0);
+  EXPECT_EQ(QuitFromMainMenu(*bob), 0);
+  EXPECT_EQ(QuitFromMainMenu(*cid), 0);
 
   std::string dat = dir.Read("MOSSGATE.DAT");
   EXPECT_EQ(dat[kAlly], 2);
@@ -258,16 +250,17 @@ TEST(SharedPlay, ANewDayWhileThreeNodesPlayIsMaintainedOnceByTheFirstToSeeIt) {
   ASSERT_EQ(access(kFaketimeLibrary, R_OK), 0) << "faketime is missing: run scripts/ensure-deps.sh";
   TempDir dir;
   InstallGame(dir, {{"ANN", "ACE", 3, 3, 100}, {"BOB", "BOX", 9, 9, 100}, {"CID", "COG", 12, 12, 100}}, 14);
+  ClockFile clock(dir.PathOf("clock"), "2026-03-14 23:59:00");
   std::vector<std::unique_ptr<PtySession>> nodes;
   const char* names[] = {"Ann", "Bob", "Cid"};
   for (const char* name : names) {
-    nodes.push_back(Node(dir, name, "2026-03-14 23:59:57"));
+    nodes.push_back(Node(dir, name, "", &clock));
     ASSERT_TRUE(LogIn(*nodes.back()));
     ASSERT_TRUE(Steps(*nodes.back(), {{"", "8"}, {"Which: ", ""}}));
   }
   EXPECT_EQ(StoredU16(dir.Read("MOSSGATE.DAT"), kLastDay), 14);
   // Past midnight each node's next command finds the new day.
-  sleep(4);
+  clock.Set("2026-03-15 00:00:05");
   for (auto& n : nodes) n->Send("8");
   int maintained = 0;
   for (auto& n : nodes) {
@@ -280,7 +273,7 @@ TEST(SharedPlay, ANewDayWhileThreeNodesPlayIsMaintainedOnceByTheFirstToSeeIt) {
   EXPECT_EQ(StoredU16(dat, kLastDay), 15);
   // A fresh day of turns for all, less the move each made after it.
   for (int p = 0; p < 3; ++p) EXPECT_EQ(StoredI16(dat, kTurnsLeft + 2 * static_cast<size_t>(p)), 199) << p;
-  for (auto& n : nodes) EXPECT_EQ(Quit(*n), 0);
+  for (auto& n : nodes) EXPECT_EQ(QuitFromMainMenu(*n), 0);
   EXPECT_FALSE(dir.Exists("MOSSGATE.ERR")) << dir.Read("MOSSGATE.ERR");
 }
 
@@ -296,7 +289,6 @@ TEST(SharedPlay, FourCallersPlayOneGameTogether) {
   PutI32(dat, SectorAt(kSectorFighters, 15, 15), 3);
   dir.Write("MOSSGATE.DAT", dat);
   // For mossgate check at the end.
-  dir.Write("MOSSGATE.ASC", "Welcome, commander.\r\n");
   dir.Write("MOSSGATE.DOC", "How to play.\r\n");
 
   auto ann = Node(dir, "Ann"), bob = Node(dir, "Bob"), cid = Node(dir, "Cid"), dee = Node(dir, "Dee");
@@ -460,8 +452,8 @@ TEST(SharedPlay, ANodeKilledWhileItHoldsTheLockStopsNobody) {
   EXPECT_EQ(listed.find("BOX", listed.find("Commanders Online Now:")), std::string::npos) << listed;
   auto again = Node(dir, "Bob");
   ASSERT_TRUE(LogIn(*again));
-  EXPECT_EQ(Quit(*again), 0);
-  EXPECT_EQ(Quit(*ann), 0);
+  EXPECT_EQ(QuitFromMainMenu(*again), 0);
+  EXPECT_EQ(QuitFromMainMenu(*ann), 0);
   EXPECT_EQ(StoredI16(dir.Read("MOSSGATE.DAT"), kTurnsLeft), 99);
   EXPECT_EQ(dir.Read("MOSSGATE.NOD"), "") << "every node that ended took its line out";
 }
@@ -497,7 +489,7 @@ TEST(SharedPlay, ACallerWhoHangsUpOrIdlesOutLeavesTheOthersPlaying) {
   EXPECT_NE(nodes.find(" 1 ANN"), std::string::npos) << nodes;
   EXPECT_EQ(nodes.find("BOB"), std::string::npos) << nodes;
   EXPECT_EQ(nodes.find("CID"), std::string::npos) << nodes;
-  EXPECT_EQ(Quit(*ann), 0);
+  EXPECT_EQ(QuitFromMainMenu(*ann), 0);
 
   std::string dat = dir.Read("MOSSGATE.DAT");
   EXPECT_EQ(static_cast<int>(dat[kFleetY]), 4);
@@ -547,7 +539,7 @@ TEST(SharedPlay, ASecondSessionOfTheSamePlayerIsTurnedAway) {
   EXPECT_EQ(second->Wait(), 0);
   // The first session plays on, unharmed.
   ASSERT_TRUE(Steps(*first, {{"", "8"}, {"Sector: 3,4", ""}}));
-  EXPECT_EQ(Quit(*first), 0);
+  EXPECT_EQ(QuitFromMainMenu(*first), 0);
   EXPECT_EQ(StoredI16(dir.Read("MOSSGATE.DAT"), kTurnsLeft), 99);
 }
 
@@ -577,7 +569,7 @@ TEST(SharedPlay, ARemovedCommandersSessionStoresNothingInTheSlotANewcomerTook) {
   EXPECT_EQ(StoredString(dat, kUserName), "CID");
   EXPECT_EQ(FleetFighters(dat, 1), 100);
   EXPECT_EQ(StoredI32(dat, kCredits), 1000);
-  EXPECT_EQ(Quit(*cid), 0);
+  EXPECT_EQ(QuitFromMainMenu(*cid), 0);
   EXPECT_FALSE(dir.Exists("MOSSGATE.ERR")) << dir.Read("MOSSGATE.ERR");
 }
 

@@ -86,9 +86,7 @@ TEST(Soak, RandomBytesAtEveryPromptNeitherCrashNorStoreControlBytes) {
   const int seconds = FromEnv("MOSSGATE_SOAK_SECONDS", 20);
   std::mt19937 random(static_cast<uint32_t>(FromEnv("MOSSGATE_SOAK_SEED", 1)));
   TempDir dir;
-  InstallConfig(dir, "Soak BBS");
-  dir.InstallShippedTexts();
-  dir.Write("MOSSGATE.CFG", "Soak BBS\r\nSysop\r\nDOOR32.SYS\r\nHS.TXT\r\nHS.ANS\r\nDOOR32\r\n");
+  InstallGame(dir, {.bbs = "Soak BBS", .drop_file = "DOOR32.SYS", .bulletins = "HS", .type = "DOOR32"});
 
   int calls = 0, bytes = 0, out_of_time = 0, idle = 0;
   const auto end = SteadyClock::now() + std::chrono::seconds(seconds);

@@ -14,7 +14,7 @@ namespace mossgate::e2e {
 namespace {
 
 // A game directory as the sysop sets it up, before the first game.
-void InstallGame(const TempDir& dir) { InstallConfig(dir, "MossGate Test BBS"); }
+const GameSetup kBareGame = {.intro = Intro::kNone};
 
 ProgramOptions Local(const TempDir& dir) {
   ProgramOptions o = LocalGame(dir);
@@ -33,7 +33,7 @@ void ExpectCookedTerminal(int master) {
 
 TEST(LocalGame, AsksTheNameShowsTheTitleCreatesTheGameAndSaysGoodbye) {
   TempDir dir;
-  InstallGame(dir);
+  InstallGame(dir, kBareGame);
   PtySession s(Local(dir));
   ASSERT_TRUE(s.Expect("Enter your Name: ")) << s.Screen().Current().Text();
   s.Send("Tester\r");
@@ -73,7 +73,7 @@ TEST(LocalGame, AsksTheNameShowsTheTitleCreatesTheGameAndSaysGoodbye) {
 // code (F1, 59, is ";").
 TEST(LocalGame, KeysArriveInThePcForm) {
   TempDir dir;
-  InstallGame(dir);
+  InstallGame(dir, kBareGame);
   PtySession s(Local(dir));
   ASSERT_TRUE(s.Expect("Enter your Name: "));
   s.Send("Tesx\x7f");
@@ -99,7 +99,7 @@ TEST(LocalGame, WithoutConfigurationEndsWithStatusOneAndALogLine) {
 
 TEST(LocalGame, ADamagedGameFileIsLeftAsItIs) {
   TempDir dir;
-  InstallGame(dir);
+  InstallGame(dir, kBareGame);
   std::string damaged;
   for (int i = 0; i < 100; ++i) damaged.push_back(static_cast<char>(i * 37));
   dir.Write("MOSSGATE.DAT", damaged);
@@ -114,7 +114,7 @@ TEST(LocalGame, ADamagedGameFileIsLeftAsItIs) {
 
 TEST(LocalGame, AFatalSignalGivesTheTerminalBack) {
   TempDir dir;
-  InstallGame(dir);
+  InstallGame(dir, kBareGame);
   PtySession s(Local(dir));
   ASSERT_TRUE(s.Expect("Enter your Name: "));
   s.Signal(SIGQUIT);
@@ -129,7 +129,7 @@ TEST(LocalGame, AFatalSignalGivesTheTerminalBack) {
 // and saves the game.
 TEST(DoorSession, APortZeroDropFileWithoutTheLocalParameterIsACallerOnStandardIo) {
   TempDir dir;
-  InstallGame(dir);
+  InstallGame(dir, kBareGame);
   std::string drop = "COM0:\r\n0\r\n";
   for (int line = 3; line <= 9; ++line) drop += "x\r\n";
   drop += "JOHN DOE\r\n";

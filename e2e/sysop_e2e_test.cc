@@ -171,8 +171,7 @@ std::string Today() {
 
 TEST(SysopCommands, WorkBesideASessionAndChangeNothingUnderIt) {
   TempDir dir;
-  InstallConfig(dir, "Sysop BBS", kOneNodeAtATime);
-  dir.InstallShippedTexts();
+  InstallGame(dir, {.bbs = "Sysop BBS", .play = kOneNodeAtATime});
   std::string why;
   {
     PtySession s(LocalGame(dir));

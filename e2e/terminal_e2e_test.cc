@@ -14,14 +14,11 @@
 namespace mossgate::e2e {
 namespace {
 
-void InstallGame(const TempDir& dir) {
-  InstallConfig(dir, "Terminal BBS");
-  dir.InstallShippedTexts();
-}
+const GameSetup kTerminalGame = {.bbs = "Terminal BBS"};
 
 TEST(NoTerminal, ALocalGameSaysItNeedsOneAndEndsWithTwo) {
   TempDir dir;
-  InstallGame(dir);
+  InstallGame(dir, kTerminalGame);
   CommandResult r = RunCommand(MOSSGATE_BINARY, {"L"}, dir.path());
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "mossgate: a local game needs a terminal on standard input and output\n");
@@ -49,7 +46,7 @@ void PlayToTheEnrolmentAndLeave(PtySession& s) {
 TEST(PlainTerminal, DumbAndUnknownTerminalsGetPlainTextWithoutControlSequences) {
   for (const char* term : {"dumb", "no-such-terminal", ""}) {
     TempDir dir;
-    InstallGame(dir);
+    InstallGame(dir, kTerminalGame);
     ProgramOptions o = LocalGame(dir);
     o.env = {{"TERM", term}, {"LC_ALL", "C.UTF-8"}};
     PtySession s(o);
@@ -75,7 +72,7 @@ TEST(PlainTerminal, DumbAndUnknownTerminalsGetPlainTextWithoutControlSequences) 
 
 TEST(PlainTerminal, AnAsciiLocaleGetsAsciiBoxes) {
   TempDir dir;
-  InstallGame(dir);
+  InstallGame(dir, kTerminalGame);
   // A box around one word, in the PC's characters.
   dir.Write("MOSSGATE.ANS", "\x1b[2J\xda\xc4\xc4\xbf\r\n\xb3ok\xb3\r\n\xc0\xc4\xc4\xd9\r\n");
   ProgramOptions o = LocalGame(dir);
@@ -95,7 +92,7 @@ TEST(PlainTerminal, AnAsciiLocaleGetsAsciiBoxes) {
 
 TEST(SmallTerminal, SaysSoAndGoesOnWhenTheWindowGrows) {
   TempDir dir;
-  InstallGame(dir);
+  InstallGame(dir, kTerminalGame);
   ProgramOptions o = LocalGame(dir);
   o.cols = 60;
   o.rows = 20;
@@ -123,7 +120,7 @@ TEST(SmallTerminal, SaysSoAndGoesOnWhenTheWindowGrows) {
 
 TEST(MissingDropFile, NamesTheFileAndTheReasonAndKeepsTheStatus) {
   TempDir dir;
-  InstallGame(dir);
+  InstallGame(dir, kTerminalGame);
   CommandResult missing = RunCommand(MOSSGATE_BINARY, {}, dir.path());
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.err, "mossgate: cannot read the drop file DOOR.SYS: No such file or directory\n");
