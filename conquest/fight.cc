@@ -1,8 +1,7 @@
 #include "conquest/fight.h"
 
-#include <cstdlib>
-
 #include "base/saturate.h"
+#include "state/slots.h"
 
 namespace mossgate {
 
@@ -39,7 +38,6 @@ int32_t HandOverEmpire(GameState& g, int winner, int loser) {
   Player& won = g.player(winner);
   Player& lost = g.player(loser);
   int32_t loot = lost.Credits;
-  lost.Ally = NoAlly;
   lost.FleetX = static_cast<int8_t>(-winner);
   lost.FleetY = static_cast<int8_t>(g.LastDay);
   won.Credits = SatAdd(won.Credits, loot);
@@ -47,16 +45,7 @@ int32_t HandOverEmpire(GameState& g, int winner, int loser) {
   lost.Fighters = 0;
   lost.Alive = 0;
   lost.TurnsLeft = 100;
-  for (int i = 1; i <= MaxPlayers; ++i) {
-    Player& p = g.player(i);
-    if (std::abs(int{p.Ally}) == loser) p.Ally = NoAlly;
-  }
-  for (int x = 1; x <= MapWidth; ++x) {
-    for (int y = 1; y <= MapHeight; ++y) {
-      Sector& sector = g.sector(x, y);
-      if (OwnerNumber(sector) == loser) sector.Owner = static_cast<int8_t>(winner);
-    }
-  }
+  EndEmpire(g, loser, winner);
   return loot;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/program_exit.h"
 #include "state/file_changes.h"
 #include "state/message_file.h"
+#include "state/slots.h"
 
 namespace mossgate {
 
@@ -50,8 +51,6 @@ int16_t ReadTurnsFile(Files& files, Door& d) {
   }
   return ReadTurnsLine(data).turns;
 }
-
-void DeletePlayer(GameState& g, int i) { EmptySlot(g.player(i)); }
 
 int32_t EmpireSize(const GameState& g, int p) {
   int32_t size = 0;
@@ -134,7 +133,8 @@ MaintenanceNews RunDailyMaintenance(GameFiles& env, GameState& g, int16_t turns_
       pl.TurnsLeft = turns_per_day;
       if (pl.Alive == 0 && pl.FleetY == days.today) {
         names.push_back(pl.UserName);
-        DeletePlayer(stored, i);
+        // Whoever takes the slot next gets the day's turns.
+        ClearSlot(stored, i, turns_per_day);
         deleted.insert(i);
       }
     }

@@ -65,9 +65,6 @@ DaysToRun CountDays(int last_day, const Date& today);
 // a day, and never stand above six.
 void CountDownCloaks(GameState& g, int days);
 
-// Empties slot i, its cloak days included.
-void DeletePlayer(GameState& g, int i);
-
 // The sectors of p plus those of every player whose Ally is p.
 int32_t EmpireSize(const GameState& g, int p);
 

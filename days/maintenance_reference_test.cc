@@ -19,6 +19,7 @@
 #include "platform/program_exit.h"
 #include "platform/random.h"
 #include "state/message_file.h"
+#include "state/slots.h"
 #include "testing/fakes.h"
 
 namespace mossgate {
@@ -30,11 +31,20 @@ int SectorOwner(const GameRecord& record, int x, int y) {
   return static_cast<int8_t>(static_cast<uint8_t>(record.Owner(x, y) & 0xFF));
 }
 
-void DeletePlayer(GameState& g, GameRecord& record, int i) {
-  Player p = record.PlayerAt(i);
-  EmptySlot(p);
-  record.SetPlayer(i, p);
-  g.player(i).CloakDays = p.CloakDays;
+// How a slot is cleared is not what this compares: the rule's, written
+// into the record where it changed something.
+void DeletePlayer(GameState& g, GameRecord& record, int i, int16_t turns_per_day) {
+  GameState s;
+  StateFromRecord(record, CloakBytes(g), s);
+  ClearSlot(s, i, turns_per_day);
+  record.SetPlayer(i, s.player(i));
+  for (int p = 1; p <= MaxPlayers; ++p) record.SetAlly(p, s.player(p).Ally);
+  for (int x = 1; x <= MapWidth; ++x) {
+    for (int y = 1; y <= MapHeight; ++y) {
+      if (s.sector(x, y).Owner != SectorOwner(record, x, y)) record.SetOwner(x, y, s.sector(x, y).Owner);
+    }
+  }
+  g.player(i).CloakDays = s.player(i).CloakDays;
 }
 
 int32_t EmpireSize(const GameRecord& record, int p) {
@@ -96,7 +106,7 @@ MaintenanceNews Run(GameFiles& env, GameState& g, int16_t turns_per_day, FileCha
       record.SetTurnsLeft(i, turns_per_day);
       if (record.Alive(i) == 0 && record.FleetY(i) == unwrapped) {
         names.push_back(record.UserName(i));
-        DeletePlayer(g, record, i);
+        DeletePlayer(g, record, i, turns_per_day);
         deleted.insert(i);
       }
     }

@@ -153,7 +153,7 @@ TEST_F(Maintenance, DestroyedPlayerIsDeletedWhenTheDayComesRound) {
   p.Credits = 321;
   rig.s().TurnsPerDay = 150;
   // A living fleet in row 12 is not a defeat on the 12th.
-  rig.AddPlayer(8, "CY MOE", "ORBIT", 4, 12);
+  rig.AddPlayer(8, "CY MOE", "ORBIT", 4, 12).Ally = -6;
   // Mail to and from the slot goes with it; the next commander there reads
   // none of it, and nobody reads it as sent by that commander.
   auto record = [](int to, int from) {
@@ -172,14 +172,14 @@ TEST_F(Maintenance, DestroyedPlayerIsDeletedWhenTheDayComesRound) {
   EXPECT_EQ(rec.Ally(6), NoAlly);
   EXPECT_EQ(rig.game().player(6).CloakDays, 0);
   EXPECT_EQ(rig.files.Get(kCloakFile).at(5), '\0');
-  // The numbers stay; enrolment sets all but the turns, which the next
-  // commander in the slot gets as the day gave them.
-  EXPECT_EQ(rec.Credits(6), 321);
+  // Nothing of the one gone reaches the next commander in the slot, who
+  // gets the turns as the day gave them.
+  EXPECT_EQ(rec.Credits(6), 0);
   EXPECT_EQ(rec.TurnsLeft(6), 150);
   EXPECT_EQ(rec.Alive(6), 0);
   EXPECT_EQ(rec.UserName(8), "CY MOE");
-  // The sector stays with the empty slot until someone takes it.
-  EXPECT_EQ(rec.Owner(2, 2), 6);
+  EXPECT_EQ(rec.Ally(8), NoAlly);
+  EXPECT_EQ(rec.Owner(2, 2), 0);
   EXPECT_EQ(rig.files.Get(kMessageFile), record(8, 8));
 }
 

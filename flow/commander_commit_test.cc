@@ -11,6 +11,7 @@
 #include "empire/empire.h"
 #include "flow/sysop.h"
 #include "session/session.h"
+#include "state/slots.h"
 #include "testing/fakes.h"
 #include "testing/two_nodes.h"
 
@@ -82,7 +83,7 @@ TEST(CommanderSlot, ASessionWhoseSlotANewcomerTookStoresNothingAndEnds) {
 TEST(CommanderSlot, ASlotSeenEmptiedStaysLostToTheSession) {
   TwoNodes t;
   Rig& rig = t.rig;
-  t.bob->Commit([](GameChange& change) { EmptySlot(change.game().player(1)); });
+  t.bob->Commit([](GameChange& change) { ClearSlot(change.game(), 1); });
   t.ann().Refresh();
   t.bob->Commit([](GameChange& change) { AddPlayerTo(change.game(), 1, "ANN LEE", "ACE", 30, 9); });
   GameState before = t.Stored();
@@ -96,7 +97,7 @@ TEST(CommanderSlot, ASlotSeenEmptiedStaysLostToTheSession) {
 // whose commander is gone (its way out stores with it).
 TEST(CommanderSlot, TheNodesOwnCommitsGoOnWithoutTheCommander) {
   TwoNodes t;
-  t.bob->Commit([](GameChange& change) { EmptySlot(change.game().player(1)); });
+  t.bob->Commit([](GameChange& change) { ClearSlot(change.game(), 1); });
   bool ran = t.ann().CommitForNode([](GameChange& c) {
     c.pending().Replace("MOSSGATE.NOD", "");
     return true;

@@ -7,6 +7,7 @@
 #include "scores/rankings.h"
 #include "session/nodes.h"
 #include "state/message_file.h"
+#include "state/slots.h"
 
 namespace mossgate {
 
@@ -208,18 +209,9 @@ int Login(Session& s) {
     d.DoorNewLines(2);
     s.Commit([&](GameChange& c) {
       // Cleared once, by whichever node of this player comes first.
-      Player& gone = c.game().player(j);
+      const Player& gone = c.game().player(j);
       if (gone.UserName != s.LoginName || gone.Alive != 0) return;
-      gone.Ally = NoAlly;
-      gone.UserName.clear();
-      gone.Alias.clear();
-      gone.Credits = 0;
-      gone.Fighters = 0;
-      gone.TurnsLeft = 100;
-      gone.FleetX = 0;
-      gone.FleetY = 0;
-      gone.Alive = 0;
-      gone.CloakDays = 0;
+      ClearSlot(c.game(), j);
       c.SaveDroppingMailOf({j});
     });
     return Enrol(s);

@@ -27,6 +27,7 @@
 #include "state/game_state.h"
 #include "state/last_played.h"
 #include "state/node_registry.h"
+#include "state/slots.h"
 
 namespace mossgate {
 
@@ -292,28 +293,9 @@ int RemovePlayer(SysopPlatform& p, const std::string& name) {
     GameFiles env{p.files, p.clock, p.random, {}};
     // The cloak days live in their own file.
     LoadGame(env, g);
-    Player& gone = g.player(found);
+    const Player& gone = g.player(found);
     std::string who = gone.UserName + " (" + gone.Alias + ")";
-    EmptySlot(gone);
-    // Nor does the next commander in the slot start with this one's
-    // fighters, credits or turns.
-    const Player fresh;
-    gone.Fighters = fresh.Fighters;
-    gone.Credits = fresh.Credits;
-    gone.TurnsLeft = fresh.TurnsLeft;
-    gone.Alive = fresh.Alive;
-    int sectors = 0;
-    for (int x = 1; x <= MapWidth; ++x) {
-      for (int y = 1; y <= MapHeight; ++y) {
-        if (g.sector(x, y).Owner == found) {
-          g.sector(x, y).Owner = 0;
-          ++sectors;
-        }
-      }
-    }
-    for (int i = 1; i <= MaxPlayers; ++i) {
-      if (g.player(i).Ally == found || g.player(i).Ally == -found) g.player(i).Ally = NoAlly;
-    }
+    int sectors = ClearSlot(g, found);
     CountChange(g);
     FileChanges changes;
     AddGame(changes, g);

@@ -136,15 +136,6 @@ void GameRecord::FromState(const GameState& g) {
   for (size_t i = 0; i < g.Reserved.size(); ++i) bytes_[kReserved + i] = g.Reserved[i];
 }
 
-void EmptySlot(Player& p) {
-  p.UserName.clear();
-  p.Alias.clear();
-  p.FleetX = 0;
-  p.FleetY = 0;
-  p.Ally = NoAlly;
-  p.CloakDays = 0;
-}
-
 Sector* FleetSector(GameState& g, int n) {
   const Player& p = g.player(n);
   if (!OnMap(p.FleetX, p.FleetY)) return nullptr;
@@ -221,10 +212,8 @@ GameRecord FreshGame(GameFiles& env, GameState& g) {
   uint16_t today = static_cast<uint16_t>(env.clock.Today().day);
   g.LastDay = today;
   rec.SetLastDay(today);
-  for (int p = 1; p <= MaxPlayers; ++p) {
-    rec.SetAlly(p, NoAlly);
-    rec.SetTurnsLeft(p, 100);
-  }
+  // Every slot as clearing leaves one (ClearSlot).
+  for (int p = 1; p <= MaxPlayers; ++p) rec.SetPlayer(p, Player{});
   for (int x = 1; x <= MapWidth; ++x) {
     for (int y = 1; y <= MapHeight; ++y) {
       rec.SetSectorFighters(x, y, env.random.Random(99));

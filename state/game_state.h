@@ -52,12 +52,6 @@ struct Player {
   bool operator==(const Player&) const = default;
 };
 
-// Frees a slot for the next new player: the commander's names, fleet
-// position, alliance and cloak go. Fighters, credits, turns and Alive stay
-// as they are: enrolment sets all but the turns, which the next commander
-// in the slot takes over.
-void EmptySlot(Player& p);
-
 struct Sector {
   int32_t SectorFighters = 0;
   int32_t StockCredits = 0;
