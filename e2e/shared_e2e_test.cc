@@ -528,6 +528,49 @@ TEST(SharedPlay, AnEmptiedGameFileEndsEverySessionAndStaysAsItIs) {
   EXPECT_EQ(dir.Read("MOSSGATE.ERR"), logged);
 }
 
+// A process stopped while it holds MOSSGATE.LCK (as a node stopped by
+// SIGSTOP would): every node that needs the game hears why within about a
+// second, at a command as at the start, a caller who hangs up meanwhile
+// ends at once, and past the bound each session ends in the game's words
+// with status 0 and a log line that names the lock.
+TEST(SharedPlay, ALockHeldByAStoppedProcessIsToldThenEndsInTheGamesWords) {
+  TempDir dir;
+  InstallGame(dir, {{"ANN", "ACE", 3, 3, 100}, {"BOB", "BOX", 9, 9, 100}});
+  auto ann = Node(dir, "Ann"), bob = Node(dir, "Bob");
+  ASSERT_TRUE(LogIn(*ann));
+  ASSERT_TRUE(LogIn(*bob));
+  pid_t holder = HoldTheLockInAChild(dir);
+  ASSERT_GT(holder, 0);
+  kill(holder, SIGSTOP);
+  const char kWait[] = "Another node is updating the game, Please wait...";
+  ann->Send("8");
+  EXPECT_TRUE(ann->ExpectOutput(kWait, Millis(2500))) << ann->Screen().Current().Text();
+  auto cid = Node(dir, "Cid");
+  ASSERT_TRUE(cid->ExpectOutput("Do you want the SysOp to View your game? (Y/N) "));
+  cid->Send("y\r");
+  EXPECT_TRUE(cid->ExpectOutput(kWait, Millis(2500))) << cid->Screen().Current().Text();
+  bob->Send("8");
+  EXPECT_TRUE(bob->ExpectOutput(kWait, Millis(2500))) << bob->Screen().Current().Text();
+  bob->Signal(SIGHUP);
+  EXPECT_EQ(bob->Wait(Millis(2500)), 0) << "the hang-up is noticed while the node waits";
+
+  for (PtySession* node : {ann.get(), cid.get()}) {
+    EXPECT_TRUE(node->ExpectOutput("MossGate is being played on another node right now.", Millis(35000)))
+        << node->Screen().Current().Text();
+    EXPECT_TRUE(node->ExpectOutput("Please try again in a few minutes."));
+    EXPECT_EQ(node->Wait(), 0);
+  }
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  std::string log = dir.Read("MOSSGATE.ERR");
+  EXPECT_EQ(log.find("ERROR:40"), std::string::npos) << log;
+  size_t first =
+      log.find("ERROR:42   Invoving: MOSSGATE.LCK held by another node for 30 s; the session ended");
+  EXPECT_NE(first, std::string::npos) << log;
+  EXPECT_NE(log.find("ERROR:42", first + 1), std::string::npos) << "both sessions said so:\n" << log;
+  EXPECT_EQ(static_cast<int>(dir.Read("MOSSGATE.DAT")[kFleetY]), 3) << "nothing of the move was stored";
+}
+
 TEST(SharedPlay, ASecondSessionOfTheSamePlayerIsTurnedAway) {
   TempDir dir;
   InstallGame(dir, {{"ANN", "ACE", 3, 3, 100}});

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "scores/rankings.h"
+#include "session/lock_wait.h"
 #include "session/nodes.h"
 #include "state/message_file.h"
 #include "state/slots.h"
@@ -109,15 +110,7 @@ int FreeSlot(const GameState& g) {
 }  // namespace
 
 void SendBack(Session& s, std::string_view first, std::string_view second) {
-  Door& d = s.door;
-  d.save_game = nullptr;
-  d.write_bulletins = nullptr;
-  d.DoorNewLines(1);
-  d.DoorColor(kYellow);
-  d.DoorWriteLn(first);
-  d.DoorWriteLn(second);
-  d.DoorNewLines(1);
-  d.DoorExit();
+  SendBack(s.door, first, second);
 }
 
 void TurnAwaySecondSession(Session& s) { SendBack(s, kAlreadyPlaying, kOneSessionEach); }

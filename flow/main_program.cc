@@ -180,18 +180,25 @@ void RunSession(Session& s) {
     if (!s.shared) ReleaseGame(s);
   };
 
-  s.LoadShared();
-  // Every replace is made under the lock: a copy found then was left by a
-  // process that died in the middle of one.
-  s.CommitForNode([&](GameChange&) {
-    RemoveLeftoverCopies(s.platform.files, FilesReplacedWhole(config.plain_bulletin, config.ansi_bulletin));
-  });
+  auto load = [&] {
+    s.LoadShared();
+    // Every replace is made under the lock: a copy found then was left by
+    // a process that died in the middle of one.
+    s.CommitForNode([&](GameChange&) {
+      RemoveLeftoverCopies(s.platform.files, FilesReplacedWhole(config.plain_bulletin, config.ansi_bulletin));
+    });
+  };
+  // A node that finds the game held waits for it once the caller's line
+  // is open, so that he hears why nothing happens.
+  bool load_first = !s.shared || s.platform.game_lock->TryLock() != EWOULDBLOCK;
+  if (load_first) load();
   s.LoginName.clear();
   d.MinutesLeft = 0;
   s.TurnsPerDay = ReadTurnsFile(s.platform.files, d);
   s.platform.random.Seed(s.platform.clock.Ticks());
   SessionSetup(s);
   d.DoorStart(kDoorName, kConfigFile);
+  if (!load_first) load();
   s.LoginName = d.CallerName.substr(0, kNameMax);
   ShowTitle(s);
   DailyCheck(s);

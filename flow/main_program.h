@@ -4,13 +4,12 @@
 
 #include "door/config.h"
 #include "platform/version.h"
+#include "session/lock_wait.h"
 #include "session/session.h"
 
 namespace mossgate {
 
 inline const char* const kDoorName = "MossGate " MOSSGATE_VERSION;
-inline const char* const kGameInUse = "MossGate is being played on another node right now.";
-inline const char* const kTryAgainLater = "Please try again in a few minutes.";
 // What a caller hears when MOSSGATE.DAT is damaged.
 inline const char* const kDamagedGameCaller =
     "*** The game file is damaged: the game cannot go on. Please tell the SysOp. ***";

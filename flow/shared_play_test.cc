@@ -334,7 +334,7 @@ TEST(SharedCall, ANodeThatSeesTheNewDayWhileAnotherRunsItWaitsAndGoesOnWithIt) {
   std::string sent = rig.Play("", [&] { ran = SharedDailyCheck(t.ann()); });
   EXPECT_FALSE(ran);
   EXPECT_EQ(Visible(sent), Visible("Another node is updating the game, Please wait...\r\n"));
-  EXPECT_EQ(t.lock.waits, std::vector<int>{kLockNoticeMs});
+  EXPECT_EQ(t.lock.waits, std::vector<int>{kLockSliceMs});
   EXPECT_EQ(t.ann().game.LastDay, rig.clock.today.day);
   EXPECT_EQ(t.me().TurnsLeft, 200) << "Ann plays on in the new day";
   EXPECT_TRUE(t.ann().game == t.Stored());
@@ -438,31 +438,58 @@ TEST(SharedCall, AGameFileDamagedWhileNodesPlayIsLeftAsItIs) {
 // Another node that never lets the game go: the caller is told once why
 // nothing happens, and after the bound the session ends as a disk failure
 // does, naming the lock, with nothing of the command stored.
-TEST(SharedCall, AGameHeldPastTheBoundEndsTheSessionAsADiskFailureDoes) {
-  Call call("");
-  Rig& rig = call.rig;
-  size_t asked = 0;
-  rig.wait.on_wait = [&] {
-    if (asked != 0 || !rig.serial.incoming.empty()) return;
-    asked = rig.serial.sent.size();
-    call.lock.busy = true;
-    rig.serial.Type("8");
+TEST(SharedCall, AGameHeldPastTheBoundEndsTheSessionInTheGamesWords) {
+  // The notice's colour comes after what the caller saw before it.
+  auto wait_and_end = [](const std::string& cyan) {
+    return testing::kEsc + cyan + "Another node is updating the game, Please wait...\r\n\r\n" +
+           testing::kEsc +
+           "[33mMossGate is being played on another node right now.\r\nPlease try again in a few "
+           "minutes.\r\n\r\n";
   };
-  EXPECT_EQ(call.Play("y\r "), ETIMEDOUT);
-  ASSERT_GT(asked, 0u);
-  // The game as this node left it needs no lock to look at: the wait
-  // comes when the move is stored.
-  EXPECT_EQ(
-      Visible(rig.serial.sent.substr(asked)),
-      Visible("8\r\n\r\n\r\n" + testing::kEsc + "[36mAnother node is updating the game, Please wait...\r\n" +
-              "\r\n*** A disk error ends the game (Connection timed out). Please tell the SysOp. ***\r\n"));
-  EXPECT_EQ(call.lock.waits, (std::vector<int>{kLockNoticeMs, kLockWaitMs - kLockNoticeMs}));
-  EXPECT_EQ(rig.files.Get("MOSSGATE.ERR"), "ERROR:40   Invoving: MOSSGATE.LCK: Connection timed out\r\n");
-  GameState stored;
-  LoadGame(rig.s().game_files, stored);
-  EXPECT_EQ(stored.player(1).FleetY, 12);
-  EXPECT_EQ(stored.player(1).TurnsLeft, 200);
-  EXPECT_FALSE(call.lock.held);
+  const std::string logged =
+      "ERROR:42   Invoving: MOSSGATE.LCK held by another node for 30 s; the session ended\r\n";
+  {
+    SCOPED_TRACE("at a command");
+    Call call("");
+    Rig& rig = call.rig;
+    size_t asked = 0;
+    rig.wait.on_wait = [&] {
+      if (asked != 0 || !rig.serial.incoming.empty()) return;
+      asked = rig.serial.sent.size();
+      call.lock.busy = true;
+      rig.serial.Type("8");
+    };
+    EXPECT_EQ(call.Play("y\r "), 0);
+    ASSERT_GT(asked, 0u);
+    // The game as this node left it needs no lock to look at: the wait
+    // comes when the move is stored.
+    std::string after = rig.serial.sent.substr(asked);
+    EXPECT_EQ(Visible(after.substr(0, 7 + wait_and_end("[36m").size())),
+              Visible("8\r\n\r\n\r\n" + wait_and_end("[36m")));
+    EXPECT_EQ(call.lock.waits.size(), static_cast<size_t>(kLockWaitMs / kLockSliceMs));
+    EXPECT_EQ(rig.files.Get("MOSSGATE.ERR"), logged);
+    GameState stored;
+    LoadGame(rig.s().game_files, stored);
+    EXPECT_EQ(stored.player(1).FleetY, 12);
+    EXPECT_EQ(stored.player(1).TurnsLeft, 200);
+    EXPECT_FALSE(call.lock.held);
+  }
+  {
+    // A caller who comes in meanwhile hears the sysop question, then why
+    // he waits: the game is read only once the lock is had.
+    SCOPED_TRACE("at the start");
+    Call call("");
+    Rig& rig = call.rig;
+    std::string game = rig.files.Get(kGameFile);
+    call.lock.busy = true;
+    EXPECT_EQ(call.Play("y\r"), 0);
+    std::string question = testing::kEsc + "[0mDo you want the SysOp to View your game? (Y/N) y\r\n";
+    EXPECT_EQ(Visible(rig.serial.sent.substr(0, question.size() + wait_and_end("[1;36m").size())),
+              Visible(question + wait_and_end("[1;36m")));
+    EXPECT_EQ(rig.files.Get("MOSSGATE.ERR"), logged);
+    EXPECT_EQ(rig.files.Get(kGameFile), game);
+    EXPECT_FALSE(call.lock.held);
+  }
 }
 
 // Two callers enrol at once: each gets a slot of its own, by the rule of

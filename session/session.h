@@ -12,6 +12,7 @@
 
 #include "door/door.h"
 #include "platform/files.h"
+#include "session/lock_wait.h"
 #include "session/stored_game.h"
 #include "state/file_changes.h"
 #include "state/game_state.h"
@@ -35,13 +36,9 @@ struct Platform : DoorPlatform {
   NodeProcesses* processes = nullptr;
 };
 
-// How long a node waits for another's command to be stored, how long
-// before the caller is told why nothing happens, and how long a command
-// may hold the game before the hold is logged as a fault.
-constexpr int kLockWaitMs = 30000;
-constexpr int kLockNoticeMs = 1000;
+// How long a command may hold the game before the hold is logged as a
+// fault (the waits for it: session/lock_wait.h).
 constexpr int kLockFaultMs = 3000;
-inline const char* const kPleaseWait = "Another node is updating the game, Please wait...";
 
 // The game's usual refusal of a move it cannot make.
 inline const char* const kCannotDoThat = "I`m sorry, but you cannot do that!";

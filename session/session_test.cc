@@ -131,32 +131,66 @@ TEST(SharedCommit, AHoldOfMoreThanThreeSecondsIsLogged) {
 
 // A short wait for another node says nothing; a long one tells the caller
 // once, and one that never ends is bounded and ends the session.
+// A node waits for the lock in slices, keeping the caller's line moving:
+// told after a second, a lock freed sooner tells nothing, a caller who
+// hangs up meanwhile ends the session within a second, and a lock that
+// never comes ends it in the game's words with status 0 and a log line
+// naming the lock, storing nothing of the command.
 TEST(SharedCommit, AWaitForTheLockIsToldAfterASecondAndBounded) {
-  TwoNodes t;
-  Rig& rig = t.rig;
-  t.lock.busy = true;
-  t.lock.while_waiting = [&] { t.lock.busy = t.lock.waits.size() < 2; };
-  std::string sent = rig.Play("", [&] { t.ann().Commit([&](GameChange& c) { c.me().Fighters = 3; }); });
-  EXPECT_EQ(Visible(sent), Visible("Another node is updating the game, Please wait...\r\n"));
-  EXPECT_EQ(t.lock.waits, (std::vector<int>{kLockNoticeMs, kLockWaitMs - kLockNoticeMs}));
-  EXPECT_EQ(t.Stored().player(1).Fighters, 3);
-
-  t.lock.waits.clear();
-  t.lock.busy = true;
-  t.lock.while_waiting = [&] { t.lock.busy = t.lock.waits.size() < 1; };
-  EXPECT_EQ(Visible(rig.Play("", [&] { t.ann().Refresh(); })), "") << "freed within the first second";
-
-  t.lock.busy = true;
-  t.lock.while_waiting = nullptr;
-  rig.TakeSent();
-  try {
-    t.ann().Commit([&](GameChange& c) { c.me().Fighters = 4; });
-    ADD_FAILURE() << "the wait did not end";
-  } catch (const ProgramExit& e) {
-    EXPECT_EQ(e.status, ETIMEDOUT);
-    EXPECT_EQ(e.failed_file, "MOSSGATE.LCK");
+  constexpr int kNotice = kLockNoticeMs / kLockSliceMs, kBound = kLockWaitMs / kLockSliceMs;
+  const std::string told = "Another node is updating the game, Please wait...\r\n";
+  const std::string in_use =
+      "MossGate is being played on another node right now.\r\nPlease try again in a few minutes.\r\n";
+  struct Case {
+    const char* what;
+    int free_after;     // looks at the lock; 0: never
+    int hang_up_after;  // 0: never
+    bool stored;
+    size_t looks;
+  } cases[] = {
+      {"freed within the second", kNotice - 1, 0, true, kNotice - 1},
+      {"freed after the second", kNotice + 5, 0, true, kNotice + 5},
+      {"the caller hangs up", 0, kNotice + 2, false, kNotice + 2},
+      {"never freed", 0, 0, false, kBound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TwoNodes t;
+    Rig& rig = t.rig;
+    const int32_t before = t.Stored().player(1).Fighters;
+    t.lock.busy = true;
+    t.lock.while_waiting = [&] {
+      int looks = static_cast<int>(t.lock.waits.size());
+      if (looks == c.free_after) t.lock.busy = false;
+      if (looks == c.hang_up_after) rig.serial.carrier = false;
+    };
+    int status = -1;
+    std::string sent = rig.Play("", [&] {
+      try {
+        t.ann().Commit([&](GameChange& g) { g.me().Fighters = before + 3; });
+      } catch (const ProgramExit& e) {
+        status = e.status;
+      }
+    });
+    EXPECT_EQ(t.lock.waits.size(), c.looks);
+    EXPECT_EQ(t.lock.waits.front(), kLockSliceMs);
+    EXPECT_EQ(t.Stored().player(1).Fighters, c.stored ? before + 3 : before);
+    EXPECT_FALSE(t.lock.held);
+    std::string log = rig.files.Get("MOSSGATE.ERR");
+    if (c.stored) {
+      EXPECT_EQ(status, -1);
+      EXPECT_EQ(Visible(sent), Visible(c.looks > kNotice ? told : ""));
+      EXPECT_EQ(log, "");
+    } else if (c.hang_up_after != 0) {
+      EXPECT_EQ(status, 0) << "ended as a lost carrier";
+      EXPECT_EQ(Visible(sent), Visible(told)) << "nothing more to a caller who is gone";
+    } else {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(Visible(sent.substr(0, told.size() + 2 + in_use.size())), Visible(told + "\r\n" + in_use));
+      EXPECT_EQ(log,
+                "ERROR:42   Invoving: MOSSGATE.LCK held by another node for 30 s; the session ended\r\n");
+    }
   }
-  EXPECT_EQ(t.Stored().player(1).Fighters, 3);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/game_lock.h"
 #include "platform/program_exit.h"
+#include "session/lock_wait.h"
 #include "session/news.h"
 #include "session/session.h"
 
@@ -64,24 +65,12 @@ void StoredGame::HoldGame() {
 }
 
 void StoredGame::TakeLock() {
-  GameLock& lock = *platform_.game_lock;
   // A hold is a few milliseconds: one that lasts is worth a word.
-  int err = lock.Lock(kLockNoticeMs);
-  if (err == ETIMEDOUT) {
-    TellWaiting();
-    err = lock.Lock(kLockWaitMs - kLockNoticeMs);
-  }
+  WaitForGameLock(door_, platform_, *platform_.game_lock, wait_told_);
   wait_told_ = false;
-  if (err != 0) FatalIoError(err, kLockFile);
 }
 
-void StoredGame::TellWaiting() {
-  // On the way out the caller may be gone, and is told nothing more.
-  if (wait_told_ || door_.Exiting()) return;
-  wait_told_ = true;
-  door_.DoorColor(kLightCyan);
-  door_.DoorWriteLn(kPleaseWait);
-}
+void StoredGame::TellWaiting() { TellLockWait(door_, wait_told_); }
 
 void StoredGame::Refresh() {
   if (shared_ && !Holding() && game_ == known_ && !platform_.files.Exists(kJournalFile) &&
