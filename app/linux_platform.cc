@@ -189,12 +189,14 @@ int RunDoor(const std::vector<std::string>& args, const std::string& charset) {
     PollWait wait(*console, *serial);
     FlockLock game_lock;
     PosixProcesses processes;
+    SodiumSignatures signatures;
     Platform platform{
         {clock, *console, wait, files, *serial, args, GetEnv,
          [&told](const std::string& line) { told += line + "\n"; }, RunSysopShell, CurrentFolder(), charset},
         random,
         &game_lock,
-        &processes};
+        &processes,
+        &signatures};
     status = RunProgram(platform);
   } catch (const ProgramExit& e) {
     status = e.status;

@@ -67,6 +67,39 @@ void ListPlayers(Session& s) {
   s.door.DoorNewLines(1);
 }
 
+std::optional<MessageLines> EditMessage(Session& s) {
+  Door& d = s.door;
+  d.DoorNewLines(2);
+  d.DoorColor(kLightCyan);
+  d.DoorCursorRight(30);
+  d.DoorWriteLn("Word Wrap Off");
+  d.DoorWriteLn("Entering Message:    10 lines Max      Press <ENTER> on a blank line to stop");
+  d.DoorColor(kLightGreen);
+  d.DoorWriteLn("   [" + std::string(71, '-') + "]");
+
+  MessageLines typed;
+  std::array<std::string, kMessageLines>& lines = typed.lines;
+  int& count = typed.count;
+  do {
+    ++count;
+    d.DoorColor(kLightCyan);
+    d.DoorWrite(std::string(count < 10 ? " " : "").append(std::to_string(count)));
+    d.DoorWrite(": ");
+    d.DoorColor(kYellow);
+    lines[static_cast<size_t>(count - 1)] = d.DoorReadLineMax(kMessageWidth);
+  } while (count < kMessageLines && lines[static_cast<size_t>(count - 1)] != EmptyInput);
+
+  for (;;) {
+    d.DoorWrite("[A]bort, [S]ave: ");
+    std::string answer = d.DoorReadLine();
+    if (answer.empty() || answer[0] != 'A') break;
+    d.DoorWrite("\aAbort, are you sure? (Y/N) ");
+    if (IsYes(d.DoorReadLine())) return std::nullopt;
+  }
+
+  return typed;
+}
+
 void EnterMessage(Session& s) {
   Door& d = s.door;
   d.DoorNewLines(3);
@@ -87,32 +120,10 @@ void EnterMessage(Session& s) {
     d.DoorWriteLn(room == MailRoom::kMailboxFull ? kMailboxFull : kMessageFileFull);
     return;
   }
-  d.DoorNewLines(2);
-  d.DoorColor(kLightCyan);
-  d.DoorCursorRight(30);
-  d.DoorWriteLn("Word Wrap Off");
-  d.DoorWriteLn("Entering Message:    10 lines Max      Press <ENTER> on a blank line to stop");
-  d.DoorColor(kLightGreen);
-  d.DoorWriteLn("   [" + std::string(71, '-') + "]");
-
-  std::array<std::string, kMessageLines> lines;
-  int count = 0;
-  do {
-    ++count;
-    d.DoorColor(kLightCyan);
-    d.DoorWrite(std::string(count < 10 ? " " : "").append(std::to_string(count)));
-    d.DoorWrite(": ");
-    d.DoorColor(kYellow);
-    lines[static_cast<size_t>(count - 1)] = d.DoorReadLineMax(kMessageWidth);
-  } while (count < kMessageLines && lines[static_cast<size_t>(count - 1)] != EmptyInput);
-
-  for (;;) {
-    d.DoorWrite("[A]bort, [S]ave: ");
-    std::string answer = d.DoorReadLine();
-    if (answer.empty() || answer[0] != 'A') break;
-    d.DoorWrite("\aAbort, are you sure? (Y/N) ");
-    if (IsYes(d.DoorReadLine())) return;
-  }
+  std::optional<MessageLines> typed = EditMessage(s);
+  if (!typed) return;
+  const std::array<std::string, kMessageLines>& lines = typed->lines;
+  int count = typed->count;
 
   std::string record = std::to_string(r) + "\r\n" + std::to_string(s.CurrentPlayer) + "\r\n";
   for (int j = 1; j <= kMessageLines; ++j) {

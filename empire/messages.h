@@ -2,6 +2,8 @@
 // the editor, the scan at login and the deletion of a message read.
 #pragma once
 
+#include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,16 @@ constexpr int kMessageWidth = 72;
 
 // How a sender whose number names no player slot is shown.
 inline const char* const kUnknownSender = "Unknown Sender";
+
+// What the message editor took: up to ten lines, count of them typed
+// (the empty line that ended it among them, as EmptyInput).
+struct MessageLines {
+  std::array<std::string, kMessageLines> lines;
+  int count = 0;
+};
+// The editor of a message: the ruler, up to ten lines, then abort or save;
+// nothing when the caller aborted.
+std::optional<MessageLines> EditMessage(Session& s);
 
 // The numbered two-column list of the other living players.
 void ListPlayers(Session& s);

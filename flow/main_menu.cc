@@ -5,6 +5,7 @@
 
 #include "conquest/conquest.h"
 #include "empire/empire.h"
+#include "flow/league_play.h"
 #include "flow/main_program.h"
 #include "scores/rankings.h"
 #include "session/lines.h"
@@ -29,6 +30,9 @@ void DispatchCommand(Session& s) {
   char key = line.empty() ? '\0' : UpperCase(line.substr(0, 1))[0];
   switch (key) {
     case 'A': AllyMenu(s); break;
+    case kLeagueKey:
+      if (!s.league.empty()) ShowLeague(s);
+      break;
     case 'B': Store(s); break;
     case 'D': DefendSector(s); break;
     case 'E': EnterMessage(s); break;
@@ -92,7 +96,10 @@ const MenuItem kMainMenu[] = {
 
 void ShowMainMenu(Session& s) {
   Door& d = s.door;
-  if (!s.ExpertMode) WriteMenu(d, "MOSS GATE MAIN MENU", kMainMenu);
+  if (!s.ExpertMode) {
+    WriteMenu(d, "MOSS GATE MAIN MENU", kMainMenu);
+    WriteLeagueMenuLine(s);
+  }
   SectorReport(s);
   d.DoorNewLines(1);
   d.DoorColor(kCyan);

@@ -13,6 +13,7 @@
 #include "empire/empire.h"
 #include "empire/messages.h"
 #include "empire/store.h"
+#include "flow/league_play.h"
 #include "flow/login.h"
 #include "flow/main_menu.h"
 #include "platform/clock.h"
@@ -59,16 +60,15 @@ void ShowTitle(Session& s) {
   d.DoorNewLines(2);
 }
 
-void DailyCheck(Session& s) {
-  if (s.shared) {
-    SharedDailyCheck(s);
-    return;
-  }
+bool DailyCheck(Session& s) {
+  if (s.shared) return SharedDailyCheck(s);
   int today = s.platform.clock.Today().day;
+  bool ran = false;
   // The session holds the game throughout: what the maintenance tells
   // keeps nobody waiting.
   s.CommitForNode([&](GameChange& c) {
     if (today != c.game().LastDay) {
+      ran = true;
       s.door.DoorWrite("Running Daily Maintenance Program");
       DailyMaintenance(s.game_files, c.game(), s.door, s.TurnsPerDay);
       WinnerCheck(s.game_files, c.game(), s.door);
@@ -76,6 +76,7 @@ void DailyCheck(Session& s) {
     }
     LoadGame(s.game_files, c.game());
   });
+  return ran;
 }
 
 bool SharedDailyCheck(Session& s) {
@@ -142,7 +143,7 @@ void CatchUp(Session& s) {
   if (!s.shared) return;
   s.input_at_look = s.door.MarkInput();
   s.Refresh();
-  SharedDailyCheck(s);
+  if (SharedDailyCheck(s)) LeagueAtStart(s, true);
   EndIfGone(s);
   TellNews(s);
   if (MailFromOthersWaiting(s)) {
@@ -175,6 +176,7 @@ void RunSession(Session& s) {
   };
   d.write_bulletins = [&s](const std::string& ansi, const std::string& plain) {
     s.CommitForNode([&](GameChange&) { WriteBulletins(s.platform.files, s.door, s.game, ansi, plain); });
+    WriteLeagueBulletins(s, ansi, plain);
   };
   d.release_game = [&s] {
     if (!s.shared) ReleaseGame(s);
@@ -201,13 +203,15 @@ void RunSession(Session& s) {
   if (!load_first) load();
   s.LoginName = d.CallerName.substr(0, kNameMax);
   ShowTitle(s);
-  DailyCheck(s);
+  LeagueAtStart(s, DailyCheck(s));
   int player = Login(s);
   d.DoorStatusLine();
   s.PlayAs(player);
   if (!JoinNodes(s)) TurnAwaySecondSession(s);
   d.DoorColor(kBlack);
   while (ScanMessages(s)) {
+  }
+  while (ScanLeagueMail(s)) {
   }
   ShowProposals(s);
   do {

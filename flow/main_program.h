@@ -20,7 +20,8 @@ int RunProgram(Session& s);
 
 void SessionSetup(Session& s);
 void ShowTitle(Session& s);
-void DailyCheck(Session& s);
+// True when the maintenance ran here.
+bool DailyCheck(Session& s);
 // Shared play: runs the daily maintenance when this node is the first to
 // see the new day (the others wait for it and reload); true when it ran.
 bool SharedDailyCheck(Session& s);

@@ -23,6 +23,7 @@ namespace mossgate {
 class RandomSource;
 class GameLock;
 class NodeProcesses;
+class Signatures;
 namespace testing {
 struct GameBackDoor;
 }
@@ -34,6 +35,8 @@ struct Platform : DoorPlatform {
   GameLock* game_lock = nullptr;
   // For the registry of the nodes that play; none leaves it out.
   NodeProcesses* processes = nullptr;
+  // The league's signatures; none: the board plays no league.
+  Signatures* signatures = nullptr;
 };
 
 // How long a command may hold the game before the hold is logged as a
@@ -70,6 +73,9 @@ struct Session {
   bool MapAllControlled = false;
   bool ExpertMode = false;
   bool QuitFlag = false;
+  // The name of the league the board plays in; empty without one, and then
+  // nothing of a league is shown or written.
+  std::string league;
   int32_t FighterPrice = 100;
   // The direction key of the last move, for the retreat out of a fight.
   int LastMoveKey = 0;
