@@ -42,7 +42,13 @@ class SocketDoor {
       dup2(null, STDIN_FILENO);
       dup2(out[1], STDOUT_FILENO);
       dup2(out[1], STDERR_FILENO);
-      dup2(sv[0], fd_number);  // the copy is inherited: no close-on-exec
+      // The copy is inherited: no close-on-exec. A socket that got that
+      // number already keeps its flag through dup2, so it is cleared.
+      if (sv[0] == fd_number) {
+        fcntl(fd_number, F_SETFD, 0);
+      } else {
+        dup2(sv[0], fd_number);
+      }
       setsid();
       for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
       unsetenv("MOSSGATE_COM1");
