@@ -110,18 +110,31 @@ const char kTypedAlias[] = "J\u00e9r\u00f4me M\u00fcller";
 const char kShownAlias[] = "J\u00e9R\u00f4ME M\u00fcLLER";
 const char kAliasCp437[] = "J\x82R\x93ME M\x81LLER";
 
+// A caller on the test terminal, which speaks CP437 and answers no
+// question, on standard input and output; charset for MOSSGATE_CHARSET.
+ProgramOptions Cp437Caller(const TempDir& dir, const std::string& name, const std::string& charset = "") {
+  WriteStdioDoorSys(dir, name);
+  ProgramOptions o;
+  o.binary = MOSSGATE_BINARY;
+  o.args = {"-D", "DOOR.SYS"};
+  o.working_dir = dir.path();
+  o.env = {{"MOSSGATE_COM1", ""}, {"MOSSGATE_CHARSET", charset}};
+  return o;
+}
+
 // Until the raw output holds text.
 bool OutputHas(PtySession& s, const std::string& text) {
   return s.WaitUntil([&] { return s.Output().find(text) != std::string::npos; });
 }
 
+const char kQuestion[] = "Do you want the SysOp to View your game? (Y/N)";
+
 TEST(Utf8Caller, SeesTheGameAsDrawnAndTypesANameEveryCallerSeesRight) {
   TempDir dir;
-  InstallConfig(dir, "Utf8 BBS");
-  dir.InstallShippedTexts();
+  InstallGame(dir);
   {
     TmuxTerminal t(dir, DoorCommand(dir, "ANN LEE", true, "--charset=utf8"));
-    ASSERT_TRUE(t.WaitFor("Do you want the SysOp to View your game? (Y/N)")) << t.Screen();
+    ASSERT_TRUE(t.WaitFor(kQuestion)) << t.Screen();
     // The title: its frame and its big letters.
     ASSERT_TRUE(t.Step("y", "Do you want to play MossGate?")) << t.Screen();
     std::string title = t.Screen();
@@ -153,7 +166,7 @@ TEST(Utf8Caller, SeesTheGameAsDrawnAndTypesANameEveryCallerSeesRight) {
   // A plain caller on a UTF-8 terminal: the character map, and the alias.
   {
     TmuxTerminal t(dir, DoorCommand(dir, "BOB RAY", false, "--charset=utf8"));
-    ASSERT_TRUE(t.WaitFor("Do you want the SysOp to View your game? (Y/N)")) << t.Screen();
+    ASSERT_TRUE(t.WaitFor(kQuestion)) << t.Screen();
     ASSERT_TRUE(t.Step("y", "Do you want to play MossGate?")) << t.Screen();
     ASSERT_TRUE(t.Step("y", "Enter the Alias that you would like to use:")) << t.Screen();
     ASSERT_TRUE(t.Step("Bob", "Which:")) << t.Screen();
@@ -175,13 +188,7 @@ TEST(Utf8Caller, SeesTheGameAsDrawnAndTypesANameEveryCallerSeesRight) {
   }
 
   // A CP437 caller gets the stored bytes as they are.
-  WriteStdioDoorSys(dir, "CY DEE");
-  ProgramOptions o;
-  o.binary = MOSSGATE_BINARY;
-  o.args = {"-D", "DOOR.SYS"};
-  o.working_dir = dir.path();
-  o.env.push_back({"MOSSGATE_COM1", ""});
-  PtySession s(o);
+  PtySession s(Cp437Caller(dir, "CY DEE"));
   std::string why;
   ASSERT_TRUE(Enrol(s, "", "Cy", why)) << why << Visible(s.Output());
   s.Send("R\r");
@@ -192,26 +199,19 @@ TEST(Utf8Caller, SeesTheGameAsDrawnAndTypesANameEveryCallerSeesRight) {
 // terminal never answers, and the door goes on in CP437 within its bound.
 TEST(Utf8Caller, AutoTakesTheTerminalsAnswerOrCp437WithoutOne) {
   TempDir dir;
-  InstallConfig(dir, "Utf8 BBS");
-  dir.InstallShippedTexts();
+  InstallGame(dir);
   {
     TmuxTerminal t(dir, DoorCommand(dir, "ANN LEE", true, "--charset=auto"));
-    ASSERT_TRUE(t.WaitFor("Do you want the SysOp to View your game? (Y/N)")) << t.Screen();
+    ASSERT_TRUE(t.WaitFor(kQuestion)) << t.Screen();
     // The probe's glyph is gone again.
     EXPECT_EQ(t.Screen().find("\u00e9"), std::string::npos) << t.Screen();
     ASSERT_TRUE(t.Step("y", "Do you want to play MossGate?")) << t.Screen();
     EXPECT_GE(Count(t.Screen(), "\u2588"), 50u) << t.Screen();
   }
-  WriteStdioDoorSys(dir, "BOB RAY");
-  ProgramOptions o;
-  o.binary = MOSSGATE_BINARY;
-  o.args = {"-D", "DOOR.SYS"};
-  o.working_dir = dir.path();
-  o.env = {{"MOSSGATE_COM1", ""}, {"MOSSGATE_CHARSET", "auto"}};
-  PtySession s(o);
+  PtySession s(Cp437Caller(dir, "BOB RAY", "auto"));
   ASSERT_TRUE(OutputHas(s, "\r\xc3\xa9\x1b[6n")) << Visible(s.Output());
   auto asked = std::chrono::steady_clock::now();
-  ASSERT_TRUE(OutputHas(s, "\r\x1b[KDo you want the SysOp to View your game? (Y/N) ")) << Visible(s.Output());
+  ASSERT_TRUE(OutputHas(s, std::string("\r\x1b[K") + kQuestion)) << Visible(s.Output());
   EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(3));
   s.Send("y\r");
   ASSERT_TRUE(s.ExpectOutput("Do you want to play MossGate? ")) << Visible(s.Output());
