@@ -20,6 +20,7 @@
 #include "empire/messages.h"
 #include "flow/main_program.h"
 #include "flow/sysop.h"
+#include "league/packet.h"
 #include "os/telnet_filter.h"
 #include "scores/bulletin.h"
 #include "scores/rankings.h"
@@ -29,6 +30,7 @@
 #include "state/message_file.h"
 #include "testing/fake_lock.h"
 #include "testing/fakes.h"
+#include "testing/league_boards.h"
 
 namespace mossgate::fuzz {
 
@@ -385,6 +387,55 @@ std::string Utf8CallerKeys(std::string_view data) {
   return CallerAtTheMenus(data, true);
 }
 
+// A league packet: the input as it came (its signature lines as the
+// reader finds them), and the input as the text of a packet from board 0,
+// signed with its key, so that what follows the signature is reached. A
+// packet refused leaves nothing; one taken keeps every bound, holds no
+// control byte, and reads back the same once written again.
+std::string LeaguePacket(std::string_view data) {
+  static testing::LeagueBoards boards;
+  const League& league = boards.boards[1].league;
+  auto never_taken = [](const FtnAddress&) { return 0u; };
+  Packet as_came;
+  if (ReadPacket(data, league, boards.signatures, never_taken, as_came).refusal != Refusal::kTaken &&
+      (!as_came.standings.empty() || !as_came.letters.empty()))
+    return "a refused packet left its content";
+  std::string secret = boards.PublicKey(0);
+  std::string body(
+      data.substr(0, data.rfind("end\n") == std::string_view::npos ? data.size() : data.rfind("end\n")));
+  std::string bytes =
+      body + "end\nsignature " + HexText(boards.signatures.Sign(body + "end\n", secret)) + "\n";
+  Packet p;
+  PacketCheck check = ReadPacket(bytes, league, boards.signatures, never_taken, p);
+  if (check.refusal != Refusal::kTaken) {
+    if (!p.standings.empty() || !p.letters.empty()) return "a refused packet left its content: " + check.why;
+    return "";
+  }
+  if (p.standings.size() > kPacketCommanders || p.letters.size() > kPacketLetters ||
+      p.winners.size() > kPacketWinners)
+    return "a packet taken beyond its bounds";
+  for (const Standing& s : p.standings) {
+    if (HasControlByte(s.alias) || s.alias.empty() || s.alias.size() > kAliasMax)
+      return "an alias out of bounds";
+  }
+  for (const LeagueLetter& l : p.letters) {
+    if (HasControlByte(l.from) || HasControlByte(l.to) || l.lines.size() > kLetterLines)
+      return "a letter out of bounds";
+    for (const std::string& line : l.lines) {
+      if (HasControlByte(line) || line.size() > kLetterLineMax) return "a letter's line out of bounds";
+    }
+  }
+  for (const std::string& w : p.winners) {
+    if (HasControlByte(w)) return "a winner with a control byte";
+  }
+  Packet again;
+  std::string rewritten = WritePacket(p, boards.signatures, secret);
+  if (ReadPacket(rewritten, league, boards.signatures, never_taken, again).refusal != Refusal::kTaken ||
+      again.standings != p.standings || again.letters != p.letters || again.winners != p.winners)
+    return "a packet taken does not read back the same once written again";
+  return "";
+}
+
 }  // namespace
 
 const std::vector<FuzzTarget>& FuzzTargets() {
@@ -409,6 +460,7 @@ const std::vector<FuzzTarget>& FuzzTargets() {
                               {"telnet", TelnetInput, 4096},
                               {"caller_keys", CallerKeysAndMenus, 4096},
                               {"utf8_keys", Utf8CallerKeys, 4096},
+                              {"league_packet", LeaguePacket, kPacketMaxBytes + 64},
                           });
     return all;
   }();

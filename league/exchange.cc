@@ -191,10 +191,13 @@ LeagueReport ReceivePackets(LeagueEnv& env, const League& league) {
     std::string path = league.inbound + name;
     std::string data;
     FileStamp stamp;
-    // One more byte than a packet may hold tells an oversized one without
-    // reading it all.
-    int err = env.files.Peek(path, stamp, 0, kPacketMaxBytes + 1, data);
-    if (err == ENOSYS) err = env.files.Read(path, data);
+    // The size from a look alone: an oversized packet is never read in.
+    int err = env.files.Peek(path, stamp, 0, 0, data);
+    if (err == 0 && stamp.size > kPacketMaxBytes) {
+      refused.emplace_back(name, "over " + std::to_string(kPacketMaxBytes) + " bytes");
+      continue;
+    }
+    if (err == 0 || err == ENOSYS) err = env.files.Read(path, data);
     if (err != 0) {
       report.lines.push_back(today + " cannot read " + path + ": " + Reason(err) +
                              "; left for the next time");
