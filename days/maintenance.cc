@@ -46,7 +46,7 @@ TurnsLine ReadTurnsLine(std::string_view data) {
 int16_t ReadTurnsFile(Files& files, Door& d) {
   std::string data;
   if (files.Read(kTurnsFile, data) != 0) {
-    d.DoorLogError(10, kTurnsFile, false);
+    d.DoorLogError(LogCode::kTurnsFile, kTurnsFile);
     return 200;
   }
   return ReadTurnsLine(data).turns;

@@ -30,12 +30,25 @@ struct CallerLine;
 struct DoorConfig;
 
 inline const char* const kErrorLog = "MOSSGATE.ERR";
-// The error-log code of a file failure that ended a session.
-constexpr int kFileFailureCode = 40;
-// A damaged MOSSGATE.DAT that stopped the door, and a journal not whole
-// that was dropped.
-constexpr int kDamagedGameCode = 30;
-constexpr int kJournalDroppedCode = 31;
+// The codes of the lines of the error log.
+enum class LogCode : uint8_t {
+  kConfigFile = 1,       // MOSSGATE.CFG cannot be read: the door stops
+  kDropFileRead = 2,     // the drop file cannot be read
+  kDropFileName = 3,     // the drop file gives no caller name, or is not read
+  kTextFile = 5,         // MOSSGATE.DOC or MOSSGATE.HST cannot be read
+  kTurnsFile = 10,       // MOSSGATE.TRN cannot be read: 200 turns
+  kScreenFile = 15,      // an intro screen cannot be read
+  kBulletin = 20,        // a bulletin cannot be written (a line of its own)
+  kSerialPort = 25,      // the serial port cannot be used
+  kDamagedGame = 30,     // MOSSGATE.DAT is damaged: the door stops
+  kJournalDropped = 31,  // a journal not whole was dropped
+  kLastPlayed = 35,      // MOSSGATE.PLY cannot be written
+  kFileFailure = 40,     // a file failure ended the session
+  kStrayChange = 41,     // a change to the game outside a command
+  kLockNeverCame = 42,   // the game lock never came: the session ended
+  kLongLock = 43,        // a node held the game lock too long
+  kNodeRegistry = 44,    // MOSSGATE.NOD cannot be written
+};
 
 // The one-character string a line reader returns for an empty line.
 inline const std::string EmptyInput = std::string(1, static_cast<char>(254));
@@ -142,8 +155,10 @@ class Door {
   void DoorShowTextFile(const std::string& file_name);
   std::string DoorAskMore();
 
-  // Error log: appends one line to MOSSGATE.ERR; halt ends with status 1.
-  void DoorLogError(int code, const std::string& subject, bool halt);
+  // Error log: appends one line to MOSSGATE.ERR, and the session goes on.
+  void DoorLogError(LogCode code, const std::string& subject);
+  // The same for a fault the door cannot start with: ends with status 1.
+  [[noreturn]] void DoorStopWithError(LogCode code, const std::string& subject);
   // Appends a line, whole, to MOSSGATE.ERR; a log that cannot be written
   // ends the program with the error number.
   void AppendErrorLog(const std::string& line);

@@ -16,14 +16,18 @@ void Door::AppendErrorLog(const std::string& line) {
 }
 
 namespace {
-std::string ErrorLogLine(int code, const std::string& subject) {
-  return "ERROR:" + std::to_string(code & 0xFF) + "   Invoving: " + subject;
+std::string ErrorLogLine(LogCode code, const std::string& subject) {
+  return "ERROR:" + std::to_string(static_cast<int>(code)) + "   Invoving: " + subject;
 }
 }  // namespace
 
-void Door::DoorLogError(int code, const std::string& subject, bool halt) {
+void Door::DoorLogError(LogCode code, const std::string& subject) {
   AppendErrorLog(ErrorLogLine(code, subject));
-  if (halt) throw ProgramExit{1};
+}
+
+void Door::DoorStopWithError(LogCode code, const std::string& subject) {
+  DoorLogError(code, subject);
+  throw ProgramExit{1};
 }
 
 void Door::ReportFileFailure(int error, const std::string& file) {
@@ -37,7 +41,7 @@ void Door::ReportFileFailure(int error, const std::string& file) {
   std::string told = "mossgate: " + file + ": " + reason + "; the session was ended";
   if (file != kErrorLog) {
     int err =
-        platform_.files.Append(kErrorLog, ErrorLogLine(kFileFailureCode, file + ": " + reason) + "\r\n");
+        platform_.files.Append(kErrorLog, ErrorLogLine(LogCode::kFileFailure, file + ": " + reason) + "\r\n");
     if (err != 0) told += std::string(" (nor could ") + kErrorLog + " take it: " + std::strerror(err) + ")";
   }
   if (platform_.tell_sysop) platform_.tell_sysop(told);

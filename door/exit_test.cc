@@ -82,13 +82,13 @@ TEST(DoorExit, HangupSignalActsLikeALostCarrier) {
 TEST(ErrorLog, AppendsLinesAndHaltsOnRequest) {
   Rig rig;
   rig.OpenLocal();
-  rig.door().DoorLogError(15, "MOSSGATE.ANS", false);
-  rig.door().DoorLogError(5, "MOSSGATE.DOC", false);
+  rig.door().DoorLogError(LogCode::kScreenFile, "MOSSGATE.ANS");
+  rig.door().DoorLogError(LogCode::kTextFile, "MOSSGATE.DOC");
   EXPECT_EQ(rig.files.Get("MOSSGATE.ERR"),
             "ERROR:15   Invoving: MOSSGATE.ANS\r\nERROR:5   Invoving: MOSSGATE.DOC\r\n");
-  EXPECT_EQ(rig.Run([&] { rig.door().DoorLogError(1, "MOSSGATE.CFG", true); }), 1);
+  EXPECT_EQ(rig.Run([&] { rig.door().DoorStopWithError(LogCode::kConfigFile, "MOSSGATE.CFG"); }), 1);
   rig.files.fault = [](const std::string& op, const std::string&) { return op == "append" ? 28 : 0; };
-  EXPECT_EQ(rig.Run([&] { rig.door().DoorLogError(10, "MOSSGATE.TRN", false); }), 28);
+  EXPECT_EQ(rig.Run([&] { rig.door().DoorLogError(LogCode::kTurnsFile, "MOSSGATE.TRN"); }), 28);
 }
 
 }  // namespace

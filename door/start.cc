@@ -28,7 +28,7 @@ CallerLine Door::ReadDropFile() {
     std::string why = DropFilePath + ": " + std::strerror(err);
     if (platform_.tell_sysop) platform_.tell_sysop("mossgate: cannot read the drop file " + why);
     try {
-      DoorLogError(2, why, false);
+      DoorLogError(LogCode::kDropFileRead, why);
     } catch (const ProgramExit&) {
       // An error log that cannot be written either changes nothing here.
     }
@@ -108,8 +108,7 @@ void Door::StopForUnknownType(const DoorConfig& config) {
     platform_.tell_sysop("mossgate: " + told + "; the drop file " + DropFilePath +
                          " was not read. Line 6 takes " + DropFileTypeNames() + ", or AUTO with -D PATH");
   }
-  DoorLogError(3, UpperCase(DropFilePath + " NOT READ: " + logged), false);
-  throw ProgramExit{1};
+  DoorStopWithError(LogCode::kDropFileName, UpperCase(DropFilePath + " NOT READ: " + logged));
 }
 
 void Door::DoorReadConfig(const std::string& config_file, DoorConfig& config) {
@@ -122,7 +121,7 @@ void Door::DoorReadConfig(const std::string& config_file, DoorConfig& config) {
         (err == ENOENT ? std::string("is missing") : "cannot be read: " + std::string(std::strerror(err))) +
         ". Start the door in its game folder, or set one up with: mossgate init DIR");
   }
-  DoorLogError(1, config_file, true);
+  DoorStopWithError(LogCode::kConfigFile, config_file);
 }
 
 bool Door::ProbeCallerUtf8() {
@@ -179,17 +178,17 @@ void Door::DoorStart(const std::string& door_name, const std::string& config_fil
       std::string why = DropFilePath + " GIVES NO CALLER NAME";
       screen_.Write("The drop file " + DropFilePath + " gives no caller name; the door cannot start.\r\n");
       platform_.console.Show(screen_);
-      DoorLogError(3, why, false);
-      throw ProgramExit{1};
+      DoorStopWithError(LogCode::kDropFileName, why);
     }
     LocalMode = false;
     if (line.kind == CallerLine::Kind::kSerialPort) {
       // A port the driver cannot open leaves no line: the session ends at
       // the first write as if the carrier were lost. Say why in the log.
-      if (ComPort != 1 && ComPort != 2) DoorLogError(25, "COM" + std::to_string(ComPort), false);
+      if (ComPort != 1 && ComPort != 2) DoorLogError(LogCode::kSerialPort, "COM" + std::to_string(ComPort));
       platform_.serial.SerialOpen(ComPort);
       if ((ComPort == 1 || ComPort == 2) && !platform_.serial.IsOpen()) {
-        DoorLogError(25, "COM" + std::to_string(ComPort) + " " + platform_.serial.OpenFailure(), false);
+        DoorLogError(LogCode::kSerialPort,
+                     "COM" + std::to_string(ComPort) + " " + platform_.serial.OpenFailure());
       }
     } else {
       // A handed-over descriptor, or standard input and output for a drop

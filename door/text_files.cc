@@ -18,7 +18,7 @@ void Door::DoorShowScreenFile(const std::string& file_name) {
   std::string data;
   if (platform_.files.Read(file_name, data) != 0) {
     DoorWriteLn(file_name + " not found.");
-    DoorLogError(15, file_name, false);
+    DoorLogError(LogCode::kScreenFile, file_name);
     return;
   }
   AnsiScreenWriter local(screen_);
@@ -57,7 +57,7 @@ void Door::DoorShowTextFile(const std::string& file_name) {
   int count = 0;
   std::string data;
   if (platform_.files.Read(file_name, data) != 0) {
-    DoorLogError(5, file_name, false);
+    DoorLogError(LogCode::kTextFile, file_name);
     DoorWriteLn("Error With: " + file_name);
     return;
   }

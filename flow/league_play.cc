@@ -216,7 +216,7 @@ void WriteLeagueBulletins(Session& s, const std::string& ansi_path, const std::s
     if (path.empty()) continue;
     std::string text = ansi ? LeagueAnsiBulletin(league, t) : LeaguePlainBulletin(league, t);
     if (int err = s.platform.files.Replace(path, text); err != 0)
-      s.door.DoorLogError(kFileFailureCode, path, false);
+      s.door.DoorLogError(LogCode::kFileFailure, path);
   }
 }
 

@@ -133,7 +133,7 @@ void ReleaseGame(Session& s) {
 void NoteLastPlayed(Session& s) {
   if (s.CurrentPlayer != 0 && s.me().UserName == s.LoginName &&
       RecordLastPlayed(s.platform.files, s.game, s.me().UserName, s.platform.clock.Today()) != 0) {
-    s.door.DoorLogError(35, kLastPlayedFile, false);
+    s.door.DoorLogError(LogCode::kLastPlayed, kLastPlayedFile);
   }
 }
 
@@ -266,7 +266,7 @@ int EndOnDamagedGame(Session& s, int error) {
   d.write_bulletins = nullptr;
   d.release_game = nullptr;
   try {
-    d.DoorLogError(kDamagedGameCode, kGameFile, false);
+    d.DoorLogError(LogCode::kDamagedGame, kGameFile);
   } catch (const ProgramExit& fatal) {
     status = fatal.status;
   }

@@ -86,7 +86,8 @@ void WriteBulletins(Files& files, Door& d, const GameState& g, const std::string
     failed = ansi_path;
   }
   if (failed.empty()) return;
-  d.AppendErrorLog("ERROR: 20  INVOLVING: CREATING HIGH SCORES BULLETIN");
+  d.AppendErrorLog("ERROR: " + std::to_string(static_cast<int>(LogCode::kBulletin)) +
+                   "  INVOLVING: CREATING HIGH SCORES BULLETIN");
   // The log line says nothing of which file or why.
   if (d.platform().tell_sysop) {
     d.platform().tell_sysop("mossgate: cannot write the bulletin " + failed + ": " + std::strerror(err));

@@ -55,10 +55,8 @@ void WaitForGameLock(Door& door, DoorPlatform& platform, GameLock& lock, bool& t
     bool gone = HangupRequested() || (!door.LocalMode && !platform.serial.CarrierPresent());
     if (gone && !leaving) door.DoorExit();
     if (waited < bound) continue;
-    door.DoorLogError(kLockNeverCameCode,
-                      std::string(kLockFile) + " held by another node for " + std::to_string(waited / 1000) +
-                          " s; the session ended",
-                      false);
+    door.DoorLogError(LogCode::kLockNeverCame, std::string(kLockFile) + " held by another node for " +
+                                                   std::to_string(waited / 1000) + " s; the session ended");
     if (leaving) throw ProgramExit{0};
     SendBack(door, kGameInUse, kTryAgainLater);
   }

@@ -23,8 +23,6 @@ inline const char* const kPleaseWait = "Another node is updating the game, Pleas
 // The game's words for a game that another node keeps.
 inline const char* const kGameInUse = "MossGate is being played on another node right now.";
 inline const char* const kTryAgainLater = "Please try again in a few minutes.";
-// The error-log code of a session ended because the lock never came.
-constexpr int kLockNeverCameCode = 42;
 
 // Sends the caller back to the BBS with two lines, storing nothing more
 // on the way out.

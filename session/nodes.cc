@@ -43,7 +43,7 @@ bool JoinNodes(Session& s) {
     nodes.push_back({FreeNodeNumber(nodes), processes.Self(), Since(s.platform.clock), s.CurrentPlayer,
                      me.UserName, processes.Identity(processes.Self())});
     // For the list only: the session plays on without it.
-    if (WriteNodes(s.platform.files, nodes) != 0) s.door.DoorLogError(44, kNodeFile, false);
+    if (WriteNodes(s.platform.files, nodes) != 0) s.door.DoorLogError(LogCode::kNodeRegistry, kNodeFile);
     return true;
   });
 }
@@ -54,7 +54,7 @@ void LeaveNodes(Session& s) {
     std::vector<NodeEntry> before = ReadNodes(s.platform.files);
     std::vector<NodeEntry> nodes = OtherLiveNodes(s);
     if (nodes != before && WriteNodes(s.platform.files, nodes) != 0)
-      s.door.DoorLogError(44, kNodeFile, false);
+      s.door.DoorLogError(LogCode::kNodeRegistry, kNodeFile);
   });
 }
 

@@ -11,7 +11,7 @@ Session::Session(Platform& p)
       stored_(p, door, game_files, shared, CurrentPlayer),
       game(stored_.game()),
       news(stored_.news) {
-  game_files.journal_dropped = [this] { door.DoorLogError(kJournalDroppedCode, kJournalDropped, false); };
+  game_files.journal_dropped = [this] { door.DoorLogError(LogCode::kJournalDropped, kJournalDropped); };
 }
 
 int Session::Random(int n) { return platform.random.Random(n); }

@@ -57,7 +57,7 @@ void StoredGame::HoldGame() {
   // that would be lost at the next reload, and is said once.
   if (game_ != known_ && !stray_logged_) {
     stray_logged_ = true;
-    door_.DoorLogError(41, "a change to the game outside a command", false);
+    door_.DoorLogError(LogCode::kStrayChange, "a change to the game outside a command");
   }
   TakeLock();
   locked_at_ = platform_.clock.MonotonicMs();
@@ -154,7 +154,7 @@ void StoredGame::ReleaseHold() {
   platform_.game_lock->Unlock();
   locked_at_ = -1;
   if (held > kLockFaultMs) {
-    door_.DoorLogError(43, std::string(kLockFile) + " held " + std::to_string(held) + " ms", false);
+    door_.DoorLogError(LogCode::kLongLock, std::string(kLockFile) + " held " + std::to_string(held) + " ms");
   }
 }
 
