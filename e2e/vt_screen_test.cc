@@ -1,5 +1,6 @@
-// The emulator behind the end-to-end tests: if it misreads what curses
-// sends, every screen assertion built on it is worthless.
+// The screen behind the end-to-end tests, over libvterm: if the wrapper
+// misreads a cell, a colour or the cursor, every screen assertion built on
+// it is worthless.
 #include "vt_screen.h"
 
 #include <gtest/gtest.h>
@@ -46,10 +47,29 @@ TEST(VtScreen, KeepsColoursAndTheAlternateScreen) {
   EXPECT_EQ(vt.Current().At(6, 1).fg, 11);
   EXPECT_EQ(vt.Current().At(6, 1).bg, 1);
   EXPECT_EQ(vt.Current().At(7, 1).fg, -1);
+  EXPECT_FALSE(vt.Current().At(1, 1).bold);
+  EXPECT_FALSE(vt.Current().At(1, 1).reverse);
+  EXPECT_EQ(vt.Current().RowText(1), "TITLEY.");
   vt.Feed("\x1b[?1049lbye");
   EXPECT_FALSE(vt.AlternateActive());
   EXPECT_EQ(vt.Current().RowText(1), "shell$bye");
-  EXPECT_EQ(vt.Alternate().RowText(1), "TITLEY.");
+  vt.Feed("\x1b[1;7mB\x1b[m");
+  EXPECT_TRUE(vt.Current().At(10, 1).bold);
+  EXPECT_TRUE(vt.Current().At(10, 1).reverse);
+}
+
+TEST(VtScreen, InsertModeLineDrawingAndTheBell) {
+  VtScreen vt(12, 2);
+  vt.Feed("abcdef\x1b[1;2H\x1b[4hXY\x1b[4lZ");  // inserts, then overwrites again
+  EXPECT_EQ(vt.Current().RowText(1), "aXYZcdef");
+  EXPECT_EQ(vt.CursorCol(), 5);
+  EXPECT_EQ(vt.CursorRow(), 1);
+  vt.Feed("\x1b[2;1H\x1b(0lqk\x1b(Bx\a\a");
+  EXPECT_EQ(vt.Current().RowText(2), "\u250c\u2500\u2510x");
+  EXPECT_EQ(vt.Bells(), 2);
+  // A wide character takes two columns; the text after it is found where it is drawn.
+  vt.Feed("\x1b[2;6H\xe4\xb8\xad!");
+  EXPECT_EQ(vt.Current().Find("!"), (std::pair<int, int>{2, 8}));
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ if command -v g++ >/dev/null 2>&1; then
   need libncurses-dev header ncursesw/curses.h
 fi
 need libncurses-dev pkg-config --exists ncursesw
+need libvterm-dev pkg-config --exists vterm
 need libsodium-dev pkg-config --exists libsodium
 libfuzzer() {
   printf 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }\n' |
