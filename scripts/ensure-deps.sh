@@ -5,9 +5,13 @@
 #
 #   scripts/ensure-deps.sh          what ./test needs
 #   scripts/ensure-deps.sh --fuzz   that, and clang's libFuzzer (scripts/fuzz)
+#   scripts/ensure-deps.sh --bench  that, and the delayed link of
+#                                   build/delayed_link (vde2, iproute2)
 set -euo pipefail
 fuzz=false
+bench=false
 [ "${1:-}" = --fuzz ] && fuzz=true
+[ "${1:-}" = --bench ] && bench=true
 
 missing=()
 need() {  # need <debian-package> <test command...>
@@ -55,6 +59,11 @@ libfuzzer() {
 }
 if $fuzz && command -v clang++ >/dev/null 2>&1; then
   need libclang-rt-dev libfuzzer
+fi
+if $bench; then
+  need vde2 have vde_switch
+  need vde2 have wirefilter
+  need iproute2 have ip
 fi
 
 if [ ${#missing[@]} -eq 0 ]; then
