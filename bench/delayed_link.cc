@@ -173,6 +173,13 @@ void SetOptions(int fd, const std::string& cc) {
 }
 
 // A connection over the link: the door's end and the caller's.
+unsigned DataSegments(int fd) {
+  tcp_info info{};
+  socklen_t len = sizeof info;
+  if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0) return 0;
+  return info.tcpi_data_segs_out;
+}
+
 struct Connection {
   int door = -1, caller = -1;
   double connect_s = 0;  // one round trip
@@ -318,7 +325,7 @@ double Median(std::vector<double> v) {
 }
 
 struct Cell {
-  std::vector<double> door_s, plain_s, ratio, bytes;
+  std::vector<double> door_s, plain_s, ratio, bytes, door_segments, plain_segments;
 };
 
 struct Row {
@@ -342,15 +349,12 @@ Row Measure(const std::string& binary, const std::string& cc, int rtt_ms, int pa
   Connection door = Connect(cc);
   Connection plain = Connect(cc);
   row.measured_rtt_ms = std::min(door.connect_s, plain.connect_s) * 1000;
+  // Both ends stay open here too, for the count of segments sent.
   pid_t pid = StartDoor(binary, dir, door.door);
-  close(door.door);
-  door.door = -1;
   int orders[2];
   if (pipe2(orders, O_CLOEXEC) != 0) Fail("no pipe");
   pid_t sender = StartPlain(plain.door, orders[0], orders[1]);
   close(orders[0]);
-  close(plain.door);
-  plain.door = -1;
 
   Reader caller{door.caller, {}};
   caller.Until("(Y/N) ", 1, 0);
@@ -370,10 +374,12 @@ Row Measure(const std::string& binary, const std::string& cc, int rtt_ms, int pa
       std::this_thread::sleep_for(idle);
       caller.Read(0);
       size_t from = caller.got.size();
+      unsigned segments = DataSegments(door.door);
       auto t = Clock::now();
       Send(door.caller, burst.keys);
       caller.Until(burst.until, burst.count, from);
       double door_s = Since(t);
+      unsigned door_segments = DataSegments(door.door) - segments;
       // The burst's last text is the last the door writes before it waits.
       std::string bytes = caller.got.substr(from);
       if (burst.until != "Which: ") {
@@ -387,16 +393,20 @@ Row Measure(const std::string& binary, const std::string& cc, int rtt_ms, int pa
           write(orders[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
         Fail("the plain sender is gone");
       plain_caller.got.clear();
+      segments = DataSegments(plain.door);
       t = Clock::now();
       Send(plain.caller, burst.keys);
       plain_caller.UntilSize(bytes.size());
       double plain_s = Since(t);
+      unsigned plain_segments = DataSegments(plain.door) - segments;
 
       Cell& cell = row.cells[b];
       cell.door_s.push_back(door_s);
       cell.plain_s.push_back(plain_s);
       cell.ratio.push_back(door_s / plain_s);
       cell.bytes.push_back(static_cast<double>(bytes.size()));
+      cell.door_segments.push_back(door_segments);
+      cell.plain_segments.push_back(plain_segments);
     }
   }
 
@@ -476,6 +486,14 @@ int main(int argc, char** argv) {
     for (const Cell& c : r.cells)
       std::printf(" %.3f (%.1f vs %.1f) |", Median(c.ratio), Median(c.door_s) * 1000,
                   Median(c.plain_s) * 1000);
+    std::printf("\n");
+  }
+  std::printf("\nSegments that carried data, door / plain (medians):\n\n%s\n%s\n", head.c_str(),
+              rule.c_str());
+  for (const Row& r : rows) {
+    std::printf("| %s, %d ms |", r.cc.c_str(), r.rtt_ms);
+    for (const Cell& c : r.cells)
+      std::printf(" %.0f / %.0f |", Median(c.door_segments), Median(c.plain_segments));
     std::printf("\n");
   }
   std::printf("\nTarget: every ratio at most 1.10.\n");
