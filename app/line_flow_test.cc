@@ -3,6 +3,8 @@
 // within about a screen wherever the line can tell what it holds.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -77,6 +79,9 @@ class SlowCaller {
   int fd_;
 };
 
+// The receive buffer of a caller on TCP.
+constexpr int kCallerBuffer = 4096;
+
 // One kind of line: the device the driver gets and the caller's side.
 struct LineKind {
   const char* name;
@@ -96,6 +101,29 @@ class LineFlow : public ::testing::TestWithParam<LineKind> {
       std::string slave = ptsname(master_);
       make_ = [slave] { return std::make_unique<TtyDevice>(slave); };
       caller_fd_ = master_;
+    } else if (std::string(GetParam().name) == "tcp") {
+      // Over loopback, as hosts hand it over: TCP_NODELAY set.
+      int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      socklen_t len = sizeof a;
+      ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+      ASSERT_EQ(listen(listener, 1), 0);
+      ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
+      sv_[1] = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      // What TCP has sent waits in the caller's buffer, kept small here.
+      int small = kCallerBuffer;
+      setsockopt(sv_[1], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+      ASSERT_EQ(connect(sv_[1], reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+      sv_[0] = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+      close(listener);
+      ASSERT_GE(sv_[0], 0);
+      int one = 1;
+      setsockopt(sv_[0], IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      int door = sv_[0];
+      make_ = [door] { return std::make_unique<SocketDevice>(door); };
+      caller_fd_ = sv_[1];
     } else {
       ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv_), 0);
       int door = sv_[0];
@@ -193,12 +221,19 @@ TEST_P(LineFlow, CtrlKThrowsAwayWhatWasPendingAndTheOutputGoesOnAfterIt) {
 }
 
 // A socket tells what it holds; the driver keeps that within its limit. A
-// pseudo-terminal does not, and holds what its kernel buffers take.
-INSTANTIATE_TEST_SUITE_P(
-    Lines, LineFlow,
-    ::testing::Values(LineKind{"socket", 2 * SerialDriver::kHeldLimit + SerialDriver::kQueueSize},
-                      LineKind{"pseudo-terminal", 0}),
-    [](const auto& info) { return std::string(info.param.name) == "socket" ? "Socket" : "Pty"; });
+// pseudo-terminal does not, and holds what its kernel buffers take. On TCP
+// what was sent waits in the caller's buffer (the kernel gives it twice
+// what was asked), beside the limit and a segment gathered.
+INSTANTIATE_TEST_SUITE_P(Lines, LineFlow,
+                         ::testing::Values(LineKind{"socket",
+                                                    2 * SerialDriver::kHeldLimit + SerialDriver::kQueueSize},
+                                           LineKind{"pseudo-terminal", 0},
+                                           LineKind{"tcp", 2 * kCallerBuffer + SerialDriver::kHeldLimit +
+                                                               2048 + SerialDriver::kQueueSize}),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           return name == "socket" ? "Socket" : name == "tcp" ? "Tcp" : "Pty";
+                         });
 
 }  // namespace
 }  // namespace mossgate

@@ -1,5 +1,7 @@
 #include "os/socket_device.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -15,6 +17,17 @@ namespace mossgate {
 namespace {
 
 constexpr int kCloseFlushMs = 1000;
+// A segment size below the first is not believed; one above the second
+// (a path on one machine) gathers no more than that, so that the caller's
+// XOFF and Ctrl-K still act within about a screen.
+constexpr int kFewestSegmentBytes = 256;
+constexpr int kMostSegmentBytes = 2048;
+
+bool IsTcp(int fd) {
+  int protocol = 0;
+  socklen_t len = sizeof protocol;
+  return getsockopt(fd, SOL_SOCKET, SO_PROTOCOL, &protocol, &len) == 0 && protocol == IPPROTO_TCP;
+}
 
 }  // namespace
 
@@ -35,8 +48,44 @@ int SocketDevice::Open() {
   unsent_.clear();
   blocked_ = driver_wants_ = false;
   wait_.Open(fd_, fd_);
+  tcp_ = IsTcp(fd_);
+  gather_ = kGatherBytes;
+  kernel_held_ = writable_below_ = 0;
+  saved_lowat_ = -1;
+  if (tcp_) {
+    int mss = 0;
+    socklen_t len = sizeof mss;
+    if (getsockopt(fd_, IPPROTO_TCP, TCP_MAXSEG, &mss, &len) == 0 && mss >= kFewestSegmentBytes)
+      gather_ = static_cast<size_t>(std::min(mss, kMostSegmentBytes));
+    len = sizeof saved_lowat_;
+    if (getsockopt(fd_, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &saved_lowat_, &len) != 0) saved_lowat_ = -1;
+    HeldLimitSet();
+  }
   gauge_.Open(fd_);
   return 0;
+}
+
+void SocketDevice::HeldLimitSet() {
+  if (!open_ || !tcp_) return;
+  // Room for one whole segment beside what the kernel may hold.
+  writable_below_ = std::max(held_limit() - static_cast<int>(gather_), 1);
+  // The socket counts itself writable while twice what it holds unsent is
+  // below the mark.
+  int mark = 2 * writable_below_;
+  if (setsockopt(fd_, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &mark, sizeof mark) != 0) writable_below_ = 0;
+}
+
+int SocketDevice::KernelHeld() {
+  if (writable_below_ == 0) {
+    // The socket would not take the mark: it is asked what it holds.
+    int n = gauge_.Held();
+    return n > 0 ? n : 0;
+  }
+  if (kernel_held_ > writable_below_) {
+    pollfd p{fd_, POLLOUT, 0};
+    if (poll(&p, 1, 0) == 1 && (p.revents & POLLOUT)) kernel_held_ = writable_below_;
+  }
+  return kernel_held_;
 }
 
 void SocketDevice::Close() {
@@ -53,6 +102,8 @@ void SocketDevice::Close() {
   gathered_.clear();
   unsent_.clear();
   wait_.Close();
+  if (tcp_ && saved_lowat_ >= 0)
+    setsockopt(fd_, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &saved_lowat_, sizeof saved_lowat_);
   open_ = false;
 }
 
@@ -62,6 +113,7 @@ bool SocketDevice::Flush() {
     ssize_t n = send(fd_, unsent_.data(), unsent_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     if (n > 0) {
       unsent_.erase(0, static_cast<size_t>(n));
+      kernel_held_ += static_cast<int>(n);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -103,17 +155,18 @@ int SocketDevice::WriteRuns(ByteRun first, ByteRun second, bool more) {
   if (!Flush()) return gone_ ? -1 : 0;
   size_t taken = 0;
   for (ByteRun run : {first, second}) {
-    size_t n = std::min(run.len, 2 * kGatherBytes - gathered_.size());
+    size_t n = std::min(run.len, 2 * gather_ - gathered_.size());
     gathered_.append(reinterpret_cast<const char*>(run.data), n);
     taken += n;
   }
-  if (!more || gathered_.size() >= kGatherBytes) Push();
+  if (!more || gathered_.size() >= gather_) Push();
   if (gone_) return -1;
   Watch();
   return static_cast<int>(taken);
 }
 
 int SocketDevice::HeldOutput() {
+  if (tcp_) return static_cast<int>(gathered_.size() + unsent_.size()) + KernelHeld();
   int system = gauge_.Held();
   return static_cast<int>(gathered_.size() + unsent_.size()) + (system > 0 ? system : 0);
 }
@@ -133,7 +186,10 @@ void SocketDevice::WakeWhenTransmitReady(bool want) {
 void SocketDevice::Watch() {
   if (!open_) return;
   bool blocked = blocked_ && !gone_;
-  wait_.WakeForOutput(driver_wants_ || blocked, driver_wants_ && !blocked ? gauge_.Held() : -1, held_limit());
+  // A TCP socket that keeps the limit itself wakes the wait when it can
+  // take more.
+  int held = driver_wants_ && !blocked && writable_below_ == 0 ? gauge_.Held() : -1;
+  wait_.WakeForOutput(driver_wants_ || blocked, held, held_limit());
 }
 
 bool SocketDevice::CarrierDetect() {

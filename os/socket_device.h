@@ -6,9 +6,17 @@
 // so the host can carry on with the call afterwards.
 //
 // While the driver is in the middle of its output the device gathers what
-// it is handed into pieces of kGatherBytes, so a screen leaves in a few
-// segments even with TCP_NODELAY set, as hosts do. What it gathered is
-// still pending output: the caller's Ctrl-K throws it away.
+// it is handed into pieces of kGatherBytes, on TCP of the path's segment
+// size, so a screen leaves in as few segments as from a plain sender even
+// with TCP_NODELAY set, as hosts do. What it gathered is still pending
+// output: the caller's Ctrl-K throws it away.
+//
+// On TCP the socket itself keeps the driver's limit: TCP_NOTSENT_LOWAT
+// (put back at Close) makes it writable only while it holds less than the
+// limit unsent, so the door is woken when the network has taken enough and
+// asks nothing while it has sent nothing since its last look. A local
+// socket tells only how much it holds, and is looked at again after a
+// while (DescriptorWait).
 #pragma once
 
 #include <cstddef>
@@ -38,6 +46,8 @@ class SocketDevice : public LineDevice {
   // most a second.
   void Close() override;
   int ReadSome(uint8_t* buf, size_t len) override;
+  // TCP's segment size for the path, once open; 0 on a local socket.
+  int SegmentBytes() const override { return tcp_ ? static_cast<int>(gather_) : 0; }
   int WriteSome(const uint8_t* buf, size_t len) override;
   int WriteRuns(ByteRun first, ByteRun second, bool more) override;
   // What the device has not sent yet and what the socket has not sent (TCP)
@@ -54,7 +64,13 @@ class SocketDevice : public LineDevice {
   void WaitEvent(int timeout_ms) override { wait_.Wait(timeout_ms); }
   void WakeWhenTransmitReady(bool want) override;
 
+ protected:
+  void HeldLimitSet() override;
+
  private:
+  // TCP: what the kernel may still hold unsent, at most: looked at only
+  // after a send since the last look.
+  int KernelHeld();
   // Sends as much of the escaped bytes still held as the socket takes;
   // true when nothing is left.
   bool Flush();
@@ -80,6 +96,13 @@ class SocketDevice : public LineDevice {
   std::string unsent_;
   bool blocked_ = false;  // the socket would not take all of unsent_
   bool driver_wants_ = false;
+  bool tcp_ = false;
+  size_t gather_ = kGatherBytes;
+  // TCP: the socket is writable while it holds less than this unsent.
+  int writable_below_ = 0;
+  // TCP: the most the kernel can hold unsent, as far as the device knows.
+  int kernel_held_ = 0;
+  int saved_lowat_ = -1;  // TCP_NOTSENT_LOWAT as the host left it
   DescriptorWait wait_;
   OutputGauge gauge_;
 };

@@ -2,7 +2,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -209,6 +213,100 @@ TEST_F(SocketDeviceTest, InTheMiddleOfTheOutputBytesGatherIntoBiggerPiecesThatCt
   EXPECT_EQ(dev.WriteRuns(run("kept"), {}, false), 4);
   EXPECT_EQ(ClientReceives(4), "kept");
   EXPECT_FALSE(Readable(client(), 50));
+}
+
+// A TCP connection over loopback whose caller side takes little at a time.
+struct TcpPair {
+  int door = -1, caller = -1;
+  TcpPair() {
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(listener, 1);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    caller = socket(AF_INET, SOCK_STREAM, 0);
+    int small = 4096;
+    setsockopt(caller, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    connect(caller, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    door = accept(listener, nullptr, nullptr);
+    close(listener);
+    int one = 1;
+    setsockopt(door, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  }
+  ~TcpPair() {
+    close(door);
+    close(caller);
+  }
+  int Unsent() const {
+    int n = -1;
+    ioctl(door, SIOCOUTQNSD, &n);
+    return n;
+  }
+};
+
+TEST(SocketDeviceTcp, TheSocketKeepsTheLimitUnsentAndWakesTheWaitWhenTheNetworkTakesMore) {
+  TcpPair tcp;
+  ASSERT_GE(tcp.door, 0);
+  int mss = 0;
+  socklen_t len = sizeof mss;
+  ASSERT_EQ(getsockopt(tcp.door, IPPROTO_TCP, TCP_MAXSEG, &mss, &len), 0);
+  int host_mark = 0;
+  len = sizeof host_mark;
+  ASSERT_EQ(getsockopt(tcp.door, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &host_mark, &len), 0);
+  {
+    SocketDevice dev(tcp.door);
+    ASSERT_EQ(dev.Open(), 0);
+    EXPECT_EQ(dev.SegmentBytes(), std::min(mss, 2048)) << "the path's segment, within reason";
+    const int limit = 1024 + dev.SegmentBytes();
+    dev.LimitHeldOutput(limit);
+
+    // As the driver hands it over: never more than the device says there
+    // is room for, and more whenever the wait wakes for it, until the
+    // caller's window is full.
+    const std::string block(4096, 'x');
+    size_t written = 0;
+    int most_unsent = 0;
+    for (int i = 0; i < 10000; ++i) {
+      int room = limit - dev.HeldOutput();
+      if (room <= 0) {
+        dev.WakeWhenTransmitReady(true);
+        if (!Readable(dev.Fd(), 100)) break;
+        continue;
+      }
+      int n = dev.WriteRuns({reinterpret_cast<const uint8_t*>(block.data()), static_cast<size_t>(room)}, {},
+                            false);
+      ASSERT_GT(n, 0);
+      written += static_cast<size_t>(n);
+      most_unsent = std::max(most_unsent, tcp.Unsent());
+    }
+    ASSERT_GE(dev.HeldOutput(), limit) << "the caller's window filled";
+    EXPECT_LE(most_unsent, limit) << "what the kernel held unsent stayed within the limit";
+    EXPECT_GT(written, static_cast<size_t>(limit));
+
+    std::thread reader([&] {
+      std::string got;
+      char buf[65536];
+      while (got.size() < written) {
+        pollfd p{tcp.caller, POLLIN, 0};
+        if (poll(&p, 1, 2000) != 1) break;
+        ssize_t n = recv(tcp.caller, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        got.append(buf, static_cast<size_t>(n));
+      }
+      EXPECT_EQ(got, std::string(written, 'x'));
+    });
+    EXPECT_TRUE(Readable(dev.Fd(), 2000)) << "woken once the caller took some";
+    reader.join();
+    EXPECT_LT(dev.HeldOutput(), limit);
+    dev.WakeWhenTransmitReady(false);
+  }
+  int mark = -1;
+  len = sizeof mark;
+  ASSERT_EQ(getsockopt(tcp.door, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &mark, &len), 0);
+  EXPECT_EQ(mark, host_mark) << "the host's socket as it was";
 }
 
 TEST(SocketDevice, OnlyASocketOpens) {

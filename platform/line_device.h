@@ -40,6 +40,10 @@ class LineDevice {
   // What the line itself carries a second, where it has a speed of its own
   // (a serial port); 0 otherwise.
   virtual int BytesPerSecond() const { return 0; }
+  // The piece a device sends as one packet, where its line has packets of
+  // a size of its own (TCP's segment); 0 otherwise. The driver lets such a
+  // device hold one more piece than any other.
+  virtual int SegmentBytes() const { return 0; }
   // Throws away output that the device or the kernel holds but has not
   // sent yet.
   virtual void DiscardOutput() {}
@@ -65,8 +69,15 @@ class LineDevice {
   virtual void WakeWhenTransmitReady(bool want) { (void)want; }
 
   // The most output the driver lets the device and the system hold.
-  void LimitHeldOutput(int bytes) { held_limit_ = bytes; }
+  void LimitHeldOutput(int bytes) {
+    held_limit_ = bytes;
+    HeldLimitSet();
+  }
   int held_limit() const { return held_limit_; }
+
+ protected:
+  // A device whose line can itself be told the limit tells it here.
+  virtual void HeldLimitSet() {}
 
  private:
   int held_limit_ = 1 << 30;

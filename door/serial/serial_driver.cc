@@ -89,7 +89,8 @@ void SerialDriver::Attach(std::unique_ptr<LineDevice> device) {
   }
   device_ = std::move(device);
   int speed = device_->BytesPerSecond();
-  held_limit_ = speed > 0 ? std::clamp(speed / 10, kMinHeld, kHeldLimit) : kHeldLimit;
+  held_limit_ =
+      speed > 0 ? std::clamp(speed / 10, kMinHeld, kHeldLimit) : kHeldLimit + device_->SegmentBytes();
   device_->LimitHeldOutput(held_limit_);
   rx_.Clear();
   carrier_ = device_->CarrierDetect();
@@ -225,12 +226,13 @@ bool SerialDriver::Stalled() { return stuck_since_ >= 0 && clock_.MonotonicMs() 
 void SerialDriver::Throttle() {
   // A caller who holds XOFF or stops reading, or a modem holding
   // clear-to-send off, keeps the sender here for as long as the door's
-  // limits allow; a line that is gone ends the wait.
-  Service();
+  // limits allow; a line that is gone ends the wait. The sender is in the
+  // middle of its output: what a device gathers goes on gathering.
+  Service(true);
   while (tx_.count > kThrottleResume && CarrierPresent()) {
     if (!Watched() && Stalled()) return;
     Block(kWaitSliceMs);
-    Service();
+    Service(true);
   }
 }
 

@@ -62,7 +62,8 @@ class SerialDriver : public SerialPort {
   // The most output the device and the system may hold beyond the queue,
   // where the line can tell, so that the caller's XOFF and Ctrl-K act
   // within about a screen; on a line with a speed of its own no more than
-  // it carries in a tenth of a second, and never less than kMinHeld.
+  // it carries in a tenth of a second, and never less than kMinHeld; on a
+  // line of packets one packet more, so that whole ones can go.
   static constexpr int kHeldLimit = 1024;
   static constexpr int kMinHeld = 16;
 
