@@ -225,6 +225,8 @@ class Door {
   void LocalWrite(std::string_view text);
   void LocalNewLine();
   void CheckCarrier();
+  // DoorSendRaw once the line is known to be there (line_up) or not.
+  void SendRaw(std::string_view text, bool line_up);
   // Moves the caller's bytes into caller_keys_ until a key is complete;
   // true when one is. A lost carrier ends the session.
   bool CallerKeyWaiting();

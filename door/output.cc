@@ -45,7 +45,11 @@ void Door::SetCallerUtf8(bool utf8) {
 }
 
 void Door::DoorSendRaw(std::string_view text) {
-  if (!LocalMode && !HangupRequested() && platform_.serial.CarrierPresent()) {
+  SendRaw(text, !LocalMode && !HangupRequested() && platform_.serial.CarrierPresent());
+}
+
+void Door::SendRaw(std::string_view text, bool line_up) {
+  if (line_up) {
     int pace = PacingMs();
     if (pace == 0) {
       if (caller_utf8_) {
@@ -81,7 +85,8 @@ void Door::DoorSendRaw(std::string_view text) {
 void Door::DoorWrite(std::string_view text) {
   CheckCarrier();
   std::string_view t = Cut255(text);
-  DoorSendRaw(t);
+  // The check has just found the line there, and nothing since could end it.
+  SendRaw(t, !LocalMode);
   if (LocalDisplay) LocalWrite(t);
 }
 
@@ -156,11 +161,10 @@ void Door::DoorColor(PcColor fg, PcColor bg) {
   // Foreground codes: the ANSI colour number, and whether it needs bold.
   static const char* const kCode[16] = {"0",  "34", "32", "36", "31", "35", "33", "37",
                                         "30", "34", "32", "36", "31", "35", "33", "37"};
-  char seq[8] = {kEsc, '['};
-  size_t len = 2;
-  auto add = [&](const char* part) {
-    while (*part != '\0') seq[len++] = *part++;
-  };
+  // The whole sequence in one run: a colour is sent as often as text is.
+  // It fits the string's own room, so nothing is allocated.
+  std::string seq{kEsc, '['};
+  auto add = [&](const char* part) { seq += part; };
   if (fg == 0) {
     add("0");
     BrightOn = 0;
@@ -176,10 +180,10 @@ void Door::DoorColor(PcColor fg, PcColor bg) {
     add(kCode[fg]);
     BrightOn = 1;
   }
-  DoorSendRaw(std::string_view(seq, len));
   static const char* const kBack[8] = {"", ";44", ";42", ";46", ";41", ";45", ";43", ";47"};
-  if (bg <= kLightGrey) DoorSendRaw(kBack[bg]);
-  DoorSendRaw("m");
+  if (bg <= kLightGrey) add(kBack[bg]);
+  add("m");
+  DoorSendRaw(seq);
 }
 
 }  // namespace mossgate

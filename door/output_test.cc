@@ -186,7 +186,7 @@ TEST(DoorOutput, UnpacedTextGoesToTheLineInOneRunPacedTextAByteAtATime) {
   rig.door().BaudText = "38400";
   rig.door().DoorWrite("abcd");
   rig.door().DoorColor(kYellow, kBlue);
-  EXPECT_EQ(rig.serial.runs, (std::vector<std::string>{"abcd", "\x1b[1;33", ";44", "m"}));
+  EXPECT_EQ(rig.serial.runs, (std::vector<std::string>{"abcd", "\x1b[1;33;44m"})) << "a colour in one run";
   EXPECT_TRUE(rig.serial.sent_at_delay.empty());
 
   rig.serial.runs.clear();

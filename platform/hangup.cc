@@ -4,12 +4,11 @@
 
 namespace mossgate {
 
-namespace {
+namespace hangup_detail {
 volatile std::sig_atomic_t g_hangup = 0;
-}
+}  // namespace hangup_detail
 
-void RequestHangup() { g_hangup = 1; }
-bool HangupRequested() { return g_hangup != 0; }
-void ClearHangup() { g_hangup = 0; }
+void RequestHangup() { hangup_detail::g_hangup = 1; }
+void ClearHangup() { hangup_detail::g_hangup = 0; }
 
 }  // namespace mossgate
