@@ -97,6 +97,8 @@ void SerialDriver::Attach(std::unique_ptr<LineDevice> device) {
   held_ = device_->HeldOutput();
   line_busy_ = held_ != 0;
   eager_left_ = kEagerWrites;
+  unlooked_ = 0;
+  flowing_ = false;
   stuck_since_ = -1;
 }
 
@@ -192,9 +194,18 @@ int SerialDriver::TransmitStep(bool more) {
 
 int SerialDriver::Service(bool more) {
   if (!device_) return 0;
-  ReceiveStep();
-  carrier_ = device_->CarrierAfterReads();
+  // A whole run in the middle of output that flows looks at what the
+  // caller sent once per kHeldLimit bytes handed over, so XOFF and Ctrl-K
+  // still act within about a screen; every other pass, and any after a
+  // wait, looks at once.
+  if (!more || !flowing_ || tx_.count < kRunBytes || unlooked_ >= kHeldLimit) {
+    ReceiveStep();
+    carrier_ = device_->CarrierAfterReads();
+    unlooked_ = 0;
+  }
   int sent = TransmitStep(more);
+  unlooked_ += sent;
+  flowing_ = sent > 0;
   if (sent > 0 || tx_.count == 0) {
     stuck_since_ = -1;
   } else if (stuck_since_ < 0) {
@@ -208,6 +219,7 @@ int SerialDriver::Service(bool more) {
 }
 
 void SerialDriver::Block(int timeout_ms) {
+  flowing_ = false;
   if (device_) device_->WaitEvent(timeout_ms);
 }
 

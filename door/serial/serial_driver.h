@@ -8,7 +8,8 @@
 // waiting byte, the pacing delays, the driver's own waits, and sending. A
 // pass reads what the device has received in batches, no more than the
 // receive queue has room for and one batch besides, so a caller who sends
-// without pause cannot keep the door in one pass; and it hands the device
+// without pause cannot keep the door in one pass (while whole runs of
+// output flow, once per kHeldLimit bytes handed over); and it hands the device
 // as much of the queue as it can take in one write, so a screen leaves in
 // a few runs rather than a byte at a time: after the first few writes since
 // the door last waited, or while the line still holds earlier output, sent
@@ -161,6 +162,10 @@ class SerialDriver : public SerialPort {
   bool carrier_ = false;    // as the last pass found it
   bool line_busy_ = false;  // the device still held output after the last pass
   int eager_left_ = kEagerWrites;
+  // Bytes handed over since the last look at what the caller sent, and
+  // whether the last pass handed over any with no wait since.
+  int unlooked_ = 0;
+  bool flowing_ = false;
   int held_ = 0;  // what it held then; -1 where it cannot tell
   int held_limit_ = kHeldLimit;
   bool watching_ = false;  // the device was asked to wake the wait for output

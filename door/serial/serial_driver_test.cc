@@ -184,6 +184,37 @@ TEST_F(Driver, XoffHoldsOutputUntilAnyByteResumesIt) {
   }
 }
 
+TEST_F(Driver, OutputThatFlowsLooksAtTheCallersBytesOncePerHeldLimitAndStillActsOnThem) {
+  driver.SerialOpen(1);
+  const std::string text(20 * SerialDriver::kRunBytes, 'a');
+  dev.reads.clear();
+  const size_t writes_before = dev.writes.size();
+  driver.SerialSendRun(text);
+  const size_t runs = dev.writes.size() - writes_before;
+  ASSERT_GE(runs, 19u);
+  EXPECT_LT(dev.reads.size(), runs) << "not a look for every run";
+  EXPECT_GE(dev.reads.size(), text.size() / SerialDriver::kHeldLimit)
+      << "a look at least every limit's worth";
+
+  // An XOFF that arrives while the output flows holds it within the limit.
+  dev.incoming.push_back(SerialDriver::kXoff);
+  const size_t before = dev.accepted.size();
+  size_t when_paused = SIZE_MAX;
+  dev.on_wait = [&] {
+    if (driver.paused() && when_paused == SIZE_MAX) {
+      when_paused = dev.accepted.size() - before;
+      dev.incoming.push_back('r');
+    }
+  };
+  const std::string more(20 * SerialDriver::kRunBytes, 'b');
+  driver.SerialSendRun(more);
+  ASSERT_NE(when_paused, SIZE_MAX) << "the XOFF held the output";
+  EXPECT_LE(when_paused, static_cast<size_t>(SerialDriver::kHeldLimit + SerialDriver::kRunBytes));
+  EXPECT_FALSE(driver.paused()) << "any byte resumed it";
+  driver.SerialClose();
+  EXPECT_EQ(dev.accepted, text + more) << "nothing lost";
+}
+
 TEST_F(Driver, XoffActsWhileThePacingDelayRuns) {
   driver.SerialOpen(1);
   dev.ms_per_byte = 4;
