@@ -19,29 +19,31 @@ constexpr size_t kBulletinWinners = 10;
 template <typename Colour>
 std::string Bulletin(const League& league, const LeagueTable& t, Colour colour) {
   std::string out;
-  out += colour("1;37;44") + " M O S S  G A T E   L E A G U E : " + league.name + " " + colour("0") + kEnd +
-         kEnd;
-  out += colour("1;33") + " #   COMMANDER                           BOARD                    SCORE  SECTORS" +
-         colour("0") + kEnd;
+  // Piece by piece: GCC's Release builds see overlaps that are not there
+  // in chains of string concatenation.
+  auto add = [&out](const auto&... parts) { ((out += parts), ...); };
+  add(colour("1;37;44"), " M O S S  G A T E   L E A G U E : ", league.name, " ", colour("0"), kEnd, kEnd);
+  add(colour("1;33"), " #   COMMANDER                           BOARD                    SCORE  SECTORS",
+      colour("0"), kEnd);
   for (size_t i = 0; i < t.commanders.size() && i < kBulletinCommanders; ++i) {
     const LeagueRow& r = t.commanders[i];
-    out += colour("1;36") + LeagueNumber(static_cast<int32_t>(i + 1), 2) + ".  " + colour("1;37") +
-           LeagueColumn(r.commander.alias, 36) + colour("0;32") + LeagueColumn(r.board, 22) + colour("1;37") +
-           (r.commander.destroyed ? std::string("   Dead") : LeagueNumber(r.commander.score, 7)) +
-           LeagueNumber(r.commander.sectors, 9) + colour("0") + kEnd;
+    add(colour("1;36"), LeagueNumber(static_cast<int32_t>(i + 1), 2), ".  ", colour("1;37"),
+        LeagueColumn(r.commander.alias, 36), colour("0;32"), LeagueColumn(r.board, 22), colour("1;37"),
+        r.commander.destroyed ? std::string("   Dead") : LeagueNumber(r.commander.score, 7),
+        LeagueNumber(r.commander.sectors, 9), colour("0"), kEnd);
   }
-  out += kEnd + colour("1;33") + " BOARDS BY THEIR BEST COMMANDERS" + colour("0") + kEnd;
+  add(kEnd, colour("1;33"), " BOARDS BY THEIR BEST COMMANDERS", colour("0"), kEnd);
   for (size_t i = 0; i < t.boards.size(); ++i) {
     const LeagueBoardRow& b = t.boards[i];
-    out += colour("1;36") + LeagueNumber(static_cast<int32_t>(i + 1), 2) + ".  " + colour("0;32") +
-           LeagueColumn(b.board, 36) + colour("1;37") + LeagueNumber(b.best, 7) + "  " + b.commander +
-           colour("0") + kEnd;
+    add(colour("1;36"), LeagueNumber(static_cast<int32_t>(i + 1), 2), ".  ", colour("0;32"),
+        LeagueColumn(b.board, 36), colour("1;37"), LeagueNumber(b.best, 7), "  ", b.commander, colour("0"),
+        kEnd);
   }
   if (!t.winners.empty()) {
-    out += kEnd + colour("1;33") + " THE LEAGUE'S WINNERS" + colour("0") + kEnd;
+    add(kEnd, colour("1;33"), " THE LEAGUE'S WINNERS", colour("0"), kEnd);
     for (size_t i = 0; i < t.winners.size() && i < kBulletinWinners; ++i)
-      out += " " + colour("0;32") + t.winners[i].first + ": " + colour("1;37") + t.winners[i].second +
-             colour("0") + kEnd;
+      add(" ", colour("0;32"), t.winners[i].first, ": ", colour("1;37"), t.winners[i].second, colour("0"),
+          kEnd);
   }
   return out;
 }
@@ -99,7 +101,15 @@ std::string LeaguePlainBulletin(const League& league, const LeagueTable& table) 
 }
 
 std::string LeagueAnsiBulletin(const League& league, const LeagueTable& table) {
-  return kCsi + "2J" + Bulletin(league, table, [](const char* code) { return kCsi + code + "m"; });
+  std::string out = kCsi;
+  out += "2J";
+  out += Bulletin(league, table, [](const char* code) {
+    std::string c = kCsi;
+    c += code;
+    c += 'm';
+    return c;
+  });
+  return out;
 }
 
 std::string LeagueBulletinPath(const std::string& path) {
