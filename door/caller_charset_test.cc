@@ -147,6 +147,21 @@ TEST_F(Utf8Line, OutputIsTheGlyphsAndTheSysopSeesCp437) {
   EXPECT_EQ(d.BytesSent, 7 + 11 + 2);
 }
 
+TEST_F(Utf8Line, TheTextFilesAreTranslatedTheSameWay) {
+  rig.door().PageLength = 23;
+  rig.files.files["MOSSGATE.HST"] = "\xda\xc4\xbf caf\x82\r\n";
+  rig.door().DoorShowTextFile("MOSSGATE.HST");
+  EXPECT_EQ(rig.TakeSent(), "\x1b[1;37m\x1b[2J\u250c\u2500\u2510 caf\u00e9\r\n");
+  rig.files.files["MOSSGATE.ANS"] = "\x1b[1;33m\xdb\xb0\r\n\x1a";
+  rig.door().DoorShowScreenFile("MOSSGATE.ANS");
+  EXPECT_EQ(rig.TakeSent(), "\x1b[1;33m\u2588\u2591\r\n");
+  EXPECT_TRUE(testing::ScreenHas(rig.console.last_shown, "\xdb\xb0"));
+  // An empty screen file's end mark goes as it is.
+  rig.files.files["MOSSGATE.ANS"] = "";
+  rig.door().DoorShowScreenFile("MOSSGATE.ANS");
+  EXPECT_EQ(rig.TakeSent(), "\x1a");
+}
+
 TEST_F(Utf8Line, PacingCountsCharactersNotBytes) {
   Door& d = rig.door();
   d.BaudText = "2400";
