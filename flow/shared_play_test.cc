@@ -168,7 +168,7 @@ TEST(SharedCall, WhatAnotherNodeDidIsToldBeforeTheNextMenu) {
           c.game().player(1).Ally = NoAlly;
           c.me().Ally = -1;
         });
-        bob.platform.files.Append("MOSSGATE.MSG", MessageRecord(1, 2, "you are next"));
+        EXPECT_EQ(bob.platform.files.Append("MOSSGATE.MSG", MessageRecord(1, 2, "you are next")), 0);
       },
       "\r  q\ry\r");
   EXPECT_EQ(call.Play("y\r"), 0);

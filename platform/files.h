@@ -34,58 +34,47 @@ struct FileStamp {
   }
 };
 
+// Every call is pure virtual, so that a wrapper forwards each one or does
+// not compile; an error number is never dropped without a word.
 class Files {
  public:
   virtual ~Files() = default;
   // Reads the whole file into out, reusing its storage. ENOENT when it does
   // not exist; out is untouched when the file cannot be opened and empty
   // after any other failure.
-  virtual int Read(const std::string& name, std::string& out) = 0;
+  [[nodiscard]] virtual int Read(const std::string& name, std::string& out) = 0;
   // The file's stamp, and up to size bytes of it at offset into out (fewer
   // at its end), both from the same file. A look may be answered from an
   // opening kept since an earlier look. ENOSYS where there are no stamps.
-  virtual int Peek(const std::string& name, FileStamp& stamp, size_t offset, size_t size, std::string& out) {
-    (void)name, (void)stamp, (void)offset, (void)size, (void)out;
-    return ENOSYS;
-  }
+  [[nodiscard]] virtual int Peek(const std::string& name, FileStamp& stamp, size_t offset, size_t size,
+                                 std::string& out) = 0;
   // As Peek, from an opening of the file made now, even where a look may
   // be answered from an earlier one: on a network file system only an
   // opening is sure to see what another machine stored.
-  virtual int PeekOpened(const std::string& name, FileStamp& stamp, size_t offset, size_t size,
-                         std::string& out) {
-    return Peek(name, stamp, offset, size, out);
-  }
+  [[nodiscard]] virtual int PeekOpened(const std::string& name, FileStamp& stamp, size_t offset, size_t size,
+                                       std::string& out) = 0;
   // Write, Replace and Append fail with ELOOP where a symbolic link stands
   // in the file's place, and write nothing through it.
   // Replaces the file as a whole: a crash at any moment leaves either the
   // old content or the new one (and perhaps the new one's copy, named NAME
   // followed by kCopyMark, beside it: RemoveLeftoverCopies).
-  virtual int Replace(const std::string& name, std::string_view data) = 0;
+  [[nodiscard]] virtual int Replace(const std::string& name, std::string_view data) = 0;
   // Creates or truncates the file and writes data (for files that other
   // programs read, where a partial write is acceptable).
-  virtual int Write(const std::string& name, std::string_view data) = 0;
+  [[nodiscard]] virtual int Write(const std::string& name, std::string_view data) = 0;
   // Appends data, creating the file when it does not exist.
-  virtual int Append(const std::string& name, std::string_view data) = 0;
-  virtual int Remove(const std::string& name) = 0;
+  [[nodiscard]] virtual int Append(const std::string& name, std::string_view data) = 0;
+  [[nodiscard]] virtual int Remove(const std::string& name) = 0;
   // Renames over an existing target in one step.
-  virtual int Rename(const std::string& from, const std::string& to) = 0;
+  [[nodiscard]] virtual int Rename(const std::string& from, const std::string& to) = 0;
   virtual bool Exists(const std::string& name) = 0;
   // Whether the name is a symbolic link (which no write follows).
-  virtual bool IsLink(const std::string& name) {
-    (void)name;
-    return false;
-  }
+  virtual bool IsLink(const std::string& name) = 0;
   // The names in a directory: dir is "" for the working directory or a
   // path ending in "/". Empty when it cannot be read.
-  virtual std::vector<std::string> List(const std::string& dir) {
-    (void)dir;
-    return {};
-  }
+  virtual std::vector<std::string> List(const std::string& dir) = 0;
   // Creates a directory; EEXIST when something of that name is there.
-  virtual int MakeDirectory(const std::string& path) {
-    (void)path;
-    return ENOSYS;
-  }
+  [[nodiscard]] virtual int MakeDirectory(const std::string& path) = 0;
 };
 
 // The copies that a crash in the middle of Replace left beside the named

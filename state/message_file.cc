@@ -52,7 +52,8 @@ void ReplaceMessageFile(Files& files, const std::vector<std::string>& lines) {
   if (int err = files.Replace(kMessageTemp, data); err != 0) FatalIoError(err, kMessageTemp);
   if (int err = files.Rename(kMessageTemp, kMessageFile); err != 0) {
     // No copy is left beside the file it failed to replace.
-    files.Remove(kMessageTemp);
+    // The rename's error is the one that ends the program.
+    (void)files.Remove(kMessageTemp);
     FatalIoError(err, kMessageFile);
   }
 }

@@ -14,8 +14,8 @@ namespace mossgate::testing {
 
 class FailingFiles : public Files {
  public:
-  // op is "read", "peek", "replace", "write", "append", "remove" or "rename";
-  // nth counts from 1.
+  // op is "read", "peek" (either kind of look), "replace", "write",
+  // "append", "remove", "rename" or "mkdir"; nth counts from 1.
   FailingFiles(Files& inner, std::string op, std::string name, int error, int nth = 1)
       : inner_(inner), op_(std::move(op)), name_(std::move(name)), error_(error), nth_(nth) {}
 
@@ -24,6 +24,10 @@ class FailingFiles : public Files {
   }
   int Peek(const std::string& name, FileStamp& stamp, size_t offset, size_t size, std::string& out) override {
     return Fails("peek", name) ? error_ : inner_.Peek(name, stamp, offset, size, out);
+  }
+  int PeekOpened(const std::string& name, FileStamp& stamp, size_t offset, size_t size,
+                 std::string& out) override {
+    return Fails("peek", name) ? error_ : inner_.PeekOpened(name, stamp, offset, size, out);
   }
   int Replace(const std::string& name, std::string_view data) override {
     return Fails("replace", name) ? error_ : inner_.Replace(name, data);
@@ -41,8 +45,11 @@ class FailingFiles : public Files {
     return Fails("rename", from) ? error_ : inner_.Rename(from, to);
   }
   bool Exists(const std::string& name) override { return inner_.Exists(name); }
+  bool IsLink(const std::string& name) override { return inner_.IsLink(name); }
   std::vector<std::string> List(const std::string& dir) override { return inner_.List(dir); }
-  int MakeDirectory(const std::string& path) override { return inner_.MakeDirectory(path); }
+  int MakeDirectory(const std::string& path) override {
+    return Fails("mkdir", path) ? error_ : inner_.MakeDirectory(path);
+  }
 
   // Whether the chosen call came (and failed).
   bool failed() const { return seen_ >= nth_; }

@@ -106,6 +106,11 @@ class FakeFiles : public Files {
 
   int Read(const std::string& name, std::string& out) override;
   int Peek(const std::string& name, FileStamp& stamp, size_t offset, size_t size, std::string& out) override;
+  // No look is answered from an earlier one here.
+  int PeekOpened(const std::string& name, FileStamp& stamp, size_t offset, size_t size,
+                 std::string& out) override {
+    return Peek(name, stamp, offset, size, out);
+  }
   std::map<std::string, FileStamp> fixed_stamps;
   // A replaced MOSSGATE.DAT must count the change (see CountChange): on
   // for shared play, where nodes rely on it.
