@@ -144,9 +144,7 @@ TEST(DoorStart, EachMistakeInTheSetUpIsNamedWithAStatus) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    dir.Write("MOSSGATE.CFG", "BBS\r\nSysop\r\nDOOR.SYS\r\nHISCORE.TXT\r\nHISCORE.ANS\r\n" + c.type + "\r\n");
-    dir.Write("MOSSGATE.TRN", "200\r\n");
-    dir.InstallShippedTexts();
+    InstallGame(dir, {.bbs = "BBS", .type = c.type});
     WriteStdioDoorSys(dir, "JOHN DOE");
     CommandResult r = RunCommand(MOSSGATE_BINARY, c.args, dir.path(), Millis(10000), c.env);
     const std::string& err = r.err;
