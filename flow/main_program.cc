@@ -175,8 +175,11 @@ void RunSession(Session& s) {
     });
   };
   d.write_bulletins = [&s](const std::string& ansi, const std::string& plain) {
-    s.CommitForNode([&](GameChange&) { WriteBulletins(s.platform.files, s.door, s.game, ansi, plain); });
-    WriteLeagueBulletins(s, ansi, plain);
+    // The league's from its state as it is under the lock, with the game's.
+    s.CommitForNode([&](GameChange&) {
+      WriteBulletins(s.platform.files, s.door, s.game, ansi, plain);
+      WriteLeagueBulletins(s, ansi, plain);
+    });
   };
   d.release_game = [&s] {
     if (!s.shared) ReleaseGame(s);
