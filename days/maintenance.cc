@@ -1,5 +1,6 @@
 #include "days/maintenance.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -97,6 +98,50 @@ void ProduceDay(GameState& g) {
   }
 }
 
+namespace {
+
+// A date whose parts are in range, as the door stores them; a game stored
+// before the full date was kept has none.
+bool Dated(const Date& d) {
+  return d.year != 0 && d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= 31;
+}
+
+int Compare(const Date& a, const Date& b) {
+  if (a.year != b.year) return a.year < b.year ? -1 : 1;
+  if (a.month != b.month) return a.month < b.month ? -1 : 1;
+  if (a.day != b.day) return a.day < b.day ? -1 : 1;
+  return 0;
+}
+
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
+int64_t DayNumber(const Date& d) {
+  int64_t y = d.year - (d.month <= 2 ? 1 : 0);
+  int64_t era = (y >= 0 ? y : y - 399) / 400;
+  int64_t yoe = y - era * 400;
+  int64_t mp = (d.month + 9) % 12;
+  int64_t doy = (153 * mp + 2) / 5 + d.day - 1;
+  int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+}  // namespace
+
+int DaysBetween(const Date& from, const Date& to) {
+  int64_t days = DayNumber(to) - DayNumber(from);
+  return static_cast<int>(std::clamp<int64_t>(days, -1000000, 1000000));
+}
+
+bool MaintenanceDue(const GameState& g, const Date& today) {
+  Date last = MaintenanceDate(g);
+  if (!Dated(last)) return today.day != g.LastDay;
+  return Compare(today, last) > 0;
+}
+
+bool DateWentBack(const GameState& g, const Date& today) {
+  Date last = MaintenanceDate(g);
+  return Dated(last) && Compare(today, last) < 0;
+}
+
 DaysToRun CountDays(int last_day, const Date& today) {
   int counted = last_day > today.day ? today.day + LengthOfMonthBefore(today.month) : today.day;
   return {counted, counted - last_day};
@@ -122,6 +167,10 @@ MaintenanceNews RunDailyMaintenance(GameFiles& env, GameState& g, int16_t turns_
   StateFromRecord(record, CloakBytes(g), stored);
 
   DaysToRun days = CountDays(stored.LastDay, today);
+  // Counted between the full dates where the game keeps them.
+  if (Dated(MaintenanceDate(stored))) {
+    days.count = std::clamp(DaysBetween(MaintenanceDate(stored), today), 0, kMostDaysRun);
+  }
   CountDownCloaks(stored, std::abs(days.count));
 
   std::set<int> deleted;
@@ -142,6 +191,7 @@ MaintenanceNews RunDailyMaintenance(GameFiles& env, GameState& g, int16_t turns_
   }
 
   stored.LastDay = static_cast<uint16_t>(today.day);
+  SetMaintenanceDate(stored, today);
   CountChange(stored);
   for (int p = 1; p <= MaxPlayers; ++p) g.player(p).CloakDays = stored.player(p).CloakDays;
   // The day, the cloak days and the mail of the slots cleared change

@@ -61,6 +61,20 @@ struct DaysToRun {
 };
 DaysToRun CountDays(int last_day, const Date& today);
 
+// Whether the maintenance is due today: a date later than the full date
+// of the last one; for a game stored before that date was kept, another
+// day of the month than LastDay, as the old door had it. A date that went
+// back runs nothing: days move forward only.
+bool MaintenanceDue(const GameState& g, const Date& today);
+// Today lies before the last maintenance's date (a clock set back, or a
+// node whose local date is behind another's).
+bool DateWentBack(const GameState& g, const Date& today);
+// The days from one date to a later one (negative for an earlier one).
+int DaysBetween(const Date& from, const Date& to);
+// The most days one maintenance runs, however long the game lay idle: no
+// more than the old door could count.
+constexpr int kMostDaysRun = 31;
+
 // Cloak days go down by the days between two runs, whether or not they run
 // a day, and never stand above six.
 void CountDownCloaks(GameState& g, int days);

@@ -113,6 +113,10 @@ MaintenanceNews Run(GameFiles& env, GameState& g, int16_t turns_per_day, FileCha
     ProduceDay(record);
   }
   record.SetLastDay(static_cast<uint16_t>(day));
+  // The full date of the run, beside the day of the month.
+  record.SetU16(GameRecord::kReserved + 4, static_cast<uint16_t>(today.year));
+  record.SetU8(GameRecord::kReserved + 6, static_cast<uint8_t>(today.month));
+  record.SetU8(GameRecord::kReserved + 7, static_cast<uint8_t>(day));
   record.SetGeneration(record.Generation() + 1);
   changes.Replace(kGameFile, RecordBytes(record));
   changes.Replace(kCloakFile, CloakBytes(g));

@@ -264,6 +264,39 @@ GameState Loaded(const GameRecord& rec) {
   return g;
 }
 
+// Days move forward only: with the full date of the last run kept, the
+// maintenance is due only on a later date, and counts the days between;
+// a game stored before the date was kept goes by the day of the month.
+TEST(MaintenanceDue, OnlyALaterDateIsDueAndTheDaysAreCountedBetweenTheDates) {
+  struct Case {
+    Date last;  // year 0: not kept
+    int last_day;
+    Date today;
+    bool due, went_back;
+  } cases[] = {
+      {{3, 1, 2027}, 3, {3, 1, 2027}, false, false},  {{3, 1, 2027}, 3, {2, 1, 2027}, false, true},
+      {{3, 1, 2027}, 3, {31, 12, 2026}, false, true}, {{3, 1, 2027}, 3, {4, 1, 2027}, true, false},
+      {{3, 1, 2027}, 3, {1, 2, 2027}, true, false},   {{31, 12, 2026}, 31, {1, 1, 2027}, true, false},
+      {{0, 0, 0}, 14, {15, 6, 1996}, true, false},    {{0, 0, 0}, 14, {14, 6, 1996}, false, false},
+      {{0, 0, 0}, 14, {13, 6, 1996}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.last.year) + "-" + std::to_string(c.last.month) + "-" +
+                 std::to_string(c.last.day) + " to " + std::to_string(c.today.year) + "-" +
+                 std::to_string(c.today.month) + "-" + std::to_string(c.today.day));
+    GameState g;
+    g.LastDay = static_cast<uint16_t>(c.last_day);
+    SetMaintenanceDate(g, c.last);
+    EXPECT_EQ(MaintenanceDue(g, c.today), c.due);
+    EXPECT_EQ(DateWentBack(g, c.today), c.went_back);
+  }
+  EXPECT_EQ(DaysBetween({3, 1, 2027}, {1, 3, 2027}), 57);
+  EXPECT_EQ(DaysBetween({28, 2, 2024}, {1, 3, 2024}), 2) << "a leap year";
+  EXPECT_EQ(DaysBetween({28, 2, 2100}, {1, 3, 2100}), 1) << "no leap year";
+  EXPECT_EQ(DaysBetween({31, 12, 2026}, {1, 1, 2027}), 1);
+  EXPECT_EQ(DaysBetween({4, 1, 2027}, {3, 1, 2027}), -1);
+}
+
 TEST(EmpireSize, CountsOwnSectorsAndThoseOfEveryPlayerAlliedToIt) {
   GameRecord rec;
   for (int p = 1; p <= MaxPlayers; ++p) rec.SetAlly(p, NoAlly);

@@ -42,6 +42,7 @@ enum class LogCode : uint8_t {
   kSerialPort = 25,      // the serial port cannot be used
   kDamagedGame = 30,     // MOSSGATE.DAT is damaged: the door stops
   kJournalDropped = 31,  // a journal not whole was dropped
+  kDateWentBack = 32,    // the date is before the last maintenance's: none runs
   kLastPlayed = 35,      // MOSSGATE.PLY cannot be written
   kFileFailure = 40,     // a file failure ended the session
   kStrayChange = 41,     // a change to the game outside a command

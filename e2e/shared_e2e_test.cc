@@ -73,7 +73,7 @@ void InstallGame(const TempDir& dir, const std::vector<Commander>& commanders, i
 // as its child, so a node to be killed runs without it), or on a clock
 // the test moves.
 std::unique_ptr<PtySession> Node(const TempDir& dir, const std::string& name, const std::string& when = "",
-                                 const ClockFile* clock = nullptr) {
+                                 const ClockFile* clock = nullptr, const std::string& tz = "") {
   std::string node = "node-" + name;
   std::filesystem::create_directories(dir.PathOf(node));
   WriteStdioDoorSys(dir, name, node + "/DOOR.SYS");
@@ -87,6 +87,7 @@ std::unique_ptr<PtySession> Node(const TempDir& dir, const std::string& name, co
     o = UnderFaketime(when, MOSSGATE_BINARY, args, dir.path());
   }
   if (clock != nullptr) clock->Use(o);
+  if (!tz.empty()) o.env.push_back({"TZ", tz});
   return std::make_unique<PtySession>(o);
 }
 
@@ -526,6 +527,39 @@ TEST(SharedPlay, AnEmptiedGameFileEndsEverySessionAndStaysAsItIs) {
   std::string logged;
   for (int node = 0; node < 3; ++node) logged += "ERROR:30   Invoving: MOSSGATE.DAT\r\n";
   EXPECT_EQ(dir.Read("MOSSGATE.ERR"), logged);
+}
+
+// Two nodes 26 hours apart (TZ=AAA-14 and TZ=BBB+12), so their local
+// dates always differ, moving in turn: the day runs once, on the later
+// date; the node behind runs nothing and logs it once.
+TEST(SharedPlay, NodesInFarApartTimeZonesRunTheDayOnce) {
+  TempDir dir;
+  std::time_t behind_now = std::time(nullptr) - 12 * 3600;
+  std::tm behind{};
+  gmtime_r(&behind_now, &behind);
+  InstallGame(dir, {{"ANN", "ACE", 3, 3, 100}, {"BOB", "BOX", 9, 9, 100}}, behind.tm_mday);
+  auto ann = Node(dir, "Ann", "", nullptr, "AAA-14");
+  ASSERT_TRUE(LogIn(*ann));
+  auto bob = Node(dir, "Bob", "", nullptr, "BBB+12");
+  ASSERT_TRUE(LogIn(*bob));
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(Steps(*ann, {{"", round % 2 == 0 ? "8" : "2"}, {"Which: ", ""}}));
+    ASSERT_TRUE(Steps(*bob, {{"", round % 2 == 0 ? "8" : "2"}, {"Which: ", ""}}));
+  }
+  EXPECT_EQ(QuitFromMainMenu(*ann), 0);
+  EXPECT_EQ(QuitFromMainMenu(*bob), 0);
+  std::string ran = "Running Daily Maintenance Program";
+  std::string a = ann->PlainOutput(), b = bob->PlainOutput();
+  EXPECT_NE(a.find(ran), std::string::npos) << a;
+  EXPECT_EQ(a.find(ran, a.find(ran) + 1), std::string::npos) << a;
+  EXPECT_EQ(b.find(ran), std::string::npos) << b;
+  std::string dat = dir.Read("MOSSGATE.DAT");
+  EXPECT_EQ(StoredI16(dat, kTurnsLeft), 197) << "a day's turns, three moves";
+  EXPECT_EQ(StoredI16(dat, kTurnsLeft + 2), 197);
+  std::string log = dir.Read("MOSSGATE.ERR");
+  size_t first = log.find("ERROR:32");
+  EXPECT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find("ERROR:32", first + 1), std::string::npos) << "said once:\n" << log;
 }
 
 // A process stopped while it holds MOSSGATE.LCK (as a node stopped by

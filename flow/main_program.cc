@@ -1,6 +1,7 @@
 #include "flow/main_program.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -60,14 +61,34 @@ void ShowTitle(Session& s) {
   d.DoorNewLines(2);
 }
 
+namespace {
+
+// Days move forward only: a date before the last maintenance's runs
+// nothing, and is said once a session.
+bool MaintenanceDueToday(Session& s, const GameState& g, const Date& today) {
+  if (DateWentBack(g, today) && !s.date_back_logged) {
+    s.date_back_logged = true;
+    char line[96];
+    Date last = MaintenanceDate(g);
+    std::snprintf(line, sizeof line,
+                  "the date %04d-%02d-%02d is before the last maintenance's %04d-%02d-%02d",
+                  today.year % 10000, today.month % 100, today.day % 100, last.year % 10000, last.month % 100,
+                  last.day % 100);
+    s.door.DoorLogError(LogCode::kDateWentBack, line);
+  }
+  return MaintenanceDue(g, today);
+}
+
+}  // namespace
+
 bool DailyCheck(Session& s) {
   if (s.shared) return SharedDailyCheck(s);
-  int today = s.platform.clock.Today().day;
+  Date today = s.platform.clock.Today();
   bool ran = false;
   // The session holds the game throughout: what the maintenance tells
   // keeps nobody waiting.
   s.CommitForNode([&](GameChange& c) {
-    if (today != c.game().LastDay) {
+    if (MaintenanceDueToday(s, c.game(), today)) {
       ran = true;
       s.door.DoorWrite("Running Daily Maintenance Program");
       DailyMaintenance(s.game_files, c.game(), s.door, s.TurnsPerDay);
@@ -80,8 +101,8 @@ bool DailyCheck(Session& s) {
 }
 
 bool SharedDailyCheck(Session& s) {
-  int today = s.platform.clock.Today().day;
-  if (today == s.game.LastDay) return false;
+  Date today = s.platform.clock.Today();
+  if (!MaintenanceDueToday(s, s.game, today)) return false;
   Door& d = s.door;
   // Whoever holds the game now may be bringing it up to date.
   if (s.platform.game_lock->TryLock() == EWOULDBLOCK) s.TellWaiting();
@@ -93,7 +114,7 @@ bool SharedDailyCheck(Session& s) {
   Outcome done = s.CommitForNode([&](GameChange& c) {
     Outcome o;
     GameState& g = c.game();
-    if (today == g.LastDay) return o;
+    if (!MaintenanceDue(g, today)) return o;
     o.ran = true;
     // Stored with the game in one step, as every command is: the game goes
     // on from the record the maintenance (or the reset) leaves.

@@ -390,6 +390,63 @@ TEST(SharedCall, ACallerWhoHangsUpOrIdlesOutLeavesTheGameToTheOthers) {
   }
 }
 
+// Two nodes whose local dates differ (one a day ahead, as two time zones
+// far apart make it), each checking for the new day in turn: the day runs
+// once, on the later date, and the node behind runs nothing, saying so
+// once; two days later it runs both days at once.
+TEST(SharedCall, DaysMoveForwardOnlyWhateverEachNodesLocalDate) {
+  TwoNodes t([](GameState& g) {
+    g.LastDay = 15;
+    SetMaintenanceDate(g, {15, 6, 1996});
+    g.player(1).CloakDays = 5;
+  });
+  Rig& rig = t.rig;
+  const Date ahead{16, 6, 1996}, behind{15, 6, 1996};
+  rig.clock.today = ahead;
+  EXPECT_TRUE(SharedDailyCheck(t.ann()));
+  t.ann().Commit([](GameChange& c) { c.me().TurnsLeft = 3; });
+  for (int round = 0; round < 4; ++round) {
+    // Each brings the game up to date before the menu, as CatchUp does.
+    rig.clock.today = behind;
+    t.bob->Refresh();
+    EXPECT_FALSE(SharedDailyCheck(*t.bob)) << round;
+    rig.clock.today = ahead;
+    t.ann().Refresh();
+    EXPECT_FALSE(SharedDailyCheck(t.ann())) << round;
+  }
+  GameState stored = t.Stored();
+  EXPECT_EQ(stored.player(1).TurnsLeft, 3) << "no day ran again";
+  EXPECT_EQ(stored.player(1).CloakDays, 4);
+  EXPECT_EQ(stored.LastDay, 16);
+  EXPECT_EQ(MaintenanceDate(stored).day, 16);
+  EXPECT_EQ(rig.files.Get("MOSSGATE.ERR"),
+            "ERROR:32   Invoving: the date 1996-06-15 is before the last maintenance's 1996-06-16\r\n");
+
+  rig.clock.today = {18, 6, 1996};
+  t.bob->Refresh();
+  EXPECT_TRUE(SharedDailyCheck(*t.bob));
+  stored = t.Stored();
+  EXPECT_EQ(stored.player(1).TurnsLeft, 200);
+  EXPECT_EQ(stored.player(1).CloakDays, 2) << "two days counted";
+  EXPECT_EQ(MaintenanceDate(stored).day, 18);
+}
+
+// One node alone whose clock is set back across midnight runs nothing.
+TEST(SharedCall, AClockSetBackRunsNoMaintenanceWithSharedPlayOff) {
+  Rig rig;
+  rig.EmptyGame();
+  rig.AddPlayer(1, "ANN LEE", "ACE", 5, 12);
+  rig.game().LastDay = 15;
+  SetMaintenanceDate(rig.game(), {15, 6, 1996});
+  rig.game().player(1).TurnsLeft = 3;
+  rig.s().Save();
+  rig.clock.today = {14, 6, 1996};
+  DailyCheck(rig.s());
+  EXPECT_EQ(rig.game().player(1).TurnsLeft, 3);
+  EXPECT_EQ(rig.game().LastDay, 15);
+  EXPECT_NE(rig.files.Get("MOSSGATE.ERR").find("ERROR:32"), std::string::npos);
+}
+
 // A process killed in the middle of replacing a file leaves its copy
 // beside it; the next session removes every such copy, the bulletins'
 // and the registry's among them, in either mode, and nothing else.

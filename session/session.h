@@ -89,6 +89,8 @@ struct Session {
   };
   std::optional<MailLook> mail_look;
 
+  // A date before the last maintenance's was logged this session.
+  bool date_back_logged = false;
   // Shared play: other nodes play the same folder at the same time, and
   // every change is stored by the command that makes it (Commit).
   bool shared = false;

@@ -192,6 +192,27 @@ uint32_t StoredGeneration(std::string_view bytes, size_t at) {
 
 void SetGeneration(GameState& g, uint32_t generation) { PutLittleEndian32(g.Reserved.data(), generation); }
 
+namespace {
+constexpr size_t kDateAt = 4;
+}  // namespace
+
+Date MaintenanceDate(const GameState& g) {
+  const uint8_t* b = g.Reserved.data() + kDateAt;
+  Date d;
+  d.year = b[0] | (b[1] << 8);
+  d.month = b[2];
+  d.day = b[3];
+  return d;
+}
+
+void SetMaintenanceDate(GameState& g, const Date& date) {
+  uint8_t* b = g.Reserved.data() + kDateAt;
+  b[0] = static_cast<uint8_t>(date.year & 0xFF);
+  b[1] = static_cast<uint8_t>((date.year >> 8) & 0xFF);
+  b[2] = static_cast<uint8_t>(date.month);
+  b[3] = static_cast<uint8_t>(date.day);
+}
+
 void WriteGameRecord(Files& files, const GameRecord& record) {
   int err = files.Replace(kGameFile, RecordBytes(record));
   if (err != 0) FatalIoError(err, kGameFile);
@@ -209,9 +230,13 @@ GameRecord FreshGame(GameFiles& env, GameState& g) {
   std::string stored;
   if (env.files.Read(kGameFile, stored) != 0) stored.clear();
   rec.SetGeneration(std::max(Generation(g), StoredGeneration(stored)) + 1);
-  uint16_t today = static_cast<uint16_t>(env.clock.Today().day);
+  Date date = env.clock.Today();
+  uint16_t today = static_cast<uint16_t>(date.day);
   g.LastDay = today;
   rec.SetLastDay(today);
+  GameState dated;
+  SetMaintenanceDate(dated, date);
+  for (size_t i = 4; i < 8; ++i) rec.bytes()[GameRecord::kReserved + i] = dated.Reserved[i];
   // Every slot as clearing leaves one (ClearSlot).
   for (int p = 1; p <= MaxPlayers; ++p) rec.SetPlayer(p, Player{});
   for (int x = 1; x <= MapWidth; ++x) {

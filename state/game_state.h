@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
+
 namespace mossgate {
 
 class Files;
@@ -245,6 +247,13 @@ inline void CountChange(GameState& g) { SetGeneration(g, Generation(g) + 1); }
 // The counter in the bytes of MOSSGATE.DAT, or in the four bytes of it
 // read at its offset (at 0); 0 when they are too short.
 uint32_t StoredGeneration(std::string_view bytes, size_t at = GameRecord::kReserved);
+
+// The full date of the last maintenance, in reserved bytes 4 to 7 (year
+// low byte first, month, day), which the old door never looks at: LastDay
+// alone cannot tell a day that went back from one that came. A year of 0
+// means a game stored before it was kept.
+Date MaintenanceDate(const GameState& g);
+void SetMaintenanceDate(GameState& g, const Date& date);
 
 struct DamagedGameFile {
   int error;  // EIO for a short file, else the read error
