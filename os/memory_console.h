@@ -12,6 +12,10 @@ class MemoryConsole : public LinuxConsole {
   bool HasKeyboard() const override { return false; }
   int ReadKey() override { return 0; }
   void Show(const Screen& screen) override { last_shown_ = screen; }
+  // There is no terminal to hand back, nor one to wait on.
+  void Suspend() override {}
+  void Resume() override {}
+  int InputFd() const override { return -1; }
 };
 
 }  // namespace mossgate

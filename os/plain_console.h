@@ -29,6 +29,7 @@ class PlainConsole : public LinuxConsole {
   void Suspend() override;
   void Resume() override;
   int InputFd() const override;
+  bool HasKeyboard() const override { return true; }
   void Close() override;
 
  private:

@@ -32,6 +32,7 @@ class TerminalConsole : public LinuxConsole {
   void Suspend() override;
   void Resume() override;
   int InputFd() const override;
+  bool HasKeyboard() const override { return true; }
   void Close() override;
   bool UsesTerminal() const override { return true; }
 

@@ -17,12 +17,12 @@ class LocalConsole {
   // Brings the visible screen up to date with the model (batched).
   virtual void Show(const Screen& screen) = 0;
   // Hands the terminal back to normal mode (for a shell) and takes it again.
-  virtual void Suspend() {}
-  virtual void Resume() {}
+  virtual void Suspend() = 0;
+  virtual void Resume() = 0;
   // Descriptor that becomes readable when a key arrives, or -1.
-  virtual int InputFd() const { return -1; }
+  virtual int InputFd() const = 0;
   // False when nobody can type: the door has no terminal of its own.
-  virtual bool HasKeyboard() const { return true; }
+  virtual bool HasKeyboard() const = 0;
 };
 
 // Blocks until input may be ready on one of the session's lines or the

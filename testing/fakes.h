@@ -65,6 +65,8 @@ class FakeConsole : public LocalConsole {
   void Suspend() override { ++suspends; }
   int resumes = 0;
   void Resume() override { ++resumes; }
+  // The door's waits see the fake's keys without a descriptor.
+  int InputFd() const override { return -1; }
   // Queues text as keys; "\r" is Enter.
   void Type(const std::string& text) {
     for (char c : text) keys.push_back(static_cast<uint8_t>(c));
