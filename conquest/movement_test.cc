@@ -10,7 +10,6 @@ namespace mossgate {
 namespace {
 
 using testing::kEsc;
-using testing::Rig;
 using testing::Visible;
 
 const std::string kLongPrompt = "Move: ([N]orth, [E]ast, [S]outh, [W]est):  ";

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "testing/fakes.h"
+#include "testing/two_commanders.h"
 
 namespace mossgate {
 namespace {
 
 using testing::kEsc;
-using testing::Rig;
 using testing::Visible;
 
 const std::string kPlainMenu =
@@ -30,24 +30,25 @@ std::string Item(bool bracket, const std::string& key, const std::string& rest, 
   return s;
 }
 
-class MainMenu : public ::testing::Test {
+class MainMenu : public testing::TwoCommanderGame {
  protected:
   void SetUp() override {
     rig.EmptyGame();
     rig.AddPlayer(1, "JOHN DOE", "ACE", 5, 12);
-    rig.s().CurrentPlayer = 1;
+    rig.s().LoginName = "JOHN DOE";
+    rig.s().PlayAs(1);
   }
   // Runs one command line; the bytes the caller got.
   std::string Dispatch(const std::string& keys) {
+    StoreSetUp();
     rig.serial.Type(keys);
     rig.Run([&] { DispatchCommand(rig.s()); });
     EXPECT_TRUE(rig.serial.incoming.empty());
     return rig.TakeSent();
   }
-  Rig rig;
 };
 
-TEST_F(MainMenu, PlainMenuAndThePromptLine) {
+TEST_P(MainMenu, PlainMenuAndThePromptLine) {
   rig.OpenRemote(false);
   rig.door().MinutesLeft = 37;
   ShowMainMenu(rig.s());
@@ -59,7 +60,7 @@ TEST_F(MainMenu, PlainMenuAndThePromptLine) {
   EXPECT_EQ(Visible(sent.substr(sent.size() - prompt.size())), Visible(prompt));
 }
 
-TEST_F(MainMenu, AnsiMenuColoursEveryPiece) {
+TEST_P(MainMenu, AnsiMenuColoursEveryPiece) {
   rig.OpenRemote(true);
   ShowMainMenu(rig.s());
   std::string sent = rig.TakeSent();
@@ -77,7 +78,7 @@ TEST_F(MainMenu, AnsiMenuColoursEveryPiece) {
   EXPECT_EQ(Visible(sent.substr(0, expected.size())), Visible(expected));
 }
 
-TEST_F(MainMenu, ExpertModeLeavesOnlyTheReportAndThePrompt) {
+TEST_P(MainMenu, ExpertModeLeavesOnlyTheReportAndThePrompt) {
   rig.OpenRemote(false);
   rig.door().MinutesLeft = 37;
   ShowMainMenu(rig.s());
@@ -87,7 +88,7 @@ TEST_F(MainMenu, ExpertModeLeavesOnlyTheReportAndThePrompt) {
   EXPECT_EQ(Visible(rig.TakeSent()), Visible(full.substr(kPlainMenu.size())));
 }
 
-TEST_F(MainMenu, FirstCharacterSelectsAndTheRestIsIgnored) {
+TEST_P(MainMenu, FirstCharacterSelectsAndTheRestIsIgnored) {
   rig.OpenRemote(false);
   std::string status = Dispatch("s\r");
   EXPECT_NE(status.find(" Name of Commander: ACE"), std::string::npos);
@@ -101,7 +102,7 @@ TEST_F(MainMenu, FirstCharacterSelectsAndTheRestIsIgnored) {
   }
 }
 
-TEST_F(MainMenu, EveryKeyReachesItsOwnAction) {
+TEST_P(MainMenu, EveryKeyReachesItsOwnAction) {
   rig.OpenRemote(false);
   struct Case {
     const char* keys;
@@ -141,12 +142,18 @@ TEST_F(MainMenu, EveryKeyReachesItsOwnAction) {
   }
 }
 
-TEST_F(MainMenu, EnterAloneAndUnusedKeysDoNothing) {
+TEST_P(MainMenu, EnterAloneAndUnusedKeysDoNothing) {
   rig.OpenRemote(false);
   GameState before = rig.game();
   for (std::string key : {"", "c", "H", "j", "K", "p", "U", "y", "Z", "1", "3", "5", "!", "\xfe"}) {
     SCOPED_TRACE(key);
-    EXPECT_EQ(Visible(Dispatch(key + "\r")), Visible(key + "\r\n\r\n"));
+    std::string sent = Dispatch(key + "\r");
+    if (key == "U" && shared()) {
+      // Off the menu, the list of who is online in shared play.
+      EXPECT_NE(sent.find("Commanders Online Now:"), std::string::npos) << Visible(sent);
+    } else {
+      EXPECT_EQ(Visible(sent), Visible(key + "\r\n\r\n"));
+    }
     EXPECT_FALSE(rig.s().QuitFlag);
     EXPECT_FALSE(rig.s().ExpertMode);
     EXPECT_EQ(rig.door().AnsiGraphics, 0);
@@ -154,7 +161,7 @@ TEST_F(MainMenu, EnterAloneAndUnusedKeysDoNothing) {
   EXPECT_TRUE(rig.game() == before);
 }
 
-TEST_F(MainMenu, XAndGToggle) {
+TEST_P(MainMenu, XAndGToggle) {
   rig.OpenRemote(true);
   Dispatch("x\r");
   EXPECT_TRUE(rig.s().ExpertMode);
@@ -168,7 +175,7 @@ TEST_F(MainMenu, XAndGToggle) {
   EXPECT_EQ(rig.door().AnsiGraphics, 1);
 }
 
-TEST_F(MainMenu, QuitNeedsAnAnswerThatStartsWithY) {
+TEST_P(MainMenu, QuitNeedsAnAnswerThatStartsWithY) {
   rig.OpenRemote(false);
   struct Case {
     std::string keys;
@@ -187,7 +194,7 @@ TEST_F(MainMenu, QuitNeedsAnAnswerThatStartsWithY) {
   }
 }
 
-TEST_F(MainMenu, HelpAndWinnersShowTheirFiles) {
+TEST_P(MainMenu, HelpAndWinnersShowTheirFiles) {
   rig.OpenRemote(false);
   rig.files.files["MOSSGATE.DOC"] = "HOW TO PLAY\r\n";
   rig.files.files["MOSSGATE.HST"] = "07/04/96  JOHN DOE\r\n";
@@ -200,7 +207,10 @@ TEST_F(MainMenu, HelpAndWinnersShowTheirFiles) {
   EXPECT_NE(sent.find("Error With: MOSSGATE.HST\r\nPress any key to continue..."), std::string::npos)
       << Visible(sent);
   EXPECT_EQ(rig.files.Get("MOSSGATE.ERR"), "ERROR:5   Invoving: MOSSGATE.HST\r\n");
+  ExpectLogged("ERROR:5   Invoving: MOSSGATE.HST");
 }
+
+INSTANTIATE_TEST_SUITE_P(BothModes, MainMenu, ::testing::Bool(), testing::ModeName);
 
 }  // namespace
 }  // namespace mossgate

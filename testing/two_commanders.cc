@@ -47,9 +47,7 @@ void TwoCommanderGame::StoreSetUp() {
 
 void TwoCommanderGame::TearDown() {
   watch_.reset();
-  for (const std::string& line : SplitTextLines(rig.files.Get("MOSSGATE.ERR"))) {
-    ADD_FAILURE() << "an error-log line the test did not expect: " << line;
-  }
+  EXPECT_EQ(SplitTextLines(rig.files.Get("MOSSGATE.ERR")), expected_log_) << "the error log";
 }
 
 void TwoCommanderGame::ExpectSavedOnlyAtTheEnd() {

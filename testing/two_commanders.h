@@ -6,8 +6,8 @@
 // Every test of it runs twice (each suite is instantiated over ::testing::Bool() with ModeName): with
 // shared play off, and on, where each command is stored under the lock as
 // it is made and the line is never used while the game is held. Either
-// way the test fails on any error-log line (none of these commands logs
-// one when it works), and on any file written outside a commit.
+// way the test fails on any error-log line it did not expect, and on any
+// file written outside a commit.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -29,6 +29,8 @@ class TwoCommanderGame : public ::testing::TestWithParam<bool> {
   void TearDown() override;
 
   bool shared() const { return GetParam(); }
+  // An error-log line the test causes on purpose, whole.
+  void ExpectLogged(const std::string& line) { expected_log_.push_back(line); }
   // With shared play on, stores the game as the test set it up, as though
   // a command had (the first time, shares the folder). Run does it first.
   void StoreSetUp();
@@ -54,6 +56,7 @@ class TwoCommanderGame : public ::testing::TestWithParam<bool> {
 
  private:
   std::unique_ptr<HeldLineWatch> watch_;
+  std::vector<std::string> expected_log_;
   bool setting_up_ = false;
 };
 
