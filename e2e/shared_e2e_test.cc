@@ -611,8 +611,10 @@ TEST(SharedPlay, ASecondSessionOfTheSamePlayerIsTurnedAway) {
   auto first = Node(dir, "Ann"), second = Node(dir, "Ann");
   ASSERT_TRUE(LogIn(*first));
   ASSERT_TRUE(Steps(*second, {{"Do you want the SysOp to View your game? (Y/N) ", "y\r"},
-                              {"You are already playing MossGate on another node.", ""},
-                              {"Closing Door", ""}}));
+                              {"Your session on another node is still ending, Please wait...", ""}}));
+  // The first plays on: after the wait the second is turned away.
+  ASSERT_TRUE(second->ExpectOutput("You are already playing MossGate on another node.", Millis(15000)));
+  ASSERT_TRUE(Steps(*second, {{"Closing Door", ""}}));
   EXPECT_EQ(second->Wait(), 0);
   // The first session plays on, unharmed.
   ASSERT_TRUE(Steps(*first, {{"", "8"}, {"Sector: 3,4", ""}}));

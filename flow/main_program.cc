@@ -231,7 +231,7 @@ void RunSession(Session& s) {
   int player = Login(s);
   d.DoorStatusLine();
   s.PlayAs(player);
-  if (!JoinNodes(s)) TurnAwaySecondSession(s);
+  if (!JoinNodesWaiting(s)) TurnAwaySecondSession(s);
   d.DoorColor(kBlack);
   while (ScanMessages(s)) {
   }

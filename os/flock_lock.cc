@@ -126,9 +126,18 @@ int FlockLock::Lock(int wait_ms) {
 
 int PosixProcesses::Self() { return static_cast<int>(getpid()); }
 
+namespace {
+std::string ReadProcFile(const std::string& path);
+}  // namespace
+
 bool PosixProcesses::Running(int id) {
   if (id <= 0) return false;
-  return kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;
+  if (kill(static_cast<pid_t>(id), 0) != 0 && errno != EPERM) return false;
+  // A zombie has ended: only its parent has not reaped it yet. The state
+  // is the field after the command name, which ends at the last ')'.
+  std::string stat = ReadProcFile(proc_ + "/" + std::to_string(id) + "/stat");
+  size_t name_end = stat.rfind(')');
+  return !(name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] == 'Z');
 }
 
 namespace {
@@ -155,6 +164,21 @@ bool AllOf(const std::string& word, const char* allowed) {
 }
 
 }  // namespace
+
+bool PosixProcesses::SameProgram(int id) {
+  if (id <= 0) return false;
+  auto link = [&](const std::string& of) {
+    char buf[4096];
+    ssize_t n = readlink((proc_ + "/" + of + "/exe").c_str(), buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+  };
+  std::string mine = link("self"), theirs = link(std::to_string(id));
+  if (!mine.empty() && !theirs.empty()) return mine == theirs;
+  std::string my_name = ReadProcFile(proc_ + "/self/comm"),
+              their_name = ReadProcFile(proc_ + "/" + std::to_string(id) + "/comm");
+  if (my_name.empty() || their_name.empty()) return true;
+  return my_name == their_name;
+}
 
 std::string PosixProcesses::Identity(int id) {
   if (id <= 0) return "";

@@ -33,7 +33,8 @@ class FlockLock : public GameLock {
   int fd_ = -1;
 };
 
-// Processes by their id; a zombie or a process of another user still runs.
+// Processes by their id; a process of another user still runs, a zombie
+// (ended, not reaped yet) does not.
 // A process is identified by its start time (clock ticks since boot, from
 // /proc/<id>/stat) and the boot it started in: "TICKS@BOOT-ID". Empty
 // where /proc does not show them (not mounted, or hidden from this user).
@@ -43,6 +44,8 @@ class PosixProcesses : public NodeProcesses {
   int Self() override;
   bool Running(int id) override;
   std::string Identity(int id) override;
+  // By /proc/<id>/exe, else (another user's process) /proc/<id>/comm.
+  bool SameProgram(int id) override;
 
  private:
   std::string proc_;

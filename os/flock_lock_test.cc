@@ -191,5 +191,32 @@ TEST_F(FlockLockTest, AProcessIsKnownByItsIdentityNotByItsNumberAlone) {
   EXPECT_FALSE(blind.StillRuns(child, identity));
 }
 
+// A zombie has ended, whoever has not reaped it; another program than
+// the door is not a node, whatever number it has.
+TEST(PosixProcessesTest, AZombieIsGoneAndAnotherProgramIsNoDoor) {
+  PosixProcesses processes;
+  EXPECT_TRUE(processes.SameProgram(processes.Self()));
+  pid_t zombie = fork();
+  if (zombie == 0) _exit(0);
+  ASSERT_GT(zombie, 0);
+  // Ended, not reaped: a zombie until waitpid.
+  for (int i = 0; i < 200 && processes.Running(zombie); ++i) usleep(5000);
+  EXPECT_FALSE(processes.Running(zombie));
+  EXPECT_EQ(kill(zombie, 0), 0) << "still there as a zombie";
+  waitpid(zombie, nullptr, 0);
+
+  pid_t other = fork();
+  if (other == 0) {
+    execl("/bin/sleep", "sleep", "5", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(other, 0);
+  for (int i = 0; i < 200 && processes.SameProgram(other); ++i) usleep(5000);
+  EXPECT_TRUE(processes.Running(other));
+  EXPECT_FALSE(processes.SameProgram(other));
+  kill(other, SIGKILL);
+  waitpid(other, nullptr, 0);
+}
+
 }  // namespace
 }  // namespace mossgate

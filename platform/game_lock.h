@@ -40,6 +40,12 @@ class NodeProcesses {
   // every other that had or will have it on this host; empty when the
   // host cannot tell (or no process has the number).
   virtual std::string Identity(int id) = 0;
+  // Whether the process with this number runs the same program as this
+  // one (a MossGate door); true where the host cannot tell.
+  virtual bool SameProgram(int id) {
+    (void)id;
+    return true;
+  }
 
   // Whether the very process that had this number and identity runs.
   // Without an identity on either side it is the number alone: a host
@@ -48,7 +54,11 @@ class NodeProcesses {
   bool StillRuns(int id, const std::string& identity) {
     // The identity first: a process that ends between the two looks gone.
     std::string now = identity.empty() ? std::string() : Identity(id);
-    return Running(id) && (now.empty() || now == identity);
+    if (!Running(id)) return false;
+    // Without an identity, the program at least must be a door's: an
+    // unrelated process that got the number keeps no player out.
+    if (identity.empty()) return SameProgram(id);
+    return now.empty() || now == identity;
   }
 };
 

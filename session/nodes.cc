@@ -5,6 +5,8 @@
 
 #include "platform/clock.h"
 #include "platform/game_lock.h"
+#include "platform/hangup.h"
+#include "platform/serial_port.h"
 #include "state/node_registry.h"
 
 namespace mossgate {
@@ -21,9 +23,9 @@ std::string Since(Clock& clock) {
 }
 
 // The entries of nodes that still run, this one's left out.
-std::vector<NodeEntry> OtherLiveNodes(Session& s) {
+std::vector<NodeEntry> OtherLiveNodes(Session& s, bool* whole = nullptr) {
   NodeProcesses& processes = *s.platform.processes;
-  std::vector<NodeEntry> nodes = ReadNodes(s.platform.files);
+  std::vector<NodeEntry> nodes = ReadNodes(s.platform.files, whole);
   std::erase_if(nodes,
                 [&](const NodeEntry& e) { return e.process == processes.Self() || !NodeRuns(processes, e); });
   return nodes;
@@ -34,10 +36,16 @@ std::vector<NodeEntry> OtherLiveNodes(Session& s) {
 bool JoinNodes(Session& s) {
   if (!s.shared || s.platform.processes == nullptr) return true;
   return s.CommitForNode([&](GameChange&) {
-    std::vector<NodeEntry> nodes = OtherLiveNodes(s);
+    bool whole = true;
+    std::vector<NodeEntry> nodes = OtherLiveNodes(s, &whole);
     const Player& me = s.me();
     for (const NodeEntry& e : nodes) {
-      if (e.player == s.CurrentPlayer && e.name == me.UserName) return false;
+      if (e.player == s.CurrentPlayer && e.name == me.UserName) {
+        // A damaged registry is rewritten all the same.
+        if (!whole && WriteNodes(s.platform.files, nodes) != 0)
+          s.door.DoorLogError(LogCode::kNodeRegistry, kNodeFile);
+        return false;
+      }
     }
     NodeProcesses& processes = *s.platform.processes;
     nodes.push_back({FreeNodeNumber(nodes), processes.Self(), Since(s.platform.clock), s.CurrentPlayer,
@@ -48,12 +56,32 @@ bool JoinNodes(Session& s) {
   });
 }
 
+bool JoinNodesWaiting(Session& s) {
+  if (JoinNodes(s)) return true;
+  Door& d = s.door;
+  d.DoorColor(kLightCyan);
+  d.DoorWriteLn(kOtherSessionEnding);
+  constexpr int kLookMs = 500;
+  for (int waited = 0; waited < kOtherSessionWaitMs; waited += kLookMs) {
+    // The line keeps moving, and a caller who hangs up ends the wait.
+    if (d.LocalMode) {
+      s.platform.clock.DelayMs(kLookMs);
+    } else {
+      s.platform.serial.Delay(kLookMs);
+    }
+    if (HangupRequested() || (!d.LocalMode && !s.platform.serial.CarrierPresent())) d.DoorExit();
+    if (JoinNodes(s)) return true;
+  }
+  return false;
+}
+
 void LeaveNodes(Session& s) {
   if (!s.shared || s.platform.processes == nullptr) return;
   s.CommitForNode([&](GameChange&) {
+    bool whole = true;
     std::vector<NodeEntry> before = ReadNodes(s.platform.files);
-    std::vector<NodeEntry> nodes = OtherLiveNodes(s);
-    if (nodes != before && WriteNodes(s.platform.files, nodes) != 0)
+    std::vector<NodeEntry> nodes = OtherLiveNodes(s, &whole);
+    if ((nodes != before || !whole) && WriteNodes(s.platform.files, nodes) != 0)
       s.door.DoorLogError(LogCode::kNodeRegistry, kNodeFile);
   });
 }

@@ -80,8 +80,13 @@ TEST(NodeRegistry, ASecondSessionOfAPlayerIsTurnedAway) {
     std::string listed;
     bool reused, blind;
     bool joins;
-    std::string after;  // when Ann joins
+    std::string after;      // when Ann joins
+    bool stranger = false;  // 200 runs another program than the door
   } cases[] = {
+      {"Ann on a number an unrelated process has, with no identity", "1 200 - 1996-06-15 09:30 1 ANN LEE\r\n",
+       false, false, true, ann, true},
+      {"Ann on a running node, a damaged line beside it", ann_on_200 + "1 200 garbage\r\n", false, false,
+       false, ann_on_200},
       {"Ann on a running node", ann_on_200, false, false, false, ""},
       {"Ann on a killed node", ann_on_300, false, false, true, ann},
       {"Ann on a killed node whose number another process has", ann_on_200, true, false, true, ann},
@@ -100,9 +105,11 @@ TEST(NodeRegistry, ASecondSessionOfAPlayerIsTurnedAway) {
     Registry r;
     if (c.reused) r.processes.Reuse(200);
     r.processes.blind = c.blind;
+    if (c.stranger) r.processes.strangers = {200};
     r.rig.files.files[kNodeFile] = c.listed;
     EXPECT_EQ(JoinNodes(r.rig.s()), c.joins);
-    EXPECT_EQ(r.rig.files.Get(kNodeFile), c.joins ? c.after : c.listed);
+    // A refusal still rewrites a damaged registry.
+    EXPECT_EQ(r.rig.files.Get(kNodeFile), c.after.empty() ? c.listed : c.after);
     EXPECT_FALSE(r.lock.held);
   }
 }
@@ -127,4 +134,43 @@ TEST(NodeRegistry, ReadsBackWhatItWritesAndSkipsWhatIsNotALine) {
 }
 
 }  // namespace
+// A registry of any size is read up to one entry a player, and one that
+// holds more, or a damaged line, is rewritten by the next node.
+TEST(NodeRegistry, AHugeRegistryIsBoundedAndRewritten) {
+  Registry r;
+  std::string huge;
+  for (int i = 0; i < 5000; ++i) huge += "1 200 fake200.0 1996-06-15 09:30 2 BOB RAY\r\n";
+  r.rig.files.files[kNodeFile] = huge;
+  bool whole = true;
+  EXPECT_EQ(ReadNodes(r.rig.files, &whole).size(), kMostNodes);
+  EXPECT_FALSE(whole);
+  EXPECT_TRUE(JoinNodes(r.rig.s()));
+  EXPECT_LT(r.rig.files.Get(kNodeFile).size(), 100 * kMostNodes);
+  LeaveNodes(r.rig.s());
+  EXPECT_LT(r.rig.files.Get(kNodeFile).size(), 100 * kMostNodes);
+  ReadNodes(r.rig.files, &whole);
+  EXPECT_TRUE(whole);
+}
+
+// A commander who calls back while his first node still ends waits for
+// it, with a word, and gets in once it has; one whose other node plays on
+// is turned away after the wait.
+TEST(NodeRegistry, ASecondSessionWaitsForTheFirstToEnd) {
+  for (bool first_ends : {true, false}) {
+    SCOPED_TRACE(first_ends ? "the first ends" : "the first plays on");
+    Registry r;
+    r.rig.files.files[kNodeFile] = "1 200 fake200.0 1996-06-15 09:30 1 ANN LEE\r\n";
+    int looks = 0;
+    r.rig.serial.on_use = [&] {
+      if (first_ends && ++looks == 3) r.processes.running.clear();
+    };
+    bool joined = false;
+    std::string sent = r.rig.Play("", [&] { joined = JoinNodesWaiting(r.rig.s()); });
+    r.rig.serial.on_use = nullptr;
+    EXPECT_EQ(joined, first_ends);
+    EXPECT_EQ(Visible(sent), Visible(std::string(kOtherSessionEnding) + "\r\n"));
+    EXPECT_EQ(r.rig.serial.delay_ms >= kOtherSessionWaitMs, !first_ends) << r.rig.serial.delay_ms;
+  }
+}
+
 }  // namespace mossgate

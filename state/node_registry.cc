@@ -26,25 +26,38 @@ bool IsSince(const std::string& since) {
 
 }  // namespace
 
-std::vector<NodeEntry> ReadNodes(Files& files) {
+std::vector<NodeEntry> ReadNodes(Files& files, bool* whole) {
   std::vector<NodeEntry> nodes;
   std::string data;
+  bool all = true;
+  if (whole != nullptr) *whole = true;
   if (files.Read(kNodeFile, data) != 0) return nodes;
   std::istringstream in(data);
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (nodes.size() == kMostNodes) {
+      all = false;
+      break;
+    }
     std::istringstream fields(line);
     NodeEntry e;
     std::string date, time;
-    if (!(fields >> e.node >> e.process >> e.identity >> date >> time >> e.player)) continue;
+    if (!(fields >> e.node >> e.process >> e.identity >> date >> time >> e.player)) {
+      all = false;
+      continue;
+    }
     std::getline(fields >> std::ws, e.name);
     e.since = date + " " + time;
-    if (e.node < 1 || e.process < 1 || !IsSince(e.since)) continue;
+    if (e.node < 1 || e.process < 1 || !IsSince(e.since) || e.name.size() > 64) {
+      all = false;
+      continue;
+    }
     if (e.identity == kUnknownIdentity) e.identity.clear();
     e.name = WithoutControlBytes(e.name);
     nodes.push_back(e);
   }
+  if (whole != nullptr) *whole = all;
   return nodes;
 }
 

@@ -27,8 +27,13 @@ struct NodeEntry {
   bool operator==(const NodeEntry&) const = default;
 };
 
-// The entries of the file; a missing file or a damaged line gives none.
-std::vector<NodeEntry> ReadNodes(Files& files);
+// The most entries the file holds: one a player.
+constexpr size_t kMostNodes = 99;
+// The entries of the file; a missing file or a damaged line gives none,
+// and no more than kMostNodes are read. whole, when given, says whether
+// the file held just those (false for a damaged line or too many, so
+// that the next writer rewrites it).
+std::vector<NodeEntry> ReadNodes(Files& files, bool* whole = nullptr);
 // Replaces the file; the error number, or 0.
 int WriteNodes(Files& files, const std::vector<NodeEntry>& nodes);
 // Whether the node's own process still plays, not another that has its

@@ -53,6 +53,9 @@ class FakeProcesses : public NodeProcesses {
   std::set<int> running;
   // A host that cannot tell one process from another.
   bool blind = false;
+  // Running processes of another program than the door.
+  std::set<int> strangers;
+  bool SameProgram(int id) override { return strangers.count(id) == 0; }
   int Self() override { return self; }
   bool Running(int id) override { return id == self || running.count(id) != 0; }
   std::string Identity(int id) override {
