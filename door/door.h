@@ -142,6 +142,13 @@ class Door {
   void DoorStatusLine();
 
   // Start-up.
+  // How long a serial line that opened may take to raise its carrier.
+  static constexpr int kCarrierWaitMs = 10000;
+  // Opens the serial port of the drop file. A port that cannot be opened
+  // ends the program (the open's error number, or 1): logged (code 25) and
+  // said on the sysop's shell; a carrier that does not come within
+  // kCarrierWaitMs is logged and said, and the session ends as it is lost.
+  void OpenSerialLine();
   // Line 6 names no type the door reads: logged (code 3), said on the
   // sysop's shell, and the end with status 1.
   [[noreturn]] void StopForUnknownType(const DoorConfig& config);

@@ -88,8 +88,7 @@ TEST(Door32, ShortFileAndOddNumbers) {
   Rig big;
   big.WriteConfig("DOOR32.SYS", "DOOR32");
   big.files.files["DOOR32.SYS"] = Join(Door32Lines("1", "70000", "A", "99999", "1"), "\r\n");
-  big.serial.carrier = false;  // nothing opened, so no carrier
-  EXPECT_EQ(Start(big), 0) << "a port the driver cannot open ends at the first write";
+  EXPECT_EQ(Start(big), 1) << "a port the driver has not: no session";
   EXPECT_EQ(big.door().MinutesLeft, 32767) << "saturated, not wrapped";
   EXPECT_EQ(big.files.Get("MOSSGATE.ERR"), "ERROR:25   Invoving: COM32767\r\n");
 }

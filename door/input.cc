@@ -248,6 +248,13 @@ void Door::DoorCheckTime() {
 void Door::DoorCheckIdle() {
   IdleCheckMinute = platform_.clock.Minute();
   if (MinutesFrom(IdleReferenceMinute, IdleCheckMinute) >= kIdleMinutes) {
+    // A line whose carrier never drops (a port without modem lines, or a
+    // modem that keeps it on) may have nobody on it at all.
+    if (!LocalMode && caller_taken_ == 0 && platform_.tell_sysop) {
+      platform_.tell_sysop("mossgate: nothing came from the caller's line" +
+                           (ComPort > 0 ? " (COM" + std::to_string(ComPort) + ")" : std::string()) + " in " +
+                           std::to_string(kIdleMinutes) + " minutes: the session ended as idle");
+    }
     DoorWriteLn("*** KEYBOARD TIME EXPIRED ***");
     DoorExit();
   }

@@ -261,6 +261,28 @@ TEST(IdleLimit, FourQuietMinutesEndTheSession) {
   EXPECT_LE(rig.wait.waits, 4 * 60 * 1000 / Door::kWaitSliceMs + 2);
 }
 
+// A line whose carrier never drops may have nobody on it: the sysop hears
+// of an idle end on a line that never sent a byte, and only of that one.
+TEST(IdleLimit, ALineThatNeverSentAByteIsNamedToTheSysop) {
+  for (bool typed : {false, true}) {
+    SCOPED_TRACE(typed);
+    Rig rig;
+    rig.OpenRemote(false);
+    rig.door().ComPort = 1;
+    std::string told;
+    rig.platform->tell_sysop = [&told](const std::string& line) { told += line + "\n"; };
+    if (typed) rig.serial.Type("y\r");
+    EXPECT_EQ(rig.Run([&] {
+      if (typed) rig.door().DoorReadLine();
+      rig.door().DoorReadLine();
+    }),
+              0);
+    EXPECT_EQ(told, typed ? ""
+                          : "mossgate: nothing came from the caller's line (COM1) in 4 minutes: the session "
+                            "ended as idle\n");
+  }
+}
+
 TEST(IdleLimit, OutputKeepsTheSessionAlive) {
   Rig rig;
   rig.OpenRemote(false);

@@ -111,6 +111,41 @@ void Door::StopForUnknownType(const DoorConfig& config) {
   DoorStopWithError(LogCode::kDropFileName, UpperCase(DropFilePath + " NOT READ: " + logged));
 }
 
+void Door::OpenSerialLine() {
+  SerialPort& serial = platform_.serial;
+  std::string port = "COM" + std::to_string(ComPort);
+  if (ComPort == 1 || ComPort == 2) serial.SerialOpen(ComPort);
+  if (!serial.IsOpen()) {
+    // Nobody can be reached: a failure, not a caller who hung up.
+    int status = 1;
+    std::string why = port;
+    std::string told = "the drop file " + DropFilePath + " names " + port + "; the door has COM1 and COM2";
+    if (ComPort == 1 || ComPort == 2) {
+      why.append(" ").append(serial.OpenFailure());
+      told = std::string("cannot open ").append(why).append(" (MOSSGATE_COM").append(std::to_string(ComPort));
+      told.append(" names another device)");
+      if (serial.OpenError() != 0) status = serial.OpenError();
+    }
+    if (platform_.tell_sysop) platform_.tell_sysop("mossgate: " + told + "; the session was not started");
+    DoorLogError(LogCode::kSerialPort, why);
+    throw ProgramExit{status};
+  }
+  // The modem may raise its carrier a moment after DTR comes on; a line
+  // that never does has no caller, and the session ends as a lost carrier.
+  for (int waited = 0; !serial.CarrierPresent(); waited += kWaitSliceMs) {
+    if (HangupRequested()) DoorExit();
+    if (waited >= kCarrierWaitMs) {
+      if (platform_.tell_sysop) {
+        platform_.tell_sysop("mossgate: " + port + " raised no carrier within " +
+                             std::to_string(kCarrierWaitMs / 1000) + " seconds: no caller is on it");
+      }
+      DoorLogError(LogCode::kSerialPort, port + " NO CARRIER");
+      return;
+    }
+    platform_.wait.WaitForInput(kWaitSliceMs);
+  }
+}
+
 void Door::DoorReadConfig(const std::string& config_file, DoorConfig& config) {
   int err = ReadDoorConfig(platform_.files, config_file, config);
   if (err == 0) return;
@@ -182,14 +217,7 @@ void Door::DoorStart(const std::string& door_name, const std::string& config_fil
     }
     LocalMode = false;
     if (line.kind == CallerLine::Kind::kSerialPort) {
-      // A port the driver cannot open leaves no line: the session ends at
-      // the first write as if the carrier were lost. Say why in the log.
-      if (ComPort != 1 && ComPort != 2) DoorLogError(LogCode::kSerialPort, "COM" + std::to_string(ComPort));
-      platform_.serial.SerialOpen(ComPort);
-      if ((ComPort == 1 || ComPort == 2) && !platform_.serial.IsOpen()) {
-        DoorLogError(LogCode::kSerialPort,
-                     "COM" + std::to_string(ComPort) + " " + platform_.serial.OpenFailure());
-      }
+      OpenSerialLine();
     } else {
       // A handed-over descriptor, or standard input and output for a drop
       // file that says local: the caller is there, never at the console.

@@ -359,14 +359,56 @@ TEST(DoorStart, TheDropFileTypeInAnyCaseAndOneTheDoorDoesNotRead) {
   }
 }
 
-TEST(DoorStart, PortTheDriverCannotOpenIsLogged) {
-  Rig rig;
-  rig.WriteConfig("DROP.DEF", "GAP");
-  rig.files.files["DROP.DEF"] = GapFile("COM5:", "2400", "A B", "45", "GR", "24");
-  rig.serial.carrier = false;  // nothing opened, so no carrier
-  EXPECT_EQ(Start(rig).status, 0);
-  EXPECT_EQ(rig.files.Get("MOSSGATE.ERR"), "ERROR:25   Invoving: COM5\r\n");
-  EXPECT_EQ(rig.serial.opened_port, 0);
+// A port that cannot be opened is a failure the BBS and the sysop hear of;
+// one that opens but raises no carrier is given up after a bound, in words.
+TEST(DoorStart, APortThatWillNotOpenOrRaisesNoCarrier) {
+  struct Case {
+    const char* what;
+    const char* port;
+    int open_error;
+    int carrier_after_ms;  // -1: never
+    std::optional<int> status;
+    std::string logged;
+    std::string told;
+  } cases[] = {
+      {"a port the driver has not", "COM5:", 0, 0, 1, "ERROR:25   Invoving: COM5\r\n",
+       "mossgate: the drop file DROP.DEF names COM5; the door has COM1 and COM2; the session was not "
+       "started\n"},
+      {"a device that is not there", "COM1:", ENOENT, 0, ENOENT,
+       "ERROR:25   Invoving: COM1 No such file or directory\r\n",
+       "mossgate: cannot open COM1 No such file or directory (MOSSGATE_COM1 names another device)"},
+      {"a device the door may not open", "COM2:", EACCES, 0, EACCES,
+       "ERROR:25   Invoving: COM2 Permission denied\r\n", "cannot open COM2 Permission denied"},
+      {"a carrier that comes late", "COM1:", 0, 3000, std::nullopt, "", ""},
+      {"a carrier that never comes", "COM1:", 0, -1, 0, "ERROR:25   Invoving: COM1 NO CARRIER\r\n",
+       "mossgate: COM1 raised no carrier within 10 seconds: no caller is on it\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    rig.WriteConfig("DROP.DEF", "GAP");
+    rig.files.files["DROP.DEF"] = GapFile(c.port, "2400", "A B", "45", "GR", "24");
+    rig.serial.open_error = c.open_error;
+    rig.serial.carrier = c.carrier_after_ms == 0;
+    int64_t opened_at = rig.clock.ms;
+    rig.wait.on_wait = [&] {
+      if (c.carrier_after_ms > 0 && rig.clock.ms - opened_at >= c.carrier_after_ms) rig.serial.carrier = true;
+    };
+    std::string told;
+    rig.platform->tell_sysop = [&told](const std::string& line) { told += line + "\n"; };
+    rig.serial.Type("y\r");
+    EXPECT_EQ(Start(rig).status, c.status);
+    EXPECT_EQ(rig.files.Get("MOSSGATE.ERR"), c.logged);
+    if (c.told.empty()) {
+      EXPECT_EQ(told, "");
+    } else {
+      EXPECT_NE(told.find(c.told), std::string::npos) << told;
+    }
+    if (c.open_error != 0 || std::string(c.port) == "COM5:") {
+      EXPECT_EQ(rig.serial.sent, "") << "nobody to send to";
+    }
+    EXPECT_LE(rig.clock.ms - opened_at, Door::kCarrierWaitMs + Door::kWaitSliceMs) << "bounded";
+  }
 }
 
 // A drop file with no time left once gave no limit at all until the login:

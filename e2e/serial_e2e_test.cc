@@ -416,17 +416,18 @@ TEST(SerialLine, AHangUpDuringTheChatEndsTheSessionAtOnce) {
   ExpectSavedWithAce(door.dir);
 }
 
-TEST(SerialLine, APortThatCannotBeOpenedEndsTheSessionAtOnce) {
+// No caller can be reached: the BBS gets the open's error number, and
+// the sysop the device and the reason.
+TEST(SerialLine, APortThatCannotBeOpenedIsAFailure) {
   Door door;
   ProgramOptions o = door.Options();
   o.env[0].second = door.dir.PathOf("no-such-tty");
   PtySession s(o);
-  EXPECT_EQ(s.Wait(), 0);
+  EXPECT_EQ(s.Wait(), ENOENT);
   EXPECT_EQ(door.dir.Read("MOSSGATE.ERR"), "ERROR:25   Invoving: COM1 " + door.dir.PathOf("no-such-tty") +
                                                ": No such file or directory\r\n");
-  EXPECT_NE(door.dir.Read("screen.txt").find("Now Loading Serial Test BBS"), std::string::npos)
-      << "through the exit: " << door.dir.Read("screen.txt");
-  EXPECT_EQ(door.dir.Read("MOSSGATE.DAT").size(), 23129u);
+  EXPECT_EQ(door.dir.Read("screen.txt").find("Now Loading"), std::string::npos)
+      << "no session, so no goodbye: " << door.dir.Read("screen.txt");
   EXPECT_EQ(door.modem.received(), "") << "nobody opened the line";
 }
 

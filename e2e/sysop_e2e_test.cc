@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <string>
@@ -124,8 +125,8 @@ TEST(ProgramParameters, AFolderWithoutAConfigurationGetsOnlyWhatEachCommandSays)
 TEST(DoorStart, EachMistakeInTheSetUpIsNamedWithAStatus) {
   struct Case {
     const char* what;
-    std::string type;  // line 6
-    std::vector<std::string> args;
+    std::string type;               // line 6
+    std::vector<std::string> args;  // or the port the drop file names
     std::vector<std::pair<std::string, std::string>> env;
     int status;
     std::string err_says;  // empty: nothing on standard error
@@ -141,12 +142,32 @@ TEST(DoorStart, EachMistakeInTheSetUpIsNamedWithAStatus) {
        1,
        "line 6 names the drop-file type 'GAPP', which the door does not read",
        "ERROR:3   Invoving: DOOR.SYS NOT READ: LINE 6 NAMES NO DROP-FILE TYPE (GAPP)\r\n"},
+      {"a serial device that is not there",
+       "GAP",
+       {"COM1"},
+       {{"MOSSGATE_COM1", "/dev/nonexistent"}},
+       ENOENT,
+       "cannot open COM1 /dev/nonexistent: No such file or directory",
+       "ERROR:25   Invoving: COM1 /dev/nonexistent: No such file or directory\r\n"},
+      {"a port the door has not",
+       "GAP",
+       {"COM3"},
+       {},
+       1,
+       "names COM3; the door has COM1 and COM2",
+       "ERROR:25   Invoving: COM3\r\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;
     InstallGame(dir, {.bbs = "BBS", .type = c.type});
     WriteStdioDoorSys(dir, "JOHN DOE");
-    CommandResult r = RunCommand(MOSSGATE_BINARY, c.args, dir.path(), Millis(10000), c.env);
+    std::vector<std::string> args = c.args;
+    if (!args.empty() && args[0].rfind("COM", 0) == 0) {
+      // The drop file names that port; the door starts without parameters.
+      dir.Write("DOOR.SYS", args[0] + ":" + dir.Read("DOOR.SYS").substr(5));
+      args.clear();
+    }
+    CommandResult r = RunCommand(MOSSGATE_BINARY, args, dir.path(), Millis(10000), c.env);
     const std::string& err = r.err;
     EXPECT_EQ(r.status, c.status) << c.what << ": " << err;
     if (c.err_says.empty()) {

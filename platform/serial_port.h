@@ -50,6 +50,8 @@ class SerialPort {
   // Why the last SerialOpen of port 1 or 2 opened nothing, for the error
   // log; empty when it opened the line.
   virtual std::string OpenFailure() const { return std::string(); }
+  // Its error number, or 0.
+  virtual int OpenError() const { return 0; }
 };
 
 }  // namespace mossgate

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
@@ -162,8 +163,10 @@ class FakeSerial : public SerialPort {
   // test that checks what else holds at such a moment.
   std::function<void()> on_use;
 
+  // Set: the device of port 1 or 2 will not open, with this error.
+  int open_error = 0;
   void SerialOpen(int port) override {
-    if (port == 1 || port == 2) {
+    if ((port == 1 || port == 2) && open_error == 0) {
       opened_port = port;
       open = true;
     }
@@ -205,6 +208,10 @@ class FakeSerial : public SerialPort {
   // Like the real driver, a hang-up signal takes the carrier away.
   bool CarrierPresent() override { return carrier && !HangupRequested(); }
   bool IsOpen() const override { return open; }
+  int OpenError() const override { return open ? 0 : open_error; }
+  std::string OpenFailure() const override {
+    return open || open_error == 0 ? "" : std::strerror(open_error);
+  }
   std::vector<size_t> sent_at_delay;  // how much had been sent at each delay
   void Delay(int ms) override {
     Used();

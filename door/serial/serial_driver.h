@@ -99,7 +99,7 @@ class SerialDriver : public SerialPort {
   void SetWaitWatch(std::function<bool()> watch) override { watch_ = std::move(watch); }
   int WaitFd() const override { return device_ ? device_->Fd() : -1; }
   // The error number of the last device that would not open, or 0.
-  int OpenError() const { return open_error_; }
+  int OpenError() const override { return open_error_; }
   std::string OpenFailure() const override { return open_failure_; }
 
   // A queue of kQueueSize bytes with 1-based indices: head is the next slot
