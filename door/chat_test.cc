@@ -198,6 +198,7 @@ TEST_F(Chat, WordWrapAtColumn75) {
 TEST(Shell, AnnouncesRunsTheInterpreterOnANormalTerminalAndRedrawsTheStatusLine) {
   Rig rig;
   rig.OpenRemote(true);
+  rig.env["MOSSGATE_SYSOP_SHELL"] = "1";
   int ran = 0;
   rig.platform->run_shell = [&](const std::function<void()>& meanwhile) {
     ++ran;

@@ -275,9 +275,12 @@ void Door::DoorStatusLine() {
   screen_.Write(CallerName);
   screen_.SetForeground(kLightBlue);
   screen_.Write("<-");
-  screen_.GotoXY(50, 1);
+  // Only the keys that work: F5 is there only when the sysop has switched
+  // the shell on and the door can run it.
+  bool shell = SysopShellSwitchedOn() && platform_.run_shell;
+  screen_.GotoXY(shell ? 50 : 58, 1);
   screen_.SetForeground(kYellow);
-  screen_.Write("F5-Dos  F9-Kick Off  F10-Chat");
+  screen_.Write(shell ? "F5-Dos  F9-Kick Off  F10-Chat" : "F9-Kick Off  F10-Chat");
   screen_.SetBackground(kBlack);
   screen_.SetWindow(1, 1, 80, 24);
 }

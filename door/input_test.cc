@@ -346,10 +346,11 @@ TEST(StatusLine, DrawsRow25AndLimitsTheWindow) {
   EXPECT_EQ(row.substr(2, 13), "MossGate 1.20");
   // (60 - 8) / 2 = 26.
   EXPECT_EQ(row.substr(25, 12), "->JOHN DOE<-");
-  EXPECT_EQ(row.substr(49), "F5-Dos  F9-Kick Off  F10-Chat");
+  // The shell is off: F5 would do nothing, so it is not offered.
+  EXPECT_EQ(row.substr(49), "        F9-Kick Off  F10-Chat");
   EXPECT_EQ(sc.At(26, 25).attr, 0x19);
   EXPECT_EQ(sc.At(28, 25).attr, 0x1F);
-  EXPECT_EQ(sc.At(50, 25).attr, 0x1E);
+  EXPECT_EQ(sc.At(58, 25).attr, 0x1E);
   EXPECT_EQ(sc.At(1, 25).attr, 0x1B);
   EXPECT_EQ(sc.WindowBottom(), 24);
   EXPECT_EQ(sc.WhereX(), 1);
@@ -359,6 +360,14 @@ TEST(StatusLine, DrawsRow25AndLimitsTheWindow) {
   // Output scrolling in rows 1 to 24 never touches the status line.
   for (int i = 0; i < 30; ++i) d.DoorWriteLn("line");
   EXPECT_EQ(sc.RowText(25), row);
+
+  rig.env["MOSSGATE_SYSOP_SHELL"] = "1";
+  d.DoorStatusLine();
+  EXPECT_EQ(sc.RowText(25).substr(49), "        F9-Kick Off  F10-Chat") << "no shell to run";
+  rig.platform->run_shell = [](const std::function<void()>&) {};
+  d.DoorStatusLine();
+  EXPECT_EQ(sc.RowText(25).substr(49), "F5-Dos  F9-Kick Off  F10-Chat");
+  EXPECT_EQ(sc.At(50, 25).attr, 0x1E);
 }
 
 }  // namespace
