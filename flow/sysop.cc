@@ -1,5 +1,6 @@
 #include "flow/sysop.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -40,6 +41,35 @@ std::string Reason(int error) { return std::strerror(error); }
 
 std::string Padded(const std::string& text, size_t width) {
   return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
+}
+
+// What the sysop's terminal shows on one line.
+constexpr size_t kReportWidth = 80;
+
+// "1 player", "2 players".
+std::string Count(size_t n, const std::string& one, const std::string& many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// text broken at blanks into lines of at most kReportWidth, each after the
+// first indented by indent; a word longer than a line stays whole.
+std::string Wrapped(const std::string& text, size_t indent) {
+  std::string out, line;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(start, end - start);
+    size_t lead = out.empty() ? 0 : indent;
+    if (!line.empty() && lead + line.size() + 1 + word.size() > kReportWidth) {
+      out += std::string(lead, ' ') + line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    start = end + 1;
+  }
+  out += std::string(out.empty() ? 0 : indent, ' ') + line + "\n";
+  return out;
 }
 
 // A game operation that ends the program on a file failure (the door's own
@@ -255,9 +285,21 @@ int PrintPlayers(SysopPlatform& p) {
     p.out("No players yet.\n");
     return 0;
   }
-  std::string out = "Rank  " + Padded("Name", kNameMax + 1) + Padded("Alias", kNameMax + 1) +
-                    "     Score  Sectors  Last played\n";
-  for (const RankedRow& row : RankingOrder(scores)) {
+  std::vector<RankedRow> rows = RankingOrder(scores);
+  size_t name_width = 4, alias_width = 5;
+  for (const RankedRow& row : rows) {
+    name_width = std::max(name_width, g.player(row.player).UserName.size());
+    alias_width = std::max(alias_width, g.player(row.player).Alias.size());
+  }
+  // One line a player on 80 columns; names too long for that put the name
+  // on a line of its own, above the alias and the figures.
+  const std::string figures = "     Score  Sectors  Last played";
+  const size_t kRankWidth = 6;
+  bool one_line = kRankWidth + name_width + 1 + alias_width + 1 + figures.size() <= kReportWidth;
+  std::string out =
+      one_line ? "Rank  " + Padded("Name", name_width + 1) : "Rank  Name\n" + std::string(kRankWidth, ' ');
+  out += Padded("Alias", alias_width + 1) + figures + "\n";
+  for (const RankedRow& row : rows) {
     const Player& pl = g.player(row.player);
     int32_t score = scores.Score[row.player];
     char numbers[64];
@@ -266,7 +308,9 @@ int PrintPlayers(SysopPlatform& p) {
     auto when = played.find(pl.UserName);
     char rank[8];
     std::snprintf(rank, sizeof rank, "%4d  ", row.position);
-    out += rank + Padded(pl.UserName, kNameMax + 1) + Padded(pl.Alias, kNameMax + 1) + numbers +
+    out += rank + (one_line ? Padded(pl.UserName, name_width + 1)
+                            : pl.UserName + "\n" + std::string(kRankWidth, ' '));
+    out += Padded(pl.Alias, alias_width + 1) + numbers +
            (when != played.end() ? when->second : std::string("-")) + "\n";
   }
   p.out(out);
@@ -322,7 +366,7 @@ class Report {
 
  private:
   void Line(const std::string& tag, const std::string& file, const std::string& what) {
-    p_.out(Padded(tag, 6) + Padded(file, 13) + what + "\n");
+    p_.out(Wrapped(Padded(tag, 6) + Padded(file, 13) + what, 19));
   }
   SysopPlatform& p_;
   int faults_ = 0;
@@ -444,8 +488,8 @@ void CheckNodes(SysopPlatform& p, Report& report) {
   if (off > 0)
     report.Note(kNodeFile, "ended without a goodbye, cleared by the next node that starts: " + gone);
   if (lines > nodes.size())
-    report.Note(kNodeFile, std::to_string(lines - nodes.size()) +
-                               " line(s) not understood, dropped by the next node that starts");
+    report.Note(kNodeFile, Count(lines - nodes.size(), "line", "lines") +
+                               " not understood, dropped by the next node that starts");
 }
 
 void CheckTurns(SysopPlatform& p, Report& report) {
@@ -500,7 +544,7 @@ void CheckGame(SysopPlatform& p, Report& report) {
   if (faults.empty()) {
     int players = 0;
     for (int i = 1; i <= MaxPlayers; ++i) players += record.UserName(i).empty() ? 0 : 1;
-    report.Ok(kGameFile, std::to_string(players) + " players");
+    report.Ok(kGameFile, Count(players, "player", "players"));
   }
 
   std::string clk;
@@ -631,7 +675,7 @@ int CheckGameFolder(SysopPlatform& p) {
   std::string log;
   if (p.files.Read(kErrorLog, log) == 0 && !log.empty()) {
     std::vector<std::string> lines = SplitLines(log);
-    report.Note(kErrorLog, std::to_string(lines.size()) + " lines; the last: " + lines.back());
+    report.Note(kErrorLog, Count(lines.size(), "line", "lines") + "; the last: " + lines.back());
   }
   int faults = report.faults();
   p.out(faults == 0 ? std::string("The game folder is in order.\n")

@@ -28,6 +28,23 @@ class LockFreedLater : public FakeLock {
   }
 };
 
+// A report's line broken for an 80-column terminal, whole again.
+std::string Joined(std::string text) {
+  const std::string kept = "\n" + std::string(19, ' ');
+  for (size_t at = text.find(kept); at != std::string::npos; at = text.find(kept, at))
+    text.replace(at, kept.size(), " ");
+  return text;
+}
+
+// Every line of what a command printed fits the sysop's terminal.
+void ExpectFitsEightyColumns(const std::string& shown) {
+  size_t start = 0;
+  for (size_t end = shown.find('\n'); end != std::string::npos;
+       start = end + 1, end = shown.find('\n', start)) {
+    EXPECT_LE(end - start, 80u) << shown.substr(start, end - start);
+  }
+}
+
 class Sysop : public ::testing::Test {
  protected:
   Sysop() { Prepare(); }
@@ -58,7 +75,10 @@ class Sysop : public ::testing::Test {
                          rig.clock,
                          rig.random,
                          lock,
-                         [this](const std::string& t) { out += t; },
+                         [this](const std::string& t) {
+                           shown += t;
+                           out += Joined(t);
+                         },
                          [this](const std::string& t) { err += t; }};
   }
 
@@ -73,7 +93,9 @@ class Sysop : public ::testing::Test {
 
   Rig rig;
   LockFreedLater lock;
-  std::string out, err;
+  // out is what the commands print with the lines they broke for the
+  // terminal joined again; shown is as printed.
+  std::string out, err, shown;
 };
 
 TEST_F(Sysop, InitCopiesTheSkeletonAndNeverOverwritesAGame) {
@@ -227,13 +249,27 @@ TEST_F(Sysop, PlayersAreListedInTheRankingsOrderWithTheirLastGame) {
   ASSERT_EQ(RecordLastPlayed(rig.files, rig.game(), "MARY ROE", Date{14, 3, 2026}), 0);
   SysopPlatform p = Platform();
   ASSERT_EQ(PrintPlayers(p), 0) << err;
-  std::string pad(27, ' ');
-  EXPECT_EQ(out, "Rank  Name" + std::string(32, ' ') + "Alias" + std::string(31, ' ') +
-                     "     Score  Sectors  Last played\n"
-                     "   1  JOHN DOE" +
-                     pad + " ACE" + std::string(33, ' ') + "       540        1  -\n" + "   2  MARY ROE" +
-                     pad + " BLUE" + std::string(32, ' ') + "       170        2  2026-03-14\n" +
-                     "   3  DEAD MAN" + pad + " GHOST" + std::string(31, ' ') + "      Dead        0  -\n");
+  EXPECT_EQ(out,
+            "Rank  Name     Alias      Score  Sectors  Last played\n"
+            "   1  JOHN DOE ACE          540        1  -\n"
+            "   2  MARY ROE BLUE         170        2  2026-03-14\n"
+            "   3  DEAD MAN GHOST       Dead        0  -\n");
+
+  // Names of the longest kind go on a line of their own.
+  rig.game().player(3).UserName = std::string(kNameMax, 'N');
+  rig.game().player(3).Alias = std::string(kNameMax, 'A');
+  rig.s().Save();
+  shown.clear();
+  ASSERT_EQ(PrintPlayers(p), 0) << err;
+  ExpectFitsEightyColumns(shown);
+  EXPECT_EQ(shown.substr(0, shown.find("   2  ")),
+            "Rank  Name\n      Alias" + std::string(kNameMax - 4, ' ') +
+                "     Score  Sectors  Last played\n   1  JOHN DOE\n      ACE" +
+                std::string(kNameMax - 2, ' ') + "       540        1  -\n");
+  EXPECT_NE(shown.find("   3  " + std::string(kNameMax, 'N') + "\n      " + std::string(kNameMax, 'A') +
+                       "       Dead        0  -\n"),
+            std::string::npos)
+      << shown;
 }
 
 TEST_F(Sysop, ReadingCommandsGoOnWhileASessionPlays) {
@@ -361,7 +397,7 @@ TEST_F(Sysop, CheckTellsHowTheGameIsSharedAndWhoPlays) {
                      "node 3 ANN LEE since 2026-12-24 09:40 (process 400, its number another's now)\n"),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("note  MOSSGATE.NOD 2 line(s) not understood, dropped by the next node that starts\n"),
+  EXPECT_NE(out.find("note  MOSSGATE.NOD 2 lines not understood, dropped by the next node that starts\n"),
             std::string::npos)
       << out;
   rig.files.files[kNodeFile] = "";
@@ -453,6 +489,7 @@ TEST_F(Sysop, CheckNamesEveryFaultAndFails) {
         << c.what << "\n"
         << out;
     EXPECT_NE(out.find(" fault"), std::string::npos) << out;
+    ExpectFitsEightyColumns(shown);
   }
 }
 
