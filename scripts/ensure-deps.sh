@@ -4,14 +4,17 @@
 # names the packages and the command that installs them, and fails.
 #
 #   scripts/ensure-deps.sh          what ./test needs
-#   scripts/ensure-deps.sh --fuzz   that, and clang's libFuzzer (scripts/fuzz)
-#   scripts/ensure-deps.sh --bench  that, and the delayed link of
+#   scripts/ensure-deps.sh --door   only what the door needs (./play)
+#   scripts/ensure-deps.sh --fuzz   what ./test needs, and clang's libFuzzer (scripts/fuzz)
+#   scripts/ensure-deps.sh --bench  what ./test needs, and the delayed link of
 #                                   build/delayed_link (vde2, iproute2)
 set -euo pipefail
 fuzz=false
 bench=false
+door=false
 [ "${1:-}" = --fuzz ] && fuzz=true
 [ "${1:-}" = --bench ] && bench=true
+[ "${1:-}" = --door ] && door=true
 
 missing=()
 need() {  # need <debian-package> <test command...>
@@ -33,25 +36,31 @@ gtest_lib() { compgen -G "/usr/lib/*/libgtest.a" || compgen -G "/usr/lib/libgtes
 gmock_lib() { compgen -G "/usr/lib/*/libgmock.a" || compgen -G "/usr/lib/libgmock.a" || compgen -G "/usr/lib/*/libgmock.so"; }
 faketime_lib() { compgen -G "/usr/lib/*/faketime/libfaketime.so.1" || compgen -G "/usr/lib/faketime/libfaketime.so.1"; }
 
+# The door itself.
 need cmake have cmake
 need g++ have g++
-need clang have clang++
-need clang-format have clang-format
 need make have_any make ninja
 need pkg-config have pkg-config
-need libfaketime faketime_lib
-need binkd have_any binkd /usr/sbin/binkd
-need tmux have tmux
 if command -v g++ >/dev/null 2>&1; then
   need g++ cxx20
-  need libgtest-dev header gtest/gtest.h
-  need libgtest-dev gtest_lib
-  need libgmock-dev header gmock/gmock.h
-  need libgmock-dev gmock_lib
   need libncurses-dev header ncursesw/curses.h
 fi
+# The tests, the second compiler and the format check.
+if ! $door; then
+  need clang have clang++
+  need clang-format have clang-format
+  need libfaketime faketime_lib
+  need binkd have_any binkd /usr/sbin/binkd
+  need tmux have tmux
+  if command -v g++ >/dev/null 2>&1; then
+    need libgtest-dev header gtest/gtest.h
+    need libgtest-dev gtest_lib
+    need libgmock-dev header gmock/gmock.h
+    need libgmock-dev gmock_lib
+  fi
+fi
 need libncurses-dev pkg-config --exists ncursesw
-need libvterm-dev pkg-config --exists vterm
+$door || need libvterm-dev pkg-config --exists vterm
 need libsodium-dev pkg-config --exists libsodium
 libfuzzer() {
   printf 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }\n' |
