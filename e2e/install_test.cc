@@ -35,7 +35,17 @@ TEST(Install, BuildsInstallsSetsUpAFolderAndPlays) {
   ASSERT_EQ(Shell(cmake + " --install " + build + " --prefix " + prefix, log), 0) << work.Read("log");
 
   const std::string binary = prefix + "/bin/mossgate";
-  EXPECT_NE(work.Read("prefix/share/man/man6/mossgate.6").find(".TH MOSSGATE 6"), std::string::npos);
+  // The manual names the files where this install put them.
+  const std::string man = work.Read("prefix/share/man/man6/mossgate.6");
+  EXPECT_NE(man.find(".TH MOSSGATE 6"), std::string::npos);
+  size_t files = man.find(".SH FILES");
+  ASSERT_NE(files, std::string::npos);
+  const std::string listed = man.substr(files, man.find(".SH", files + 1) - files);
+  EXPECT_NE(listed.find(prefix + "/share/mossgate"), std::string::npos) << listed;
+  EXPECT_EQ(man.find("/usr/local"), std::string::npos) << "a prefix of another install";
+  for (const char* name : {"MOSSGATE.CFG", "MOSSGATE.DAT", "MOSSGATE.NOD", "MOSSGATE.JNL", "MOSSGATE.PLY"}) {
+    EXPECT_NE(listed.find(name), std::string::npos) << name;
+  }
   EXPECT_EQ(work.Read("prefix/share/mossgate/MOSSGATE.DOC"), work.Read("build/share/mossgate/MOSSGATE.DOC"));
   EXPECT_NE(work.Read("prefix/share/doc/MossGate/LICENSE").find("MIT License"), std::string::npos);
   EXPECT_EQ(RunCommand(binary, {"--version"}, work.path()).out, "MossGate 1.20\n");
