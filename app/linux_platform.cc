@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/linux_serial.h"
+#include "door/door.h"
 #include "door/drop_file.h"
 #include "flow/command_line.h"
 #include "flow/main_program.h"
@@ -142,6 +144,23 @@ int RunSysopCommand(const CommandLine& command) {
                   [](const std::string& t) { Print(stderr, t); },
                   &processes,
                   &signatures};
+  bool changes = command.command == Command::kReset || command.command == Command::kRemove;
+  if (changes && !command.yes) {
+    // Asked on the sysop's terminal; from a script or cron, --yes is the
+    // answer given in advance, and without it nothing is done.
+    if (!isatty(STDIN_FILENO)) {
+      Print(stderr, std::string("mossgate: ") + (command.command == Command::kReset ? "reset" : "remove") +
+                        " asks first, and there is no terminal to ask on: add --yes to do it unasked\n" +
+                        UsageText());
+      return 2;
+    }
+    p.confirm = [](const std::string& question) {
+      Print(stdout, question);
+      std::string answer;
+      if (!std::getline(std::cin, answer)) Print(stdout, "\n");
+      return IsYes(answer);
+    };
+  }
   switch (command.command) {
     case Command::kInit: return InitGameFolder(p, SkeletonDirs(), command.operand);
     case Command::kReset: return ResetGame(p, command.backup);

@@ -632,7 +632,7 @@ TEST(SharedPlay, ARemovedCommandersSessionStoresNothingInTheSlotANewcomerTook) {
   ASSERT_TRUE(LogIn(*ann));
   ASSERT_TRUE(
       Steps(*ann, {{"", "b\r"}, {"Which do you wish to purchase: ", "1\r"}, {"Enter number to buy: ", ""}}));
-  CommandResult removed = RunCommand(MOSSGATE_BINARY, {"remove", "ANN"}, dir.path());
+  CommandResult removed = RunCommand(MOSSGATE_BINARY, {"remove", "--yes", "ANN"}, dir.path());
   ASSERT_EQ(removed.status, 0) << removed.err;
   auto cid = Node(dir, "Cid");
   std::string why;

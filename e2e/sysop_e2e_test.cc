@@ -188,6 +188,62 @@ std::string Today() {
   return buf;
 }
 
+// reset and remove change the game for good: on a terminal they ask first,
+// from a script they want --yes, and without it they do nothing.
+TEST(SysopCommands, ResetAndRemoveAskOnATerminalAndWantYesWithout) {
+  struct Case {
+    std::vector<std::string> args;
+    bool terminal;
+    std::string answer;  // typed on the terminal
+    int status;
+    std::string says;  // on standard error without a terminal, else on the screen
+    bool changed;
+  };
+  const Case cases[] = {
+      {{"reset"}, false, "", 2, "reset asks first, and there is no terminal to ask on: add --yes", false},
+      {{"remove", "annie"}, false, "", 2, "remove asks first", false},
+      {{"reset", "--yes"}, false, "", 0, "", true},
+      {{"remove", "annie", "--yes"}, false, "", 0, "", true},
+      {{"reset"}, true, "n", 1, "Nothing was changed.", false},
+      {{"remove", "annie"}, true, "", 1, "Nothing was changed.", false},
+      {{"remove", "annie"}, true, "y", 0, "Removed ANN LEE (ANNIE)", true},
+      {{"reset", "--backup"}, true, "Y", 0, "A new game has begun.", true},
+  };
+  for (const Case& c : cases) {
+    std::string shown = c.args[0] + (c.terminal ? " on a terminal, " + c.answer : " from a script");
+    TempDir dir;
+    InstallConfig(dir, "Sysop BBS");
+    dir.InstallShippedTexts();
+    std::string why;
+    {
+      PtySession s(LocalGame(dir));
+      ASSERT_TRUE(Enrol(s, "Ann Lee", "Annie", why)) << why;
+      ASSERT_EQ(QuitFromMainMenu(s), 0);
+    }
+    const std::string game = dir.Read("MOSSGATE.DAT");
+    if (c.terminal) {
+      ProgramOptions o = LocalGame(dir);
+      o.args = c.args;
+      PtySession s(o);
+      ASSERT_TRUE(s.Expect("? (y/N) ")) << shown << ": " << s.Screen().Current().Text();
+      s.Send(c.answer + "\r");
+      EXPECT_EQ(s.Wait(), c.status) << shown;
+      EXPECT_TRUE(s.Screen().Current().Contains(c.says)) << shown << ": " << s.Screen().Current().Text();
+    } else {
+      CommandResult r = Mossgate(dir, c.args);
+      EXPECT_EQ(r.status, c.status) << shown << ": " << r.err;
+      if (c.says.empty()) {
+        EXPECT_EQ(r.err, "") << shown;
+      } else {
+        EXPECT_EQ(r.err.rfind("mossgate: " + c.says, 0), 0u) << shown << ": " << r.err;
+        EXPECT_NE(r.err.find("\nUsage: mossgate"), std::string::npos) << shown << ": " << r.err;
+      }
+    }
+    EXPECT_EQ(dir.Read("MOSSGATE.DAT") != game, c.changed) << shown;
+    EXPECT_EQ(dir.Exists("backup-" + Today()), c.args.size() > 1 && c.args[1] == "--backup") << shown;
+  }
+}
+
 TEST(SysopCommands, WorkBesideASessionAndChangeNothingUnderIt) {
   TempDir dir;
   InstallGame(dir, {.bbs = "Sysop BBS", .play = kOneNodeAtATime});
@@ -205,7 +261,7 @@ TEST(SysopCommands, WorkBesideASessionAndChangeNothingUnderIt) {
     // Changing waits for the session, then gives up and leaves the game.
     std::string dat = dir.Read("MOSSGATE.DAT");
     auto start = std::chrono::steady_clock::now();
-    CommandResult remove = Mossgate(dir, {"remove", "annie"});
+    CommandResult remove = Mossgate(dir, {"remove", "--yes", "annie"});
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     EXPECT_EQ(remove.status, 1);
     EXPECT_NE(remove.err.find("a session is playing in this folder"), std::string::npos) << remove.err;
@@ -223,13 +279,13 @@ TEST(SysopCommands, WorkBesideASessionAndChangeNothingUnderIt) {
   EXPECT_EQ(check.status, 0) << check.out;
   EXPECT_NE(check.out.find("The game folder is in order."), std::string::npos) << check.out;
 
-  CommandResult remove = Mossgate(dir, {"remove", "Ann", "Lee"});
+  CommandResult remove = Mossgate(dir, {"remove", "--yes", "Ann", "Lee"});
   EXPECT_EQ(remove.status, 0) << remove.err;
   EXPECT_EQ(remove.out, "Removed ANN LEE (ANNIE); 1 sector is neutral now.\n");
   EXPECT_EQ(Mossgate(dir, {"players"}).out, "No players yet.\n");
 
   std::string old_game = dir.Read("MOSSGATE.DAT");
-  CommandResult reset = Mossgate(dir, {"reset", "--backup"});
+  CommandResult reset = Mossgate(dir, {"reset", "--backup", "--yes"});
   EXPECT_EQ(reset.status, 0) << reset.err;
   EXPECT_EQ(dir.Read("backup-" + Today() + "/MOSSGATE.DAT"), old_game);
   EXPECT_NE(dir.Read("MOSSGATE.DAT"), old_game);

@@ -9,6 +9,9 @@ namespace {
 
 bool IsHelp(const std::string& a) { return a == "--help" || a == "-h"; }
 
+// What reset and remove take instead of asking.
+const char* const kYes = "--yes";
+
 // Two letters or more and nothing else.
 bool IsWord(const std::string& a) {
   if (a.size() < 2) return false;
@@ -52,8 +55,8 @@ CommandLine ParseCommand(const std::vector<std::string>& args) {
   if (first == "reset") {
     CommandLine c = Of(Command::kReset);
     for (const std::string& a : rest) {
-      if (a != "--backup") return Error("reset takes only --backup, not '" + a + "'");
-      c.backup = true;
+      if (a != "--backup" && a != kYes) return Error("reset takes only --backup and --yes, not '" + a + "'");
+      (a == kYes ? c.yes : c.backup) = true;
     }
     return c;
   }
@@ -71,10 +74,19 @@ CommandLine ParseCommand(const std::vector<std::string>& args) {
   if (first == "remove") {
     // The name may come as one quoted word or as several.
     std::string name;
-    for (const std::string& a : rest) name += (name.empty() ? "" : " ") + a;
+    bool yes = false;
+    for (const std::string& a : rest) {
+      if (a == kYes) {
+        yes = true;
+      } else {
+        name += (name.empty() ? "" : " ") + a;
+      }
+    }
     if (name.find_first_not_of(' ') == std::string::npos)
       return Error("remove needs the player's name or alias");
-    return Of(Command::kRemove, name);
+    CommandLine c = Of(Command::kRemove, name);
+    c.yes = yes;
+    return c;
   }
   // A word a sysop types (help, list, status) is a mistake, not a door
   // session: BBSes pass single letters, numbers and paths, and a word that
@@ -115,12 +127,14 @@ std::string UsageText() {
          "                                     play: a door session, or a local game with L;\n"
          "                                     --charset: what the caller's terminal takes\n"
          "       mossgate init DIR             set up a new game folder from the installed skeleton\n"
-         "       mossgate reset [--backup]     start a new game here (--backup keeps the old one)\n"
+         "       mossgate reset [--backup] [--yes]\n"
+         "                                     start a new game here (--backup keeps the old one)\n"
          "       mossgate players              list the players of the game here\n"
-         "       mossgate remove NAME          remove one player (name or alias)\n"
+         "       mossgate remove [--yes] NAME  remove one player (name or alias)\n"
          "       mossgate check                check every file of the game folder\n"
          "       mossgate league keygen|send|receive|status   the league of boards (MOSSGATE.LGE)\n"
          "       mossgate --help | --version\n"
+         "reset and remove ask first on a terminal; --yes (for scripts and cron) does not ask.\n"
          "Run it in the game folder. The manual page mossgate(6) says more.\n";
 }
 

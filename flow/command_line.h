@@ -26,6 +26,7 @@ struct CommandLine {
   Command command = Command::kPlay;
   std::string operand;  // init: the folder; remove: the player; league: what
   bool backup = false;  // reset --backup
+  bool yes = false;     // reset, remove: --yes, asked nothing
   std::string error;    // kUsageError: one line saying what is wrong
   // kPlay: the parameters for the door, --charset=NAME taken out, and its
   // NAME (empty when not given).

@@ -10,6 +10,7 @@ struct Case {
   Command command;
   std::string operand = {};
   bool backup = false;
+  bool yes = false;
 };
 
 TEST(CommandLine, EachCommandAndEveryWayABbsStartsTheDoor) {
@@ -34,6 +35,8 @@ TEST(CommandLine, EachCommandAndEveryWayABbsStartsTheDoor) {
       {{"players"}, Command::kPlayers},
       {{"remove", "John Doe"}, Command::kRemove, "John Doe"},
       {{"remove", "john", "doe"}, Command::kRemove, "john doe"},
+      {{"reset", "--yes", "--backup"}, Command::kReset, "", true, true},
+      {{"remove", "--yes", "john", "doe"}, Command::kRemove, "john doe", false, true},
       {{"check"}, Command::kCheck},
       {{"league", "keygen"}, Command::kLeague, "keygen"},
       {{"league", "status"}, Command::kLeague, "status"},
@@ -46,6 +49,7 @@ TEST(CommandLine, EachCommandAndEveryWayABbsStartsTheDoor) {
     EXPECT_EQ(got.command, c.command) << shown;
     EXPECT_EQ(got.operand, c.operand) << shown;
     EXPECT_EQ(got.backup, c.backup) << shown;
+    EXPECT_EQ(got.yes, c.yes) << shown;
     EXPECT_EQ(got.error, "") << shown;
   }
 }
@@ -57,7 +61,7 @@ TEST(CommandLine, MistakesGiveOneLineSayingWhat) {
       {{"-D"}, "-D needs the path of the drop file"},
       {{"init"}, "init needs one folder: mossgate init DIR"},
       {{"init", "a", "b"}, "init needs one folder: mossgate init DIR"},
-      {{"reset", "--all"}, "reset takes only --backup, not '--all'"},
+      {{"reset", "--all"}, "reset takes only --backup and --yes, not '--all'"},
       {{"players", "all"}, "players takes no parameters"},
       {{"check", "-v"}, "check takes no parameters"},
       {{"remove"}, "remove needs the player's name or alias"},

@@ -229,7 +229,33 @@ int InitGameFolder(SysopPlatform& p, const std::vector<std::string>& skeletons, 
   return 0;
 }
 
+namespace {
+
+// On the sysop's terminal a command that changes the game asks first,
+// before it takes the lock: nobody waits for the answer.
+bool Confirmed(SysopPlatform& p, const std::string& question) {
+  if (!p.confirm || p.confirm(question)) return true;
+  p.out("Nothing was changed.\n");
+  return false;
+}
+
+}  // namespace
+
 int ResetGame(SysopPlatform& p, bool backup) {
+  if (p.confirm) {
+    if (!InGameFolder(p)) return 1;
+    GameState now;
+    int players = 0;
+    if (ReadGame(p, now)) {
+      for (int i = 1; i <= MaxPlayers; ++i) players += now.player(i).UserName.empty() ? 0 : 1;
+    }
+    std::string question =
+        "A new galaxy: the game of " + Count(players, "player", "players") + " (" + kGameFile + ", " +
+        kCloakFile + "), the messages (" + kMessageFile + ") and the days last played (" + kLastPlayedFile +
+        ") go" + (backup ? ", into a backup folder first." : ", with no backup (--backup keeps one).") +
+        " Start a new game? (y/N) ";
+    if (!Confirmed(p, question)) return 1;
+  }
   if (!LockForChange(p)) return 1;
   std::string kept;
   if (backup) {
@@ -317,10 +343,11 @@ int PrintPlayers(SysopPlatform& p) {
   return 0;
 }
 
-int RemovePlayer(SysopPlatform& p, const std::string& name) {
-  if (!LockForChange(p)) return 1;
-  GameState g;
-  if (!ReadGame(p, g)) return 1;
+namespace {
+
+// The slot of the player of that name or alias, in any case; 0 (and a
+// word) when there is none.
+int FindPlayer(SysopPlatform& p, const GameState& g, const std::string& name) {
   std::string wanted = UpperCase(name);
   int found = 0;
   for (int i = 1; i <= MaxPlayers && found == 0; ++i) {
@@ -329,10 +356,34 @@ int RemovePlayer(SysopPlatform& p, const std::string& name) {
   for (int i = 1; i <= MaxPlayers && found == 0; ++i) {
     if (!g.player(i).UserName.empty() && g.player(i).Alias == wanted) found = i;
   }
-  if (found == 0) {
-    p.err("mossgate: no player is named " + wanted + " (see: mossgate players)\n");
-    return 1;
+  if (found == 0) p.err("mossgate: no player is named " + wanted + " (see: mossgate players)\n");
+  return found;
+}
+
+}  // namespace
+
+int RemovePlayer(SysopPlatform& p, const std::string& name) {
+  GameState g;
+  if (p.confirm) {
+    if (!InGameFolder(p) || !ReadGame(p, g)) return 1;
+    int slot = FindPlayer(p, g, name);
+    if (slot == 0) return 1;
+    int sectors = 0;
+    for (int x = 1; x <= MapWidth; ++x) {
+      for (int y = 1; y <= MapHeight; ++y) sectors += g.sector(x, y).Owner == slot ? 1 : 0;
+    }
+    const Player& who = g.player(slot);
+    if (!Confirmed(p, "Remove " + who.UserName + " (" + who.Alias + "): the slot is freed, " +
+                          Count(sectors, "sector becomes", "sectors become") +
+                          " neutral, alliances with the player end and the messages to and from the player "
+                          "go. Remove? (y/N) ")) {
+      return 1;
+    }
   }
+  if (!LockForChange(p)) return 1;
+  if (!ReadGame(p, g)) return 1;
+  int found = FindPlayer(p, g, name);
+  if (found == 0) return 1;
   return Guarded(p, "cannot save the game", [&] {
     GameFiles env{p.files, p.clock, p.random, {}};
     // The cloak days live in their own file.

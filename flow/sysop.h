@@ -30,6 +30,9 @@ struct SysopPlatform {
   NodeProcesses* processes = nullptr;
   // The league's keys and signatures; none: the league commands cannot run.
   Signatures* signatures = nullptr;
+  // Asks the sysop a yes/no question and gives the answer; none: reset and
+  // remove go ahead without asking (--yes).
+  std::function<bool(const std::string& question)> confirm = {};
 };
 
 // How long a command waits for a session to let go of the game.

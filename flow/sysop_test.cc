@@ -134,6 +134,49 @@ TEST_F(Sysop, InitCopiesTheSkeletonAndNeverOverwritesAGame) {
   EXPECT_FALSE(rig.files.Exists("other"));
 }
 
+// On a terminal reset and remove ask first, saying what will go, and
+// before the lock is taken; anything but yes changes nothing.
+TEST_F(Sysop, ResetAndRemoveAskFirstAndANoChangesNothing) {
+  struct Case {
+    const char* what;
+    std::function<int(SysopPlatform&)> run;
+    std::vector<std::string> question_says;
+  } cases[] = {
+      {"reset",
+       [](SysopPlatform& p) { return ResetGame(p, false); },
+       {"2 players", "MOSSGATE.MSG", "no backup"}},
+      {"reset --backup", [](SysopPlatform& p) { return ResetGame(p, true); }, {"into a backup folder first"}},
+      {"remove",
+       [](SysopPlatform& p) { return RemovePlayer(p, "blue"); },
+       {"Remove MARY ROE (BLUE)", "1 sector becomes neutral"}},
+  };
+  for (const Case& c : cases) {
+    for (bool yes : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (yes ? ": yes" : ": no"));
+      Prepare();
+      StoreGame();
+      std::map<std::string, std::string> before = rig.files.files;
+      out.clear();
+      lock.attempts = 0;
+      SysopPlatform p = Platform();
+      std::string asked;
+      p.confirm = [&](const std::string& question) {
+        asked = question;
+        EXPECT_EQ(lock.attempts, 0) << "nobody waits for the answer";
+        return yes;
+      };
+      EXPECT_EQ(c.run(p), yes ? 0 : 1) << err;
+      for (const std::string& part : c.question_says) EXPECT_NE(asked.find(part), std::string::npos) << asked;
+      if (yes) {
+        EXPECT_NE(rig.files.files, before);
+      } else {
+        EXPECT_EQ(rig.files.files, before);
+        EXPECT_EQ(out, "Nothing was changed.\n");
+      }
+    }
+  }
+}
+
 TEST_F(Sysop, ResetStartsAFreshGameAndKeepsTheRest) {
   StoreGame();
   rig.files.files["MOSSGATE.HST"] = "history\r\n";
