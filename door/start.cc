@@ -71,6 +71,12 @@ std::string Door::LocalPromptName() {
         continue;
       }
       if (k == 13) break;
+      // Esc, Ctrl-C or Ctrl-D: the sysop would rather not play after all.
+      if (k == 27 || k == 3 || k == 4) {
+        screen_.Write("\r\n");
+        console.Show(screen_);
+        throw ProgramExit{0};
+      }
       if (k == 8) {
         if (!name.empty()) {
           name.pop_back();
@@ -201,7 +207,8 @@ void Door::DoorStart(const std::string& door_name, const std::string& config_fil
 
   MinutesLeft = 100;
   if (LocalParameter(platform_.args)) {
-    AnsiGraphics = 1;
+    // A plain console shows the plain game: the map in letters, no colour.
+    AnsiGraphics = platform_.console.ShowsAnsi() ? 1 : 0;
     LocalMode = true;
     CallerName = LocalPromptName();
   } else {

@@ -109,6 +109,26 @@ TEST(DoorStart, LocalPromptAsksAgainUntilANameIsTyped) {
   EXPECT_EQ(rig.screen().RowText(3), "Enter your Name: ac");
 }
 
+// The name prompt has a way out, and a plain console gets the plain game.
+TEST(DoorStart, TheLocalNamePromptCanBeLeftAndAPlainConsoleGetsNoAnsi) {
+  for (const char* out : {"\x1b", "\x03", "\x04"}) {
+    SCOPED_TRACE(static_cast<int>(out[0]));
+    Rig rig;
+    rig.WriteConfig();
+    rig.console.Type(std::string("ab") + out + "never read\r");
+    EXPECT_EQ(Start(rig, {"L"}).status, 0);
+    EXPECT_EQ(rig.door().CallerName, "");
+    EXPECT_FALSE(rig.files.Exists("MOSSGATE.ERR"));
+  }
+  Rig plain;
+  plain.WriteConfig();
+  plain.console.ansi = false;
+  plain.console.Type("ann\r");
+  ASSERT_EQ(Start(plain, {"L"}).status, std::nullopt);
+  EXPECT_EQ(plain.door().AnsiGraphics, 0);
+  EXPECT_EQ(plain.door().CallerName, "ANN");
+}
+
 TEST(DoorStart, GapFileFields) {
   Rig rig;
   rig.WriteConfig("DROP.DEF", "GAP");

@@ -60,5 +60,26 @@ TEST(TranslateKey, MapsTerminalKeysOntoTheTwoCodeForm) {
   }
 }
 
+// What a terminal without curses sends for its keys, after the ESC.
+TEST(TranslateEscape, FunctionCursorAndEditingKeysOfXtermAndTheLinuxConsole) {
+  const std::pair<std::string, std::vector<int>> complete[] = {
+      {"[20~", {0, 67}},  // F9
+      {"[21~", {0, 68}},  // F10
+      {"[15~", {0, 63}},  // F5
+      {"OP", {0, 59}},   {"[11~", {0, 59}}, {"[[A", {0, 59}},   {"[[E", {0, 63}},
+      {"[A", {0, 72}},   {"OB", {0, 80}},   {"[1;5C", {0, 77}}, {"[D", {0, 75}},
+      {"[H", {0, 71}},   {"[4~", {0, 79}},  {"[3~", {0, 83}},   {"[5~", {0, 73}},
+      {"[99~", {}},      {"[Z", {}},        {"x", {27, 'x'}},   {"[" + std::string(20, '1'), {}},
+  };
+  for (const auto& [after, keys] : complete) {
+    EscapeKeys got = TranslateEscape(after);
+    EXPECT_TRUE(got.complete) << after;
+    EXPECT_EQ(got.keys, keys) << after;
+  }
+  for (const char* begun : {"", "[", "[2", "[20", "O", "[[", "[1;5"}) {
+    EXPECT_FALSE(TranslateEscape(begun).complete) << begun;
+  }
+}
+
 }  // namespace
 }  // namespace mossgate

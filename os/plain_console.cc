@@ -1,5 +1,6 @@
 #include "os/plain_console.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,9 @@
 namespace mossgate {
 
 namespace {
+
+// How long the rest of an escape sequence may take to follow its ESC.
+constexpr int kSequenceWaitMs = 50;
 
 void WriteAll(const std::string& text) {
   size_t done = 0;
@@ -75,15 +79,38 @@ void PlainConsole::Close() {
 
 int PlainConsole::InputFd() const { return open_ && !suspended_ ? STDIN_FILENO : -1; }
 
+bool PlainConsole::NextByte(uint8_t& byte, int wait_ms) {
+  if (wait_ms > 0) {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (poll(&p, 1, wait_ms) != 1) return false;
+  }
+  char b = 0;
+  if (read(STDIN_FILENO, &b, 1) != 1) return false;
+  byte = static_cast<uint8_t>(b);
+  return true;
+}
+
 bool PlainConsole::Fill() {
   while (pending_.empty()) {
     if (!open_ || suspended_) return false;
-    char b = 0;
-    ssize_t n = read(STDIN_FILENO, &b, 1);
-    if (n <= 0) return false;
-    uint8_t byte = static_cast<uint8_t>(b);
+    uint8_t byte = 0;
+    if (!NextByte(byte, 0)) return false;
+    char b = static_cast<char>(byte);
     bool after_cr = last_was_cr_;
     last_was_cr_ = byte == 13;
+    if (byte == 27 && partial_utf8_.empty()) {
+      // A terminal sends a key's sequence at once; what has not come within
+      // a moment is not on its way, and ESC alone is the key ESC.
+      std::string after;
+      EscapeKeys keys;
+      uint8_t next = 0;
+      while (!(keys = TranslateEscape(after)).complete && NextByte(next, kSequenceWaitMs)) {
+        after.push_back(static_cast<char>(next));
+      }
+      if (!keys.complete) keys.keys = after.empty() ? std::vector<int>{27} : std::vector<int>{};
+      for (int code : keys.keys) pending_.push_back(code);
+      continue;
+    }
     if (!partial_utf8_.empty() || byte >= 0x80) {
       if (partial_utf8_.empty() && Utf8Length(byte) == 0) continue;
       partial_utf8_.push_back(b);

@@ -30,10 +30,13 @@ class PlainConsole : public LinuxConsole {
   void Resume() override;
   int InputFd() const override;
   bool HasKeyboard() const override { return true; }
+  bool ShowsAnsi() const override { return false; }
   void Close() override;
 
  private:
   bool Fill();
+  // The next byte from the keyboard, waiting up to wait_ms for it.
+  bool NextByte(uint8_t& byte, int wait_ms);
 
   bool utf8_;
   bool open_ = false;

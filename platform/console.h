@@ -23,6 +23,9 @@ class LocalConsole {
   virtual int InputFd() const = 0;
   // False when nobody can type: the door has no terminal of its own.
   virtual bool HasKeyboard() const = 0;
+  // Whether it shows colours and places its cursor; a plain teletype-like
+  // terminal gets the game as a caller without ANSI does.
+  virtual bool ShowsAnsi() const { return true; }
 };
 
 // Blocks until input may be ready on one of the session's lines or the

@@ -63,6 +63,8 @@ class FakeConsole : public LocalConsole {
   }
   bool keyboard = true;
   bool HasKeyboard() const override { return keyboard; }
+  bool ansi = true;
+  bool ShowsAnsi() const override { return ansi; }
   void Suspend() override { ++suspends; }
   int resumes = 0;
   void Resume() override { ++resumes; }
