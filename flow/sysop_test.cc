@@ -148,7 +148,7 @@ TEST_F(Sysop, ResetAndRemoveAskFirstAndANoChangesNothing) {
       {"reset --backup", [](SysopPlatform& p) { return ResetGame(p, true); }, {"into a backup folder first"}},
       {"remove",
        [](SysopPlatform& p) { return RemovePlayer(p, "blue"); },
-       {"Remove MARY ROE (BLUE)", "1 sector becomes neutral"}},
+       {"Remove MARY ROE (BLUE)", "2 sectors become neutral"}},
   };
   for (const Case& c : cases) {
     for (bool yes : {false, true}) {
