@@ -24,8 +24,23 @@ namespace mossgate::e2e {
 // The door with one end of a socket pair as an inherited descriptor, the
 // way a host hands over a telnet connection; the test is the client.
 class SocketDoor {
+  // A test run with standard input (or output) closed would hand that
+  // number to the socket pair, and the child's dup2 onto 0 to 2 would then
+  // close the caller's end: fill the gaps with /dev/null first.
+  static void TakeStandardDescriptors() {
+    for (;;) {
+      int fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+      if (fd < 0) return;
+      if (fd > STDERR_FILENO) {
+        close(fd);
+        return;
+      }
+    }
+  }
+
  public:
   SocketDoor(const ProgramOptions& o, int fd_number) {
+    TakeStandardDescriptors();
     int sv[2], out[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0 || pipe2(out, O_CLOEXEC) != 0) {
       throw std::runtime_error("socketpair or pipe failed");
