@@ -66,6 +66,12 @@ std::optional<Date> ParseDate(std::string_view s) {
   return d;
 }
 
+// A tab separates the fields of a line, so the whole text lets it through;
+// in a winner's line or a letter's it would reach a caller's terminal.
+bool HasFieldTab(std::string_view text) { return text.find('\t') != std::string_view::npos; }
+
+const PacketCheck kControlByteInText{Refusal::kControlByte, "a control byte in its text"};
+
 PacketCheck Damaged(size_t line, const std::string& what) {
   return {Refusal::kDamaged, "damaged at line " + std::to_string(line) + ": " + what};
 }
@@ -83,11 +89,15 @@ PacketCheck ReadBody(const std::vector<std::string_view>& lines, Packet& p) {
       p.standings.push_back(std::move(s));
     } else if (Split(line, "winner", rest)) {
       if (rest.size() > kWinnerMax || p.winners.size() == kPacketWinners) return Damaged(i + 1, "winner");
+      if (HasFieldTab(rest)) return kControlByteInText;
       p.winners.emplace_back(rest);
     } else if (line.starts_with("letter ")) {
       LeagueLetter l;
       size_t at = i;
       if (!ParseLetter(lines, i, l, l.to_board)) return Damaged(at + 1, "not a whole letter");
+      for (const std::string& text : l.lines) {
+        if (HasFieldTab(text)) return kControlByteInText;
+      }
       if (p.letters.size() == kPacketLetters) return Damaged(at + 1, "more than 100 letters");
       p.letters.push_back(std::move(l));
     } else {
@@ -210,8 +220,7 @@ PacketCheck ReadPacket(std::string_view data, const League& league, Signatures& 
   sig_hex.remove_suffix(1);
   for (char c : data) {
     unsigned char u = static_cast<unsigned char>(c);
-    if ((u < 32 && c != '\n' && c != '\t') || u == 127)
-      return {Refusal::kControlByte, "a control byte in its text"};
+    if ((u < 32 && c != '\n' && c != '\t') || u == 127) return kControlByteInText;
   }
 
   std::vector<std::string_view> lines =
