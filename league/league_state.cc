@@ -18,18 +18,6 @@ bool Whole(std::string_view s, T& v) {
   return !s.empty() && ec == std::errc() && ptr == s.data() + s.size();
 }
 
-// "a b c" into its blank-separated words.
-std::vector<std::string_view> Words(std::string_view s) {
-  std::vector<std::string_view> out;
-  while (!s.empty()) {
-    size_t end = s.find(' ');
-    out.push_back(s.substr(0, end));
-    if (end == std::string_view::npos) break;
-    s.remove_prefix(end + 1);
-  }
-  return out;
-}
-
 bool ParseDateWord(std::string_view s, Date& d) {
   if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
   return Whole(s.substr(0, 4), d.year) && Whole(s.substr(5, 2), d.month) && Whole(s.substr(8, 2), d.day);
@@ -74,10 +62,10 @@ bool ParseLeagueState(std::string_view text, LeagueState& state) {
   for (size_t i = 1; i + 1 < lines.size(); ++i) {
     std::string_view rest;
     if (SplitWord(lines[i], "sent", rest)) {
-      std::vector<std::string_view> w = Words(rest);
+      std::vector<std::string_view> w = Pieces(rest, ' ');
       if (w.size() != 2 || !Whole(w[0], s.sent) || !Whole(w[1], s.history_sent)) return false;
     } else if (SplitWord(lines[i], "board", rest)) {
-      std::vector<std::string_view> w = Words(rest);
+      std::vector<std::string_view> w = Pieces(rest, ' ');
       BoardStandings b;
       std::optional<FtnAddress> a = w.size() == 3 ? ParseFtnAddress(w[0]) : std::nullopt;
       if (!a || !Whole(w[1], b.sequence) || !ParseDateWord(w[2], b.date) || s.Board(*a) != nullptr)

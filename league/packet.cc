@@ -170,15 +170,15 @@ bool ParseLetter(const std::vector<std::string_view>& lines, size_t& i, LeagueLe
   return true;
 }
 
-std::vector<std::string_view> TextLines(std::string_view text) {
-  std::vector<std::string_view> lines;
+std::vector<std::string_view> Pieces(std::string_view text, char separator) {
+  std::vector<std::string_view> pieces;
   while (!text.empty()) {
-    size_t end = text.find('\n');
-    lines.push_back(text.substr(0, end));
+    size_t end = text.find(separator);
+    pieces.push_back(text.substr(0, end));
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);
   }
-  return lines;
+  return pieces;
 }
 
 std::string PacketFileName(const FtnAddress& from, uint32_t sequence) {

@@ -111,7 +111,10 @@ std::string LetterText(const LeagueLetter& l, const FtnAddress& board);
 bool ParseLetter(const std::vector<std::string_view>& lines, size_t& i, LeagueLetter& l, FtnAddress& board);
 // line is "word rest" with a blank between: rest.
 bool SplitWord(std::string_view line, std::string_view word, std::string_view& rest);
+// The pieces of text that separator ends (the last one may lack it); none
+// for an empty text.
+std::vector<std::string_view> Pieces(std::string_view text, char separator);
 // The LF-ended lines of text (the last one may lack its LF).
-std::vector<std::string_view> TextLines(std::string_view text);
+inline std::vector<std::string_view> TextLines(std::string_view text) { return Pieces(text, '\n'); }
 
 }  // namespace mossgate
