@@ -45,20 +45,16 @@
 #include <thread>
 #include <vector>
 
+#include "bench/harness.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-void TearDown();
-
-[[noreturn]] void Fail(const std::string& what) {
-  std::fprintf(stderr, "delayed_link: %s\n", what.c_str());
-  TearDown();
-  std::exit(1);
-}
+using mossgate::bench::Clock;
+using mossgate::bench::DataSegments;
+using mossgate::bench::Fail;
+using mossgate::bench::Median;
+using mossgate::bench::Since;
 
 std::string g_prefix;  // of the namespaces' names, set once they exist
 fs::path g_dir;        // the link's sockets, logs and process ids
@@ -173,13 +169,6 @@ void SetOptions(int fd, const std::string& cc) {
 }
 
 // A connection over the link: the door's end and the caller's.
-unsigned DataSegments(int fd) {
-  tcp_info info{};
-  socklen_t len = sizeof info;
-  if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0) return 0;
-  return info.tcpi_data_segs_out;
-}
-
 struct Connection {
   int door = -1, caller = -1;
   double connect_s = 0;  // one round trip
@@ -214,15 +203,7 @@ Connection Connect(const std::string& cc) {
 struct Reader {
   int fd;
   std::string got;
-  bool Read(int ms) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, ms) <= 0) return true;
-    char buf[65536];
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) return false;
-    got.append(buf, static_cast<size_t>(n));
-    return true;
-  }
+  bool Read(int ms) { return mossgate::bench::ReadInto(fd, got, ms); }
   // Until text has appeared count times from from on.
   void Until(const std::string& text, int count, size_t from, int seconds = 20) {
     auto end = Clock::now() + std::chrono::seconds(seconds);
@@ -317,13 +298,6 @@ const Burst kBursts[] = {
 };
 constexpr size_t kBurstKinds = std::size(kBursts);
 
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 struct Cell {
   std::vector<double> door_s, plain_s, ratio, bytes, door_segments, plain_segments;
 };
@@ -413,54 +387,33 @@ Row Measure(const std::string& binary, const std::string& cc, int rtt_ms, int pa
   close(orders[1]);
   std::fprintf(stderr, "delayed_link: %s, %d ms: measured\n", cc.c_str(), rtt_ms);
   Send(door.caller, "Q\rY\r");
-  int status = 0;
-  auto end = Clock::now() + std::chrono::seconds(30);
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (Clock::now() > end) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      Fail("the door did not quit");
-    }
-    caller.Read(50);
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("the door failed");
+  auto quit = mossgate::bench::AwaitQuit(pid, 30, [&] { caller.Read(50); });
+  if (quit == mossgate::bench::Quit::kHung) Fail("the door did not quit");
+  if (quit != mossgate::bench::Quit::kClean) Fail("the door failed");
   waitpid(sender, nullptr, 0);
   door.Close();
   plain.Close();
   return row;
 }
 
-std::vector<std::string> Split(const std::string& s) {
-  std::vector<std::string> out;
-  std::stringstream in(s);
-  for (std::string item; std::getline(in, item, ',');)
-    if (!item.empty()) out.push_back(item);
-  return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  fs::path here = fs::absolute(argv[0]).parent_path();
-  std::string binary = here / "mossgate";
-  int pairs = 9;
-  std::vector<int> rtts = {20, 80, 200};
-  std::vector<std::string> ccs = {"cubic", "bbr"};
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--binary") == 0) binary = fs::absolute(argv[i + 1]);
-    if (std::strcmp(argv[i], "--pairs") == 0) pairs = std::max(1, std::atoi(argv[i + 1]));
-    if (std::strcmp(argv[i], "--cc") == 0) ccs = Split(argv[i + 1]);
-    if (std::strcmp(argv[i], "--rtt") == 0) {
-      rtts.clear();
-      for (const std::string& r : Split(argv[i + 1])) rtts.push_back(std::max(2, std::atoi(r.c_str())));
-    }
-  }
+  const mossgate::bench::Arguments args(argc, argv);
+  const std::string binary = args.Door();
+  const int pairs = static_cast<int>(args.Number("--pairs", 9, 1));
+  const std::vector<std::string> ccs = args.List("--cc", {"cubic", "bbr"});
+  std::vector<int> rtts;
+  for (const std::string& r : args.List("--rtt", {"20", "80", "200"}))
+    rtts.push_back(std::max(2, std::atoi(r.c_str())));
   if (geteuid() != 0) Fail("needs root, for the network namespaces");
   if (Run("{ command -v vde_switch && command -v wirefilter && command -v ip; }") != 0)
     Fail("needs vde_switch, wirefilter and ip: scripts/ensure-deps.sh --bench");
   signal(SIGPIPE, SIG_IGN);
   signal(SIGINT, OnSignal);
   signal(SIGTERM, OnSignal);
+  // A failure on the way removes the link too.
+  std::atexit(TearDown);
   MakeLink();
 
   std::vector<Row> rows;

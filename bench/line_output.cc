@@ -51,7 +51,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/counter/syscall_counter.h"
+#include "bench/harness.h"
 #include "door/serial/serial_driver.h"
 #include "os/output_gauge.h"
 #include "os/socket_device.h"
@@ -59,15 +59,15 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using mossgate::bench::Clock;
+using mossgate::bench::CpuSeconds;
+using mossgate::bench::DataSegments;
+using mossgate::bench::Fail;
+using mossgate::bench::Figure;
+using mossgate::bench::Median;
+using mossgate::bench::Percentile;
+using mossgate::bench::Since;
 using mossgate::bench::SyscallCounts;
-
-double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-[[noreturn]] void Fail(const std::string& what) {
-  std::fprintf(stderr, "line_output: %s\n", what.c_str());
-  std::exit(1);
-}
 
 // One line as the door and the caller see it.
 struct Line {
@@ -174,13 +174,8 @@ class Caller {
 
   // Reads what is there within ms; false at the end of the line.
   bool Read(int ms) {
-    pollfd p{line_.caller, POLLIN, 0};
-    if (poll(&p, 1, ms) <= 0) return true;
-    char buf[65536];
-    ssize_t n = read(line_.caller, buf, sizeof buf);
-    if (n <= 0) return false;
     size_t from = got.size() >= kPrompt.size() ? got.size() - kPrompt.size() + 1 : 0;
-    got.append(buf, static_cast<size_t>(n));
+    if (!mossgate::bench::ReadInto(line_.caller, got, ms)) return false;
     for (size_t at = got.find(kPrompt, from); at != std::string::npos; at = got.find(kPrompt, at + 1))
       ++prompts;
     return true;
@@ -234,21 +229,6 @@ long PeakMemoryKb(pid_t pid) {
   return 0;
 }
 
-// The door's processor time in seconds, from the scheduler's count.
-double CpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
-  unsigned long long ns = 0;
-  in >> ns;
-  return static_cast<double>(ns) / 1e9;
-}
-
-unsigned DataSegments(int fd) {
-  tcp_info info{};
-  socklen_t len = sizeof info;
-  if (fd < 0 || getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0) return 0;
-  return info.tcpi_data_segs_out;
-}
-
 struct Counts {
   uint64_t writes = 0, polls = 0, reads = 0, ioctls = 0;
   static Counts Of(const SyscallCounts* c) {
@@ -297,7 +277,8 @@ std::string DropFiles(const fs::path& dir, const Line& line, bool single) {
 }
 
 pid_t Start(const std::string& binary, const fs::path& dir, const Line& line, const std::string& com1,
-            const std::string& counter, const std::string& count_file, const std::string& charset) {
+            const std::string& counter, const mossgate::bench::CountFile& count_file,
+            const std::string& charset) {
   pid_t pid = fork();
   if (pid != 0) return pid;
   int null = open("/dev/null", O_RDWR);
@@ -317,18 +298,9 @@ pid_t Start(const std::string& binary, const fs::path& dir, const Line& line, co
   setenv("MOSSGATE_CONSOLE", "none", 1);
   if (!com1.empty()) setenv("MOSSGATE_COM1", com1.c_str(), 1);
   if (!charset.empty()) setenv("MOSSGATE_CHARSET", charset.c_str(), 1);
-  if (!counter.empty()) {
-    setenv("LD_PRELOAD", counter.c_str(), 1);
-    setenv(mossgate::bench::kCountFileVariable, count_file.c_str(), 1);
-  }
+  if (!counter.empty()) count_file.CountChild(counter);
   execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
   _exit(127);
-}
-
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
 }
 
 // A copy of the bytes over a new line of the kind, by a child that gets
@@ -394,13 +366,8 @@ Result Measure(const Kind& kind, const std::string& binary, const std::string& c
   fs::path dir = fs::temp_directory_path() / ("mossgate-line-" + std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
-  fs::path count_file = dir / "counts";
-  { std::ofstream(count_file).put('\0'); }
-  fs::resize_file(count_file, sizeof(SyscallCounts));
-  int cfd = open(count_file.c_str(), O_RDWR);
-  void* mapped = mmap(nullptr, sizeof(SyscallCounts), PROT_READ | PROT_WRITE, MAP_SHARED, cfd, 0);
-  close(cfd);
-  const SyscallCounts* counts = mapped == MAP_FAILED ? nullptr : static_cast<SyscallCounts*>(mapped);
+  mossgate::bench::CountFile count_file(dir / "counts");
+  const SyscallCounts* counts = count_file.counts();
   bool counted = !counter.empty() && fs::exists(counter);
 
   Line line = kind.make();
@@ -475,18 +442,9 @@ Result Measure(const Kind& kind, const std::string& binary, const std::string& c
 
   r.max_rss_kb = PeakMemoryKb(pid);
   caller.Send("\rQ\rY\r");
-  int status = 0;
-  auto end = Clock::now() + std::chrono::seconds(20);
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (Clock::now() > end) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      Fail(std::string("the door did not quit on the ") + kind.name);
-    }
-    caller.Read(20);
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    Fail(std::string("the door failed on the ") + kind.name);
+  auto quit = mossgate::bench::AwaitQuit(pid, 20, [&] { caller.Read(20); });
+  if (quit == mossgate::bench::Quit::kHung) Fail(std::string("the door did not quit on the ") + kind.name);
+  if (quit != mossgate::bench::Quit::kClean) Fail(std::string("the door failed on the ") + kind.name);
   line.Close();
 
   fs::path copy = dir / "screens";
@@ -495,37 +453,20 @@ Result Measure(const Kind& kind, const std::string& binary, const std::string& c
       Copy(kind, bytes.size(), [&] { execlp("cat", "cat", copy.c_str(), static_cast<char*>(nullptr)); });
   const size_t piece = on_socket ? mossgate::SocketDevice::kGatherBytes : mossgate::SerialDriver::kQueueSize;
   r.limited_mbs = Copy(kind, bytes.size(), [&] { CopyWithinTheLimits(copy, piece); });
-  if (mapped != MAP_FAILED) munmap(mapped, sizeof(SyscallCounts));
   fs::remove_all(dir);
   return r;
 }
 
-std::string Figure(double v, const char* format) {
-  if (v < 0) return "-";
-  char buf[32];
-  std::snprintf(buf, sizeof buf, format, v);
-  return buf;
-}
-
-double Median(std::vector<double> v) { return Percentile(std::move(v), 0.5); }
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  fs::path here = fs::absolute(argv[0]).parent_path();
-  std::string binary = here / "mossgate";
-  std::string counter = here / "libsyscall_counter.so";
-  long screens = 2000;
-  int runs = 3;
-  bool single = false;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--binary") == 0) binary = fs::absolute(argv[i + 1]);
-    if (std::strcmp(argv[i], "--screens") == 0) screens = std::max(1L, std::atol(argv[i + 1]));
-    if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
-    if (std::strcmp(argv[i], "--play") == 0) single = std::strcmp(argv[i + 1], "single") == 0;
-  }
+  const mossgate::bench::Arguments args(argc, argv);
+  const std::string binary = args.Door();
+  const std::string counter = args.Counter();
+  const long screens = args.Number("--screens", 2000, 1);
+  const int runs = static_cast<int>(args.Number("--runs", 3, 1));
+  const bool single = args.SinglePlay();
   signal(SIGPIPE, SIG_IGN);
-  if (!fs::exists(counter)) counter.clear();
 
   std::vector<std::vector<Result>> results(std::size(kKinds));
   for (int run = 0; run < runs; ++run) {

@@ -32,18 +32,17 @@
 #include <string>
 #include <vector>
 
-#include "bench/counter/syscall_counter.h"
+#include "bench/harness.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-using mossgate::bench::SyscallCounts;
-
-[[noreturn]] void Fail(const std::string& what) {
-  std::fprintf(stderr, "screen_cpu: %s\n", what.c_str());
-  std::exit(1);
-}
+using mossgate::bench::Clock;
+using mossgate::bench::CpuSeconds;
+using mossgate::bench::Fail;
+using mossgate::bench::Figure;
+using mossgate::bench::Median;
+using mossgate::bench::ReadInto;
 
 struct Pty {
   int master = -1;
@@ -56,28 +55,10 @@ struct Pty {
   ~Pty() { close(master); }
 };
 
-// Reads what the line has within ms into got; false at its end.
-bool ReadInto(int fd, std::string& got, int ms) {
-  pollfd p{fd, POLLIN, 0};
-  if (poll(&p, 1, ms) <= 0) return true;
-  char buf[65536];
-  ssize_t n = read(fd, buf, sizeof buf);
-  if (n <= 0) return false;
-  got.append(buf, static_cast<size_t>(n));
-  return true;
-}
-
 size_t Count(const std::string& s, const std::string& what, size_t from) {
   size_t n = 0;
   for (size_t at = s.find(what, from); at != std::string::npos; at = s.find(what, at + what.size())) ++n;
   return n;
-}
-
-double CpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
-  unsigned long long ns = 0;
-  in >> ns;
-  return static_cast<double>(ns) / 1e9;
 }
 
 // perf counting a process's system calls until Stop.
@@ -127,14 +108,9 @@ Result Measure(const std::string& binary, const std::string& counter, long cycle
   fs::path dir = fs::temp_directory_path() / ("mossgate-cpu-" + std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
-  fs::path count_file = dir / "counts";
-  { std::ofstream(count_file).put('\0'); }
-  fs::resize_file(count_file, sizeof(SyscallCounts));
-  int cfd = open(count_file.c_str(), O_RDWR);
-  void* mapped = mmap(nullptr, sizeof(SyscallCounts), PROT_READ | PROT_WRITE, MAP_SHARED, cfd, 0);
-  close(cfd);
-  if (mapped == MAP_FAILED) Fail("cannot map the counts");
-  const SyscallCounts* counts = static_cast<SyscallCounts*>(mapped);
+  mossgate::bench::CountFile count_file(dir / "counts");
+  if (!count_file.counts()) Fail("cannot map the counts");
+  const mossgate::bench::SyscallCounts* counts = count_file.counts();
 
   std::ofstream(dir / "MOSSGATE.TRN") << "200\r\n";
   std::ofstream(dir / "MOSSGATE.ANS") << "Welcome, commander.\r\n";
@@ -161,10 +137,7 @@ Result Measure(const std::string& binary, const std::string& counter, long cycle
     if (chdir(dir.c_str()) != 0) _exit(126);
     setenv("MOSSGATE_CONSOLE", "none", 1);
     setenv("MOSSGATE_COM1", line.slave.c_str(), 1);
-    if (!counter.empty()) {
-      setenv("LD_PRELOAD", counter.c_str(), 1);
-      setenv(mossgate::bench::kCountFileVariable, count_file.c_str(), 1);
-    }
+    if (!counter.empty()) count_file.CountChild(counter);
     execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -223,19 +196,11 @@ Result Measure(const std::string& binary, const std::string& counter, long cycle
   if (counter.empty()) r.writes = r.polls = r.reads = r.ioctls = -1;
 
   send("Q\rY\r");
-  int status = 0;
-  auto quit_by = Clock::now() + std::chrono::seconds(20);
   std::string rest;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (Clock::now() > quit_by) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      Fail("the door did not quit");
-    }
-    ReadInto(line.master, rest, 20);
-  }
+  auto quit = mossgate::bench::AwaitQuit(pid, 20, [&] { ReadInto(line.master, rest, 20); });
+  if (quit == mossgate::bench::Quit::kHung) Fail("the door did not quit");
   close(keep);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("the door failed");
+  if (quit != mossgate::bench::Quit::kClean) Fail("the door failed");
 
   // The plain program: the same bytes over a new pseudo-terminal, in as
   // many writes as the door made.
@@ -276,41 +241,20 @@ Result Measure(const std::string& binary, const std::string& counter, long cycle
     waitpid(plain, nullptr, 0);
     r.plain_us = plain_cpu * 1e6 / n;
   }
-  munmap(mapped, sizeof(SyscallCounts));
   fs::remove_all(dir);
   return r;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  size_t k = v.size();
-  return k % 2 ? v[k / 2] : (v[k / 2 - 1] + v[k / 2]) / 2;
-}
-
-std::string Figure(double v, const char* format) {
-  if (v < 0) return "-";
-  char buf[32];
-  std::snprintf(buf, sizeof buf, format, v);
-  return buf;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  fs::path here = fs::absolute(argv[0]).parent_path();
-  std::string binary = here / "mossgate";
-  std::string counter = here / "libsyscall_counter.so";
-  long cycles = 20000;
-  int runs = 3;
-  bool single = false;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--binary") == 0) binary = fs::absolute(argv[i + 1]);
-    if (std::strcmp(argv[i], "--cycles") == 0) cycles = std::max(1L, std::atol(argv[i + 1]));
-    if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
-    if (std::strcmp(argv[i], "--play") == 0) single = std::strcmp(argv[i + 1], "single") == 0;
-  }
+  const mossgate::bench::Arguments args(argc, argv);
+  const std::string binary = args.Door();
+  const std::string counter = args.Counter();
+  const long cycles = args.Number("--cycles", 20000, 1);
+  const int runs = static_cast<int>(args.Number("--runs", 3, 1));
+  const bool single = args.SinglePlay();
   signal(SIGPIPE, SIG_IGN);
-  if (!fs::exists(counter)) counter.clear();
   std::vector<Result> results;
   for (int run = 0; run < runs; ++run) results.push_back(Measure(binary, counter, cycles, single));
 
