@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <exception>
 #include <fstream>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -128,6 +127,18 @@ void Print(std::FILE* to, const std::string& text) {
   std::fflush(to);
 }
 
+// A line of the sysop's answer, without its end; false at the end of the
+// input with nothing read. (Through stdio rather than std::cin: the
+// standard streams' set-up would cost every door a third of a megabyte.)
+bool ReadLine(std::string& line) {
+  line.clear();
+  for (int c; (c = std::fgetc(stdin)) != EOF;) {
+    if (c == '\n') return true;
+    line += static_cast<char>(c);
+  }
+  return !line.empty();
+}
+
 int RunSysopCommand(const CommandLine& command) {
   PosixClock clock;
   PosixFiles files;
@@ -157,7 +168,7 @@ int RunSysopCommand(const CommandLine& command) {
     p.confirm = [](const std::string& question) {
       Print(stdout, question);
       std::string answer;
-      if (!std::getline(std::cin, answer)) Print(stdout, "\n");
+      if (!ReadLine(answer)) Print(stdout, "\n");
       return IsYes(answer);
     };
   }

@@ -24,14 +24,19 @@ int HexValue(char c) {
 
 }  // namespace
 
-SodiumSignatures::SodiumSignatures() {
-  if (sodium_init() < 0) {
+void SodiumSignatures::Start() {
+  // Only on the first use: starting the library picks an implementation
+  // of each of its primitives, which costs every door that signs nothing
+  // a tenth of a megabyte of memory.
+  static const bool started = sodium_init() >= 0;
+  if (!started) {
     std::fputs("mossgate: libsodium cannot start\n", stderr);
     std::exit(1);
   }
 }
 
 int SodiumSignatures::MakeKeyPair(const std::string& path, std::string& public_key) {
+  Start();
   unsigned char seed[crypto_sign_SEEDBYTES];
   unsigned char pk[crypto_sign_PUBLICKEYBYTES];
   unsigned char sk[crypto_sign_SECRETKEYBYTES];
@@ -74,6 +79,7 @@ int SodiumSignatures::MakeKeyPair(const std::string& path, std::string& public_k
 }
 
 KeyFile SodiumSignatures::ReadSecretKey(const std::string& path, std::string& secret, int& error) {
+  Start();
   error = 0;
   int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -123,6 +129,7 @@ KeyFile SodiumSignatures::ReadSecretKey(const std::string& path, std::string& se
 }
 
 std::string SodiumSignatures::Sign(std::string_view message, const std::string& secret) {
+  Start();
   std::string sig(crypto_sign_BYTES, '\0');
   if (secret.size() != crypto_sign_SECRETKEYBYTES) return std::string();
   crypto_sign_detached(reinterpret_cast<unsigned char*>(sig.data()), nullptr,
@@ -133,6 +140,7 @@ std::string SodiumSignatures::Sign(std::string_view message, const std::string& 
 
 bool SodiumSignatures::Verify(std::string_view message, std::string_view signature,
                               std::string_view public_key) {
+  Start();
   if (signature.size() != crypto_sign_BYTES || public_key.size() != crypto_sign_PUBLICKEYBYTES) return false;
   return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.data()),
                                      reinterpret_cast<const unsigned char*>(message.data()), message.size(),
