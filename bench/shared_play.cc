@@ -50,13 +50,20 @@ using Clock = std::chrono::steady_clock;
 class NoLine : public SerialPort {
  public:
   void SerialOpen(int) override {}
+  void SerialOpenInherited(int) override {}
   void SerialClose() override {}
   void SerialSend(uint8_t) override {}
+  void SerialSendRun(std::string_view) override {}
   bool SerialCharWaiting() override { return false; }
+  size_t SerialBytesHeld() const override { return 0; }
   uint8_t SerialReadChar() override { return 0; }
   bool CarrierPresent() override { return true; }
   bool IsOpen() const override { return false; }
   void Delay(int) override {}
+  void SetWaitWatch(std::function<bool()>) override {}
+  int WaitFd() const override { return -1; }
+  std::string OpenFailure() const override { return ""; }
+  int OpenError() const override { return 0; }
 };
 
 class NoWait : public InputWait {

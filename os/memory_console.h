@@ -10,6 +10,7 @@ class MemoryConsole : public LinuxConsole {
  public:
   bool KeyReady() override { return false; }
   bool HasKeyboard() const override { return false; }
+  bool ShowsAnsi() const override { return true; }
   int ReadKey() override { return 0; }
   void Show(const Screen& screen) override { last_shown_ = screen; }
   // There is no terminal to hand back, nor one to wait on.

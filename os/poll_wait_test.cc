@@ -24,14 +24,20 @@ class PipeSerial : public SerialPort {
  public:
   int fd = -1;
   void SerialOpen(int) override {}
+  void SerialOpenInherited(int) override {}
   void SerialClose() override {}
   void SerialSend(uint8_t) override {}
+  void SerialSendRun(std::string_view) override {}
   bool SerialCharWaiting() override { return false; }
+  size_t SerialBytesHeld() const override { return 0; }
   uint8_t SerialReadChar() override { return 227; }
   bool CarrierPresent() override { return true; }
   bool IsOpen() const override { return fd >= 0; }
   void Delay(int) override {}
+  void SetWaitWatch(std::function<bool()>) override {}
   int WaitFd() const override { return fd; }
+  std::string OpenFailure() const override { return ""; }
+  int OpenError() const override { return 0; }
 };
 
 struct Pipe {

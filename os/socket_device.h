@@ -47,6 +47,7 @@ class SocketDevice : public LineDevice {
   void Close() override;
   int ReadSome(uint8_t* buf, size_t len) override;
   // TCP's segment size for the path, once open; 0 on a local socket.
+  int BytesPerSecond() const override { return 0; }
   int SegmentBytes() const override { return tcp_ ? static_cast<int>(gather_) : 0; }
   int WriteSome(const uint8_t* buf, size_t len) override;
   int WriteRuns(ByteRun first, ByteRun second, bool more) override;
@@ -59,6 +60,7 @@ class SocketDevice : public LineDevice {
   bool TransmitReady();
   bool ClearToSend() override { return true; }
   bool CarrierDetect() override;
+  bool CarrierAfterReads() override { return CarrierDetect(); }
   int Fd() const override { return wait_.Fd(); }
   std::string Name() const override { return "socket " + std::to_string(fd_); }
   void WaitEvent(int timeout_ms) override { wait_.Wait(timeout_ms); }

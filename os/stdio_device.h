@@ -42,6 +42,8 @@ class StdioDevice : public LineDevice {
   int WriteSome(const uint8_t* buf, size_t len) override;
   int WriteRuns(ByteRun first, ByteRun second, bool more) override;
   int HeldOutput() override { return gauge_.Held(); }
+  int BytesPerSecond() const override { return 0; }
+  int SegmentBytes() const override { return 0; }
   void DiscardOutput() override;
   bool ClearToSend() override { return true; }
   bool CarrierDetect() override;
@@ -52,6 +54,10 @@ class StdioDevice : public LineDevice {
   void WakeWhenTransmitReady(bool want) override {
     wait_.WakeForOutput(want, want ? gauge_.Held() : -1, held_limit());
   }
+
+ protected:
+  // Read at every wake-up request.
+  void HeldLimitSet() override {}
 
  private:
   struct SavedMode {

@@ -33,6 +33,7 @@ class TerminalConsole : public LinuxConsole {
   void Resume() override;
   int InputFd() const override;
   bool HasKeyboard() const override { return true; }
+  bool ShowsAnsi() const override { return true; }
   void Close() override;
   bool UsesTerminal() const override { return true; }
 

@@ -49,6 +49,7 @@ class TtyDevice : public LineDevice {
   int HeldOutput() override { return gone_ ? -1 : gauge_.Held(); }
   // A port with modem lines sends at its speed; a pseudo-terminal has none.
   int BytesPerSecond() const override;
+  int SegmentBytes() const override { return 0; }
   // The transmitter takes a byte now, within the driver's limit.
   bool TransmitReady();
   void DiscardOutput() override;
@@ -68,6 +69,10 @@ class TtyDevice : public LineDevice {
   std::string Name() const override { return path_; }
   const std::string& path() const { return path_; }
   bool has_modem_lines() const { return modem_lines_; }
+
+ protected:
+  // Read where the transmitter is looked at.
+  void HeldLimitSet() override {}
 
  private:
   // The line is gone for good; returns -1 for the caller's convenience.

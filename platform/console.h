@@ -25,7 +25,7 @@ class LocalConsole {
   virtual bool HasKeyboard() const = 0;
   // Whether it shows colours and places its cursor; a plain teletype-like
   // terminal gets the game as a caller without ANSI does.
-  virtual bool ShowsAnsi() const { return true; }
+  virtual bool ShowsAnsi() const = 0;
 };
 
 // Blocks until input may be ready on one of the session's lines or the

@@ -2,10 +2,10 @@
 
 namespace mossgate {
 
-int LineDevice::WriteRuns(ByteRun first, ByteRun second, bool) {
-  int n = first.len > 0 ? WriteSome(first.data, first.len) : 0;
+int WriteRunsInTurn(LineDevice& device, ByteRun first, ByteRun second) {
+  int n = first.len > 0 ? device.WriteSome(first.data, first.len) : 0;
   if (n < 0 || static_cast<size_t>(n) < first.len || second.len == 0) return n;
-  int m = WriteSome(second.data, second.len);
+  int m = device.WriteSome(second.data, second.len);
   return m < 0 ? -1 : n + m;
 }
 

@@ -12,6 +12,8 @@
 
 namespace mossgate {
 
+// Every call is pure virtual, so that a wrapper forwards each one or does
+// not compile.
 class SerialPort {
  public:
   virtual ~SerialPort() = default;
@@ -20,18 +22,16 @@ class SerialPort {
   // Opens the line a BBS host handed over as a descriptor (DOOR32.SYS
   // telnet): a socket when fd names one, otherwise standard input and
   // output. Where no such line exists it stays closed.
-  virtual void SerialOpenInherited(int fd) { (void)fd; }
+  virtual void SerialOpenInherited(int fd) = 0;
   virtual void SerialClose() = 0;
   // May wait while the transmit queue is full.
   virtual void SerialSend(uint8_t ch) = 0;
   // The bytes in order, exactly as a SerialSend of each would send them.
-  virtual void SerialSendRun(std::string_view bytes) {
-    for (char c : bytes) SerialSend(static_cast<uint8_t>(c));
-  }
+  virtual void SerialSendRun(std::string_view bytes) = 0;
   virtual bool SerialCharWaiting() = 0;
   // The bytes received and not read yet, counted without looking at the
   // line again.
-  virtual size_t SerialBytesHeld() const { return 0; }
+  virtual size_t SerialBytesHeld() const = 0;
   // The next received byte, or 227 when the carrier is gone.
   virtual uint8_t SerialReadChar() = 0;
   virtual bool CarrierPresent() = 0;
@@ -44,14 +44,14 @@ class SerialPort {
   // says whether the door's limits still watch the wait. A wait no watch
   // vouches for, or one made from within the watch, gives up once the
   // line has taken nothing for a few seconds.
-  virtual void SetWaitWatch(std::function<bool()> watch) { (void)watch; }
+  virtual void SetWaitWatch(std::function<bool()> watch) = 0;
   // Descriptor that becomes readable when the line has input, or -1.
-  virtual int WaitFd() const { return -1; }
+  virtual int WaitFd() const = 0;
   // Why the last SerialOpen of port 1 or 2 opened nothing, for the error
   // log; empty when it opened the line.
-  virtual std::string OpenFailure() const { return std::string(); }
+  virtual std::string OpenFailure() const = 0;
   // Its error number, or 0.
-  virtual int OpenError() const { return 0; }
+  [[nodiscard]] virtual int OpenError() const = 0;
 };
 
 }  // namespace mossgate

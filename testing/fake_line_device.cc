@@ -52,7 +52,7 @@ int FakeLineDevice::WriteSome(const uint8_t* buf, size_t len) {
 int FakeLineDevice::WriteRuns(ByteRun first, ByteRun second, bool more) {
   writes.push_back({std::string(reinterpret_cast<const char*>(first.data), first.len),
                     std::string(reinterpret_cast<const char*>(second.data), second.len), more});
-  return LineDevice::WriteRuns(first, second, more);
+  return WriteRunsInTurn(*this, first, second);
 }
 
 int FakeLineDevice::HeldOutput() { return held; }

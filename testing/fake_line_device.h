@@ -37,6 +37,7 @@ class FakeLineDevice : public LineDevice {
   int held = 0;
   bool keeps_output = false;
   int bytes_per_second = 0;  // a speed of its own, as a serial port has
+  int segment_bytes = 0;     // packets of a size of its own, as TCP has
   // When 0 or more, the line goes after this many more bytes are taken:
   // the write that reaches it, and every call after, finds it gone.
   int gone_after = -1;
@@ -67,6 +68,7 @@ class FakeLineDevice : public LineDevice {
   int WriteRuns(ByteRun first, ByteRun second, bool more) override;
   int HeldOutput() override;
   int BytesPerSecond() const override { return bytes_per_second; }
+  int SegmentBytes() const override { return segment_bytes; }
   bool TransmitReady();
   void DiscardOutput() override {
     ++discards;
@@ -80,7 +82,9 @@ class FakeLineDevice : public LineDevice {
     ++carrier_looks;
     return dcd && gone_after != 0;
   }
+  bool CarrierAfterReads() override { return CarrierDetect(); }
   int Fd() const override { return -1; }
+  std::string Name() const override { return "fake line"; }
   void WaitEvent(int timeout_ms) override;
   void WakeWhenTransmitReady(bool want) override { wake_wanted = want; }
 
@@ -89,6 +93,9 @@ class FakeLineDevice : public LineDevice {
   }
   // The caller reads n of the bytes the line holds.
   void Deliver(int n) { held -= std::min(n, held); }
+
+ protected:
+  void HeldLimitSet() override {}
 
  private:
   std::string saved_;
@@ -124,13 +131,18 @@ class BorrowedLineDevice : public LineDevice {
   }
   int HeldOutput() override { return d_.HeldOutput(); }
   int BytesPerSecond() const override { return d_.BytesPerSecond(); }
+  int SegmentBytes() const override { return d_.SegmentBytes(); }
   void DiscardOutput() override { d_.DiscardOutput(); }
   bool ClearToSend() override { return d_.ClearToSend(); }
   bool CarrierDetect() override { return d_.CarrierDetect(); }
   bool CarrierAfterReads() override { return d_.CarrierAfterReads(); }
   int Fd() const override { return d_.Fd(); }
+  std::string Name() const override { return d_.Name(); }
   void WaitEvent(int timeout_ms) override { d_.WaitEvent(timeout_ms); }
   void WakeWhenTransmitReady(bool want) override { d_.WakeWhenTransmitReady(want); }
+
+ protected:
+  void HeldLimitSet() override { d_.LimitHeldOutput(held_limit()); }
 
  private:
   LineDevice& d_;

@@ -193,7 +193,7 @@ class FakeSerial : public SerialPort {
   std::vector<std::string> runs;
   void SerialSendRun(std::string_view bytes) override {
     runs.emplace_back(bytes);
-    SerialPort::SerialSendRun(bytes);
+    for (char c : bytes) SerialSend(static_cast<uint8_t>(c));
   }
   bool SerialCharWaiting() override {
     Used();
@@ -210,6 +210,11 @@ class FakeSerial : public SerialPort {
   // Like the real driver, a hang-up signal takes the carrier away.
   bool CarrierPresent() override { return carrier && !HangupRequested(); }
   bool IsOpen() const override { return open; }
+  // The door's watch while it is set.
+  std::function<bool()> wait_watch;
+  void SetWaitWatch(std::function<bool()> watch) override { wait_watch = std::move(watch); }
+  // The door's waits look at the fake's line without a descriptor.
+  int WaitFd() const override { return -1; }
   int OpenError() const override { return open ? 0 : open_error; }
   std::string OpenFailure() const override {
     return open || open_error == 0 ? "" : std::strerror(open_error);

@@ -123,7 +123,8 @@ TEST_F(Driver, ADeviceThatWillNotOpenLeavesTheLineClosed) {
   driver.SerialOpen(1);
   EXPECT_FALSE(driver.IsOpen());
   EXPECT_EQ(driver.OpenError(), EACCES);
-  EXPECT_EQ(driver.OpenFailure(), std::strerror(EACCES));
+  EXPECT_EQ(driver.OpenFailure(), std::string("fake line: ").append(std::strerror(EACCES)))
+      << "the device's name for the error log";
   EXPECT_FALSE(driver.CarrierPresent());
 }
 
