@@ -149,28 +149,65 @@ TEST(DropFileType, EveryTypeIsFoundByItsWordAndItsFileName) {
   EXPECT_EQ(ParseDropFile("NOSUCH", Gap("COM1:")).first, "");
 }
 
-// The sysop reads the types in the README's line 6: every one, and no other.
-TEST(DropFileType, TheReadmeNamesEveryTypeOnLineSix) {
-  std::ifstream in(std::string(MOSSGATE_SOURCE_DIR) + "/README.md");
-  std::string line, row;
-  bool config = false;
-  while (row.empty() && std::getline(in, line)) {
-    if (line.rfind("### ", 0) == 0) config = line == "### MOSSGATE.CFG";
-    if (config && line.rfind("| 6 |", 0) == 0) row = line;
-  }
-  ASSERT_FALSE(row.empty());
-  // The list, in the content cell before what it says of AUTO.
-  row = row.substr(0, row.find(';'));
+// The words in a README row of line 6, in the content cell before what it
+// says of AUTO.
+std::set<std::string> ReadmeWords(const std::string& row) {
+  std::string cell = row.substr(0, row.find(';'));
   std::set<std::string> named;
-  for (size_t at = row.find('`'); at != std::string::npos; at = row.find('`', at)) {
-    size_t end = row.find('`', at + 1);
-    ASSERT_NE(end, std::string::npos);
-    named.insert(row.substr(at + 1, end - at - 1));
+  for (size_t at = cell.find('`'); at != std::string::npos; at = cell.find('`', at)) {
+    size_t end = cell.find('`', at + 1);
+    if (end == std::string::npos) return {};
+    named.insert(cell.substr(at + 1, end - at - 1));
     at = end + 1;
   }
+  return named;
+}
+
+// The words of a manual line such as .RB ( GAP ", " QBBS " or " WWIV , :
+// what stands outside the quoted separators, less the brackets and commas.
+std::set<std::string> ManualWords(const std::string& line) {
+  std::set<std::string> named;
+  std::string word;
+  bool quoted = false;
+  for (char c : line.substr(line.find(' ') + 1) + " ") {
+    if (c == '"') quoted = !quoted;
+    if (!quoted && c != '"' && c != ' ') {
+      word += c;
+    } else if (!word.empty()) {
+      if (word != "(" && word != ",") named.insert(word);
+      word.clear();
+    }
+  }
+  return named;
+}
+
+// The sysop reads the types on line 6 in the README and in the manual:
+// every one, and no other.
+TEST(DropFileType, TheReadmeAndTheManualNameEveryType) {
+  struct Document {
+    const char* path;
+    // The heading line of the part that describes MOSSGATE.CFG, and how
+    // the line with the list begins there.
+    const char* part;
+    const char* row;
+    std::set<std::string> (*words)(const std::string& line);
+  };
   std::set<std::string> types;
   for (const DropFileType& t : DropFileTypes()) types.insert(t.name);
-  EXPECT_EQ(named, types);
+  for (const Document& d : {Document{"README.md", "### MOSSGATE.CFG", "| 6 |", ReadmeWords},
+                            Document{"doc/mossgate.6.in", ".B MOSSGATE.CFG", ".RB (", ManualWords}}) {
+    SCOPED_TRACE(d.path);
+    std::ifstream in(std::string(MOSSGATE_SOURCE_DIR) + "/" + d.path);
+    std::string line, row;
+    bool part = false;
+    while (row.empty() && std::getline(in, line)) {
+      if (line.rfind("### ", 0) == 0 || line.rfind(".TP", 0) == 0 || line.rfind(".SH", 0) == 0) part = false;
+      if (line == d.part) part = true;
+      if (part && line.rfind(d.row, 0) == 0) row = line;
+    }
+    ASSERT_FALSE(row.empty());
+    EXPECT_EQ(d.words(row), types);
+  }
 }
 
 }  // namespace
