@@ -6,10 +6,13 @@
 #include <semaphore.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +74,17 @@ int MsLeft(Clock::time_point deadline) {
   return left < 0 ? 0 : static_cast<int>(left);
 }
 
+// Whether the child has ended, leaving it to be reaped; with block, once
+// it has.
+bool HasEnded(pid_t pid, bool block) {
+  siginfo_t info{};
+  int r;
+  do {
+    r = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT | (block ? 0 : WNOHANG));
+  } while (r < 0 && errno == EINTR);
+  return r == 0 && info.si_pid == pid;
+}
+
 // "/<prefix><pid>", built without the heap: it is also used between fork
 // and exec.
 struct ShmName {
@@ -96,12 +110,7 @@ void RemoveFaketimeFiles(pid_t pid) {
 }
 
 int ReapChild(pid_t pid, bool block) {
-  siginfo_t info{};
-  int r;
-  do {
-    r = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT | (block ? 0 : WNOHANG));
-  } while (r < 0 && errno == EINTR);
-  if (r < 0 || info.si_pid != pid) return -1;
+  if (!HasEnded(pid, block)) return -1;
   // A program that exited removed its files itself; one that a signal
   // ended (or a sanitizer's report, which skips the exit handlers) did not.
   RemoveFaketimeFiles(pid);
@@ -109,6 +118,27 @@ int ReapChild(pid_t pid, bool block) {
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   return DecodeStatus(status);
+}
+
+bool AwaitChildEnd(pid_t pid, Clock::time_point deadline) {
+  int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (fd < 0) {
+    while (!HasEnded(pid, false)) {
+      if (Clock::now() >= deadline) return false;
+      usleep(10000);
+    }
+    return true;
+  }
+  pollfd p{fd, POLLIN, 0};
+  int r;
+  for (;;) {
+    // Rounded up, so that it never gives up before the deadline.
+    auto left = std::chrono::ceil<Millis>(deadline - Clock::now()).count();
+    r = poll(&p, 1, static_cast<int>(std::clamp<int64_t>(left, 0, INT_MAX)));
+    if (r > 0 || left <= 0 || (r < 0 && errno != EINTR)) break;
+  }
+  close(fd);
+  return r > 0;
 }
 
 bool WaitUntilStill(const std::function<size_t()>& size, const std::function<void(Millis)>& pump,
@@ -317,11 +347,7 @@ int PtySession::Wait(Millis timeout) {
     if (!eof_) {
       ReadUntil(deadline, false);
     } else {
-      Reap(false);
-      if (!reaped_) {
-        if (Clock::now() >= deadline) break;
-        usleep(10000);
-      }
+      if (!Reap(false) && !AwaitChildEnd(pid_, deadline)) break;
     }
     if (!reaped_ && Clock::now() >= deadline) break;
   }
@@ -337,7 +363,8 @@ int PtySession::Wait(Millis timeout) {
 
 int PtySession::WaitUnread(Millis timeout) {
   auto deadline = Clock::now() + timeout;
-  while (!Reap(false) && Clock::now() < deadline) usleep(10000);
+  while (!Reap(false) && AwaitChildEnd(pid_, deadline)) {
+  }
   return reaped_ ? status_ : -1;
 }
 
@@ -395,7 +422,7 @@ bool PipedProgram::Pump(Millis duration) {
         out_ = -1;
       }
     } else if (!reaped_) {
-      usleep(10000);
+      AwaitChildEnd(pid_, deadline);
     }
     if (!reaped_) {
       status_ = ReapChild(pid_, false);

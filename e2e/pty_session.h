@@ -81,6 +81,11 @@ void RemoveFaketimeFiles(pid_t pid);
 // number cannot be another's yet. Every child of the harness ends here.
 int ReapChild(pid_t pid, bool block);
 
+// Waits until a child has ended (without reaping it) or the deadline
+// passes; true when it has ended. It wakes as the child ends, through a
+// pidfd; only where the kernel refuses one does it look every 10 ms.
+bool AwaitChildEnd(pid_t pid, std::chrono::steady_clock::time_point deadline);
+
 class PtySession {
  public:
   // Starts the program. Throws std::runtime_error when it cannot.

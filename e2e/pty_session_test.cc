@@ -1,5 +1,6 @@
 // The harness itself: a child it ends leaves nothing of faketime's behind
-// for the next program that gets its process number.
+// for the next program that gets its process number, and its wait for a
+// child's end neither sleeps past the end nor passes its deadline.
 #include "pty_session.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,29 @@ TEST(FaketimeFiles, AChildThatASignalEndsLeavesNoneBehind) {
     EXPECT_EQ(door.Wait(), 128 + SIGTERM);
   }
   EXPECT_FALSE(HasFaketimeFiles(pid));
+}
+
+TEST(ChildEnd, TheWaitWakesAsTheChildEndsAndKeepsItsDeadline) {
+  using Clock = std::chrono::steady_clock;
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // Ends once the test closes its end of the pipe.
+    close(p[1]);
+    char c;
+    _exit(read(p[0], &c, 1) == 0 ? 3 : 4);
+  }
+  close(p[0]);
+  auto t0 = Clock::now();
+  EXPECT_FALSE(AwaitChildEnd(pid, t0 + Millis(100)));
+  EXPECT_GE(Clock::now() - t0, Millis(100));
+  close(p[1]);
+  t0 = Clock::now();
+  EXPECT_TRUE(AwaitChildEnd(pid, t0 + Millis(30000)));
+  EXPECT_LT(Clock::now() - t0, Millis(15000)) << "woken by the end, not by the deadline";
+  EXPECT_EQ(ReapChild(pid, false), 3) << "left to be reaped";
 }
 
 }  // namespace

@@ -124,8 +124,8 @@ class SocketDoor {
   int Wait(Millis timeout = Millis(5000)) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!Reaped() && std::chrono::steady_clock::now() < deadline) {
-      if (client_ >= 0) Read(Millis(20));
-      if (client_ < 0) usleep(10000);
+      // Once the door's side has closed, only its end is left to wait for.
+      if (client_ < 0 || !Read(Millis(20))) AwaitChildEnd(pid_, deadline);
     }
     if (!reaped_) return -1;
     if (client_ >= 0) Read(Millis(100));
@@ -136,7 +136,8 @@ class SocketDoor {
   // deadline passes (the door then runs on).
   int WaitUnread(Millis timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!Reaped() && std::chrono::steady_clock::now() < deadline) usleep(10000);
+    while (!Reaped() && AwaitChildEnd(pid_, deadline)) {
+    }
     return reaped_ ? status_ : -1;
   }
   const std::string& Received() const { return received_; }
