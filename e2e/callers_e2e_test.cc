@@ -132,7 +132,6 @@ TEST(Callers, AMessageReachesItsReaderWithoutAControlByte) {
 }
 
 TEST(Callers, MailToADeletedCommanderNeverReachesTheNextOneInTheSlot) {
-  ASSERT_EQ(access(kFaketimeLibrary, R_OK), 0) << "faketime is missing: run scripts/ensure-deps.sh";
   TempDir dir;
   InstallGame(dir, kCallersGame);
   {

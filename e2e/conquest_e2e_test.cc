@@ -38,7 +38,6 @@ std::string StoredGame() {
 }
 
 TEST(Conquest, MoveViewTheMapOccupyAndQuit) {
-  ASSERT_EQ(access(kFaketimeLibrary, R_OK), 0) << "faketime is missing: run scripts/ensure-deps.sh";
   TempDir dir;
   InstallGame(dir, {.bbs = "Conquest BBS", .intro = Intro::kWelcome});
   dir.Write("MOSSGATE.DAT", StoredGame());

@@ -220,7 +220,6 @@ Killed KillInStep(const TempDir& start, const std::vector<std::string>& script, 
 }
 
 TEST(CrashConsistency, EveryKillLeavesTheStateBeforeOrAfterTheStepThatRan) {
-  ASSERT_EQ(access(kFaketimeLibrary, R_OK), 0) << "faketime is missing: run scripts/ensure-deps.sh";
   TempDir start;
   // One node at a time: every step here stores at most once; in shared
   // play a fight stores each of its attacks (see the test below).
@@ -289,7 +288,6 @@ TEST(CrashConsistency, EveryKillLeavesTheStateBeforeOrAfterTheStepThatRan) {
 // stored game, the cloak days and the mail are those some whole commit
 // left, as the door itself saw them while it held the lock.
 TEST(CrashConsistency, InSharedPlayEveryKillLeavesTheStateOfAWholeCommit) {
-  ASSERT_EQ(access(kFaketimeLibrary, R_OK), 0) << "faketime is missing: run scripts/ensure-deps.sh";
   TempDir start;
   SetUpStart(start, "");
   Play golden;

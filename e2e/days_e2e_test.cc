@@ -53,7 +53,6 @@ void ExpectBulletinsListAce(const TempDir& dir) {
 }
 
 TEST(Days, TheFirstCallOfTheNextDayBringsTheGameUpToDate) {
-  ASSERT_EQ(access(kFaketimeLibrary, R_OK), 0) << "faketime is missing: run scripts/ensure-deps.sh";
   TempDir dir;
   // The intro screen at login puts the sysop's screen on the terminal while
   // the maintenance's line is still on it.

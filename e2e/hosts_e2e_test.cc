@@ -698,7 +698,6 @@ const std::string kLongOutput = [] {
 }();
 
 TEST(HeldOutput, ACallerWhoStopsReadingTheSocketIsEndedByTheIdleLimitOrSigterm) {
-  ASSERT_EQ(access(kFaketimeLibrary, R_OK), 0) << "faketime is missing: run scripts/ensure-deps.sh";
   for (bool sigterm : {false, true}) {
     SCOPED_TRACE(sigterm ? "SIGTERM" : "the idle limit");
     TempDir dir;
@@ -736,7 +735,6 @@ TEST(HeldOutput, ACallerWhoStopsReadingTheSocketIsEndedByTheIdleLimitOrSigterm) 
 }
 
 TEST(HeldOutput, ACallerWhoStopsReadingThePseudoTerminalOrHoldsXoffIsEndedByTheIdleLimit) {
-  ASSERT_EQ(access(kFaketimeLibrary, R_OK), 0) << "faketime is missing: run scripts/ensure-deps.sh";
   struct Case {
     const char* what;
     const char* baud;

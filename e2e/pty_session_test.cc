@@ -1,6 +1,7 @@
-// The harness itself: a child it ends leaves nothing of faketime's behind
-// for the next program that gets its process number, and its wait for a
-// child's end neither sleeps past the end nor passes its deadline.
+// The harness itself: faketime moves a program's clock, a child it ends
+// leaves nothing of faketime's behind for the next program that gets its
+// process number, and its wait for a child's end neither sleeps past the
+// end nor gives up before its deadline.
 #include "pty_session.h"
 
 #include <gtest/gtest.h>
@@ -40,8 +41,19 @@ ProgramOptions SleepUnderFaketime() {
   return o;
 }
 
+// The library the build found is the one that moves a program's clock:
+// every test of days and deadlines stands on it.
+TEST(Faketime, ThePreloadedLibraryMovesTheProgramsClock) {
+  ProgramOptions o;
+  o.binary = "/bin/date";
+  o.args = {"+%Y-%m-%d %H"};
+  PreloadFaketime(o, "@2026-03-14 10:00:00");
+  ProgramResult r = RunWithoutTerminal(o);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, "2026-03-14 10\n");
+}
+
 TEST(FaketimeFiles, AChildThatASignalEndsLeavesNoneBehind) {
-  ASSERT_EQ(access(kFaketimeLibrary, R_OK), 0) << "faketime is missing: run scripts/ensure-deps.sh";
   pid_t pid;
   {
     PtySession s(SleepUnderFaketime());

@@ -248,7 +248,6 @@ TEST(SharedPlay, MessagesAndProposalsCrossAndShowBeforeTheNextMenu) {
 }
 
 TEST(SharedPlay, ANewDayWhileThreeNodesPlayIsMaintainedOnceByTheFirstToSeeIt) {
-  ASSERT_EQ(access(kFaketimeLibrary, R_OK), 0) << "faketime is missing: run scripts/ensure-deps.sh";
   TempDir dir;
   InstallGame(dir, {{"ANN", "ACE", 3, 3, 100}, {"BOB", "BOX", 9, 9, 100}, {"CID", "COG", 12, 12, 100}}, 14);
   ClockFile clock(dir.PathOf("clock"), "2026-03-14 23:59:00");
@@ -462,7 +461,6 @@ TEST(SharedPlay, ANodeKilledWhileItHoldsTheLockStopsNobody) {
 // Bob hangs up and Cid stops typing: each node ends cleanly through the
 // goodbye, and Ann plays on at once, alone on the list.
 TEST(SharedPlay, ACallerWhoHangsUpOrIdlesOutLeavesTheOthersPlaying) {
-  ASSERT_EQ(access(kFaketimeLibrary, R_OK), 0) << "faketime is missing: run scripts/ensure-deps.sh";
   TempDir dir;
   InstallGame(dir, {{"ANN", "ACE", 3, 3, 100}, {"BOB", "BOX", 9, 9, 100}, {"CID", "COG", 12, 12, 100}});
   ClockFile cid_clock(dir.PathOf("cid-clock"));

@@ -82,7 +82,6 @@ std::string Burst(std::mt19937& random) {
 }
 
 TEST(Soak, RandomBytesAtEveryPromptNeitherCrashNorStoreControlBytes) {
-  ASSERT_EQ(access(kFaketimeLibrary, R_OK), 0) << "faketime is missing: run scripts/ensure-deps.sh";
   const int seconds = FromEnv("MOSSGATE_SOAK_SECONDS", 20);
   std::mt19937 random(static_cast<uint32_t>(FromEnv("MOSSGATE_SOAK_SEED", 1)));
   TempDir dir;
