@@ -45,7 +45,7 @@ void DescriptorWait::Close() {
   if (timer_ >= 0) close(timer_);
   if (epoll_ >= 0) close(epoll_);
   epoll_ = timer_ = -1;
-  watching_ = timer_armed_ = false;
+  watching_ = timer_armed_ = tells_ = false;
   behind_ns_ = 0;
 }
 
@@ -72,8 +72,14 @@ void DescriptorWait::ArmTimer(int64_t ns) {
   timer_armed_ = ns > 0;
 }
 
+bool DescriptorWait::OutputWritable() const {
+  pollfd p{out_, POLLOUT, 0};
+  return poll(&p, 1, 0) == 1 && (p.revents & POLLOUT);
+}
+
 void DescriptorWait::WakeForOutput(bool want, int held, int limit) {
-  if (want && held >= limit && timer_ >= 0) {
+  // Writable with as much held would wake the wait at once, and again.
+  if (want && held >= limit && timer_ >= 0 && !(tells_ && !OutputWritable())) {
     behind_ns_ = std::clamp(behind_ns_ * 2, kFirstBehindNs, kLastBehindNs);
     WatchOutput(false);
     ArmTimer(behind_ns_);

@@ -1,15 +1,18 @@
 #include "os/output_gauge.h"
 
+#include <fcntl.h>
 #include <linux/sockios.h>
 #include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <unistd.h>
 
 namespace mossgate {
 
 void OutputGauge::Open(int fd) {
+  Restore();
   fd_ = fd;
   request_ = 0;
   struct stat st {};
@@ -28,6 +31,41 @@ void OutputGauge::Open(int fd) {
     request_ = TIOCOUTQ;  // a port with modem lines: a UART's queue
   }
   if (request_ != 0 && ioctl(fd, request_, &n) != 0) request_ = 0;
+}
+
+bool OutputGauge::TellWhenTaken() {
+  Restore();
+  struct stat st {};
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return false;
+  if (S_ISFIFO(st.st_mode)) {
+    int was = fcntl(fd_, F_GETPIPE_SZ);
+    // Refused while the pipe holds more than a page (EBUSY).
+    if (was <= 0 || fcntl(fd_, F_SETPIPE_SZ, static_cast<int>(sysconf(_SC_PAGESIZE))) < 0) return false;
+    saved_pipe_bytes_ = was;
+    return true;
+  }
+  int domain = 0;
+  socklen_t len = sizeof domain;
+  if (!S_ISSOCK(st.st_mode) || getsockopt(fd_, SOL_SOCKET, SO_DOMAIN, &domain, &len) != 0 ||
+      domain != AF_UNIX)
+    return false;
+  int was = 0;
+  len = sizeof was;
+  if (getsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &was, &len) != 0) return false;
+  // The kernel raises it to its least; a local socket is writable while a
+  // quarter of it is free.
+  int least = 1;
+  if (setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &least, sizeof least) != 0) return false;
+  saved_send_buffer_ = was;
+  return true;
+}
+
+void OutputGauge::Restore() {
+  if (saved_pipe_bytes_ > 0) fcntl(fd_, F_SETPIPE_SZ, saved_pipe_bytes_);
+  // The kernel doubles what it is given, and reports the doubled size.
+  int half = saved_send_buffer_ / 2;
+  if (saved_send_buffer_ > 0) setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &half, sizeof half);
+  saved_pipe_bytes_ = saved_send_buffer_ = -1;
 }
 
 int OutputGauge::Held() const {

@@ -16,9 +16,20 @@ class OutputGauge {
   int Held() const;
   bool CanTell() const { return request_ != 0; }
 
+  // Makes the line itself say when its reader has taken what it held,
+  // where it can be made to: a pipe cut to one page is writable only while
+  // it is empty, a local socket with the smallest send buffer only while
+  // it holds less than a small piece. Either can still take more before
+  // then, so the caller's limit stays the count of Held(). True when the
+  // line now tells; Restore puts back what this changed.
+  bool TellWhenTaken();
+  void Restore();
+
  private:
   int fd_ = -1;
-  unsigned long request_ = 0;  // the ioctl that tells, or 0
+  unsigned long request_ = 0;   // the ioctl that tells, or 0
+  int saved_pipe_bytes_ = -1;   // the pipe's size before TellWhenTaken
+  int saved_send_buffer_ = -1;  // the socket's SO_SNDBUF before it
 };
 
 }  // namespace mossgate

@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 
 namespace mossgate {
 namespace {
@@ -58,6 +61,82 @@ TEST(OutputGauge, APseudoTerminalAndAFileCannotTell) {
   fclose(file);
   close(slave);
   close(master);
+}
+
+bool Writable(int fd) {
+  pollfd p{fd, POLLOUT, 0};
+  return poll(&p, 1, 0) == 1 && (p.revents & POLLOUT);
+}
+
+// What TellWhenTaken changes, as the line reports it.
+int LineSize(int fd) {
+  int n = fcntl(fd, F_GETPIPE_SZ);
+  if (n > 0) return n;
+  socklen_t len = sizeof n;
+  return getsockopt(fd, SOL_SOCKET, SO_SNDBUF, &n, &len) == 0 ? n : -1;
+}
+
+TEST(OutputGauge, APipeOrALocalSocketMadeToTellIsWritableOnlyOnceItsReaderTookWhatItHeld) {
+  struct Case {
+    const char* name;
+    bool socket;
+  } cases[] = {{"pipe", false}, {"socketpair", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int fds[2];
+    ASSERT_EQ(c.socket ? socketpair(AF_UNIX, SOCK_STREAM, 0, fds) : pipe(fds), 0);
+    const int reader = fds[c.socket ? 1 : 0], writer = fds[c.socket ? 0 : 1];
+    ASSERT_EQ(fcntl(writer, F_SETFL, O_NONBLOCK), 0);
+    const int size = LineSize(writer);
+    OutputGauge g;
+    g.Open(writer);
+    ASSERT_TRUE(g.TellWhenTaken());
+    EXPECT_LT(LineSize(writer), size);
+    EXPECT_TRUE(Writable(writer)) << "empty";
+    char buf[600] = {};
+    ASSERT_EQ(write(writer, buf, sizeof buf), 600);
+    EXPECT_FALSE(Writable(writer)) << "the reader has not taken it";
+    EXPECT_EQ(write(writer, buf, 400), 400) << "and yet it takes more";
+    ASSERT_EQ(read(reader, buf, 500), 500);
+    EXPECT_FALSE(Writable(writer)) << "the reader took some";
+    ASSERT_EQ(read(reader, buf, sizeof buf), 500);
+    EXPECT_TRUE(Writable(writer)) << "the reader took all";
+    g.Restore();
+    EXPECT_EQ(LineSize(writer), size);
+    close(reader);
+    close(writer);
+  }
+}
+
+TEST(OutputGauge, TellsOnlyWhereTheLineCanBeMadeToAndChangesNothingElsewhere) {
+  // A pipe that holds more than a page cannot be cut to one.
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  const int size = fcntl(p[1], F_GETPIPE_SZ);
+  std::string page(static_cast<size_t>(sysconf(_SC_PAGESIZE)) + 1, 'x');
+  ASSERT_EQ(write(p[1], page.data(), page.size()), static_cast<ssize_t>(page.size()));
+  OutputGauge full;
+  full.Open(p[1]);
+  EXPECT_FALSE(full.TellWhenTaken());
+  full.Restore();
+  EXPECT_EQ(fcntl(p[1], F_GETPIPE_SZ), size);
+  close(p[0]);
+  close(p[1]);
+
+  // TCP keeps its own mark (the socket device's), and a file has no reader.
+  int tcp = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(tcp, 0);
+  int sndbuf = LineSize(tcp);
+  FILE* file = tmpfile();
+  ASSERT_NE(file, nullptr);
+  for (int fd : {tcp, fileno(file)}) {
+    OutputGauge g;
+    g.Open(fd);
+    EXPECT_FALSE(g.TellWhenTaken()) << fd;
+  }
+  EXPECT_EQ(LineSize(tcp), sndbuf);
+  fclose(file);
+  close(tcp);
 }
 
 }  // namespace

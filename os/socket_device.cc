@@ -62,6 +62,7 @@ int SocketDevice::Open() {
     HeldLimitSet();
   }
   gauge_.Open(fd_);
+  if (!tcp_) wait_.OutputTellsWhenTaken(gauge_.TellWhenTaken());
   return 0;
 }
 
@@ -102,6 +103,7 @@ void SocketDevice::Close() {
   gathered_.clear();
   unsent_.clear();
   wait_.Close();
+  gauge_.Restore();
   if (tcp_ && saved_lowat_ >= 0)
     setsockopt(fd_, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &saved_lowat_, sizeof saved_lowat_);
   open_ = false;

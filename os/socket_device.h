@@ -15,8 +15,9 @@
 // (put back at Close) makes it writable only while it holds less than the
 // limit unsent, so the door is woken when the network has taken enough and
 // asks nothing while it has sent nothing since its last look. A local
-// socket tells only how much it holds, and is looked at again after a
-// while (DescriptorWait).
+// socket tells how much it holds; with its send buffer at the least (put
+// back at Close) it also wakes the door when the caller has taken nearly
+// all of it (DescriptorWait).
 #pragma once
 
 #include <cstddef>

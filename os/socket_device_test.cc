@@ -144,13 +144,21 @@ TEST_F(SocketDeviceTest, AHangupSignalEndsTheCarrier) {
 }
 
 TEST_F(SocketDeviceTest, TheSocketStaysTheHostsAfterClose) {
+  auto send_buffer = [&] {
+    int n = 0;
+    socklen_t len = sizeof n;
+    return getsockopt(door(), SOL_SOCKET, SO_SNDBUF, &n, &len) == 0 ? n : -1;
+  };
+  const int host_buffer = send_buffer();
   {
     SocketDevice dev(door());
     ASSERT_EQ(dev.Open(), 0);
+    EXPECT_LT(send_buffer(), host_buffer) << "the least, so that it tells when it was read";
     const uint8_t bye[] = {'b', 'y', 'e'};
     ASSERT_EQ(dev.WriteSome(bye, 3), 3);
     dev.Close();
   }
+  EXPECT_EQ(send_buffer(), host_buffer);
   EXPECT_NE(fcntl(door(), F_GETFD), -1);
   EXPECT_EQ(ClientReceives(3), "bye");
   // The host carries on with the call.

@@ -81,6 +81,9 @@ int StdioDevice::Open() {
   input_.Open(own_in_ >= 0 ? own_in_ : in_);
   wait_.Open(in_, out_);
   gauge_.Open(out_);
+  // Where the door may write without looking first, the line is made to
+  // say when the caller has taken what it held.
+  if (own_out_ >= 0 || out_socket_) wait_.OutputTellsWhenTaken(gauge_.TellWhenTaken());
   open_ = true;
   return 0;
 }
@@ -89,6 +92,7 @@ void StdioDevice::Close() {
   if (!open_) return;
   open_ = false;
   wait_.Close();
+  gauge_.Restore();
   for (int* own : {&own_in_, &own_out_}) {
     if (*own >= 0) close(*own);
     *own = -1;

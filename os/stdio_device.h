@@ -10,7 +10,10 @@
 // blocking; a socket is used with MSG_DONTWAIT. Where neither works the
 // device looks with poll before each read and write. A terminal's input is
 // read as TerminalInput reads it, without waiting for what is on its way,
-// and those reads find a hang-up for the carrier check after them.
+// and those reads find a hang-up for the carrier check after them. A pipe
+// the door writes to is cut to one page while the door runs, and a local
+// socket's send buffer to its least, so that they wake the door when the
+// caller has taken what they held.
 #pragma once
 
 #include <termios.h>

@@ -199,9 +199,11 @@ TEST(StdioDevice, AFullPipeTakesNoMoreWithoutBlockingAndTheHostsDescriptorsStayA
   ASSERT_EQ(pipe(in), 0);
   ASSERT_EQ(pipe(out), 0);
   const int in_flags = fcntl(in[0], F_GETFL), out_flags = fcntl(out[1], F_GETFL);
+  const int out_size = fcntl(out[1], F_GETPIPE_SZ);
   ASSERT_FALSE(out_flags & O_NONBLOCK) << "the host's pipe blocks";
   StdioDevice dev(in[0], out[1]);
   ASSERT_EQ(dev.Open(), 0);
+  EXPECT_EQ(fcntl(out[1], F_GETPIPE_SZ), sysconf(_SC_PAGESIZE)) << "so that it tells when it was read";
   const std::string block(600, 'x');
   const ByteRun run{reinterpret_cast<const uint8_t*>(block.data()), block.size()};
   size_t written = 0;
@@ -213,6 +215,7 @@ TEST(StdioDevice, AFullPipeTakesNoMoreWithoutBlockingAndTheHostsDescriptorsStayA
   EXPECT_EQ(fcntl(in[0], F_GETFL), in_flags);
   EXPECT_EQ(fcntl(out[1], F_GETFL), out_flags);
   dev.Close();
+  EXPECT_EQ(fcntl(out[1], F_GETPIPE_SZ), out_size);
   for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
 }
 
