@@ -335,17 +335,22 @@ double Copy(const Kind& kind, size_t size, const std::function<void()>& child) {
 }
 
 // A plain copy of the file to standard output that keeps to the line's
-// limits as the driver does: no write bigger than one the door makes (the
-// queue, or on a socket the piece the device gathers), and no more held on
-// the line than the driver lets it hold, where the line can tell. It looks
-// at the line again and again instead of waiting, and does nothing else:
-// no door under those limits carries more.
-[[noreturn]] void CopyWithinTheLimits(const fs::path& file, size_t piece) {
+// limits as the driver and the device do: no write bigger than one the
+// door makes (the queue; on a socket the piece the device gathers, on TCP
+// the path's segment), and no more held on the line than the driver lets
+// it hold where it can tell (on TCP 1 KB and one segment, unsent). It
+// looks at the line again and again instead of waiting, and does nothing
+// else: no door under those limits carries more.
+[[noreturn]] void CopyWithinTheLimits(const fs::path& file, bool on_socket) {
   std::ifstream in(file, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   mossgate::OutputGauge gauge;
   gauge.Open(1);
-  const int limit = mossgate::SerialDriver::kHeldLimit;
+  const int segment = mossgate::TcpSegmentBytes(1);
+  const size_t piece = segment > 0 ? static_cast<size_t>(segment)
+                       : on_socket ? mossgate::SocketDevice::kGatherBytes
+                                   : static_cast<size_t>(mossgate::SerialDriver::kQueueSize);
+  const int limit = mossgate::SerialDriver::HeldLimitFor(0, segment);
   size_t at = 0;
   while (at < bytes.size()) {
     size_t n = std::min(piece, bytes.size() - at);
@@ -451,8 +456,7 @@ Result Measure(const Kind& kind, const std::string& binary, const std::string& c
   std::ofstream(copy, std::ios::binary) << bytes;
   r.copy_mbs =
       Copy(kind, bytes.size(), [&] { execlp("cat", "cat", copy.c_str(), static_cast<char*>(nullptr)); });
-  const size_t piece = on_socket ? mossgate::SocketDevice::kGatherBytes : mossgate::SerialDriver::kQueueSize;
-  r.limited_mbs = Copy(kind, bytes.size(), [&] { CopyWithinTheLimits(copy, piece); });
+  r.limited_mbs = Copy(kind, bytes.size(), [&] { CopyWithinTheLimits(copy, on_socket); });
   fs::remove_all(dir);
   return r;
 }
@@ -479,11 +483,12 @@ int main(int argc, char** argv) {
       "medians of %d runs\n\n",
       binary.c_str(), screens, single ? "single" : "shared", runs);
   std::printf(
-      "| line | door MB/s | cat MB/s | ratio | limited copy MB/s | its ratio | CPU-bound MB/s | "
+      "| line | door MB/s | cat MB/s | ratio | limited copy MB/s | its ratio | door / limited | CPU-bound "
+      "MB/s | "
       "writes/screen "
       "| polls/screen | reads/screen | ioctls/screen | bytes/screen | CPU us/screen | writes/map view "
       "| TCP segments/map view | echo median us | echo p99 us | peak RSS KB |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   for (size_t k = 0; k < std::size(kKinds); ++k) {
     std::string row = std::string("| ") + kKinds[k].name;
     auto column = [&](double (*field)(const Result&), const char* format) {
@@ -496,6 +501,7 @@ int main(int argc, char** argv) {
     column([](const Result& r) { return r.door_mbs / r.copy_mbs; }, "%.3f");
     column([](const Result& r) { return r.limited_mbs; }, "%.0f");
     column([](const Result& r) { return r.limited_mbs / r.copy_mbs; }, "%.3f");
+    column([](const Result& r) { return r.door_mbs / r.limited_mbs; }, "%.2f");
     column([](const Result& r) { return r.bytes_per_screen / r.cpu_ms_per_screen / 1000; }, "%.0f");
     column([](const Result& r) { return r.writes_per_screen; }, "%.1f");
     column([](const Result& r) { return r.polls_per_screen; }, "%.1f");
@@ -513,10 +519,12 @@ int main(int argc, char** argv) {
   std::printf(
       "\nTargets: ratio at least 0.25; writes/screen at most bytes/screen / 256 + 1; at most 3 TCP segments "
       "a "
-      "map view; echo median under 1000 us. The limited copy writes the same bytes in pieces no bigger than "
-      "the door's (%d bytes, %zu on a socket) and never lets the line hold more than %d bytes where it can "
-      "tell, looking again instead of waiting: the most any door within those limits could carry. CPU-bound "
-      "MB/s is bytes/screen over CPU/screen: the most the door could carry on a line that cost nothing.\n",
+      "map view; echo median under 1000 us; door at least half of its limited copy. The limited copy writes "
+      "the same bytes in pieces no bigger than the door's (%d bytes, %zu on a local socket, the path's "
+      "segment on TCP) and never lets the line hold more than %d bytes where it can tell (on TCP that and "
+      "one segment, unsent), looking again instead of waiting: the most any door within those limits could "
+      "carry. CPU-bound MB/s is bytes/screen over CPU/screen: the most the door could carry on a line that "
+      "cost nothing.\n",
       mossgate::SerialDriver::kQueueSize, mossgate::SocketDevice::kGatherBytes,
       mossgate::SerialDriver::kHeldLimit);
 

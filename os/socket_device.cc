@@ -36,6 +36,15 @@ bool IsSocketDescriptor(int fd) {
   return fd >= 0 && fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
+int TcpSegmentBytes(int fd) {
+  if (!IsTcp(fd)) return 0;
+  int mss = 0;
+  socklen_t len = sizeof mss;
+  if (getsockopt(fd, IPPROTO_TCP, TCP_MAXSEG, &mss, &len) != 0 || mss < kFewestSegmentBytes)
+    return static_cast<int>(SocketDevice::kGatherBytes);
+  return std::min(mss, kMostSegmentBytes);
+}
+
 int SocketDevice::Open() {
   if (open_) return 0;
   struct stat st {};
@@ -48,16 +57,13 @@ int SocketDevice::Open() {
   unsent_.clear();
   blocked_ = driver_wants_ = false;
   wait_.Open(fd_, fd_);
-  tcp_ = IsTcp(fd_);
-  gather_ = kGatherBytes;
+  const int segment = TcpSegmentBytes(fd_);
+  tcp_ = segment > 0;
+  gather_ = tcp_ ? static_cast<size_t>(segment) : kGatherBytes;
   kernel_held_ = writable_below_ = 0;
   saved_lowat_ = -1;
   if (tcp_) {
-    int mss = 0;
-    socklen_t len = sizeof mss;
-    if (getsockopt(fd_, IPPROTO_TCP, TCP_MAXSEG, &mss, &len) == 0 && mss >= kFewestSegmentBytes)
-      gather_ = static_cast<size_t>(std::min(mss, kMostSegmentBytes));
-    len = sizeof saved_lowat_;
+    socklen_t len = sizeof saved_lowat_;
     if (getsockopt(fd_, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &saved_lowat_, &len) != 0) saved_lowat_ = -1;
     HeldLimitSet();
   }

@@ -33,6 +33,9 @@ namespace mossgate {
 
 // True when fd is an open socket.
 bool IsSocketDescriptor(int fd);
+// The piece the device gathers on a TCP socket: the path's segment size,
+// within bounds; 0 for any other descriptor.
+int TcpSegmentBytes(int fd);
 
 class SocketDevice : public LineDevice {
  public:

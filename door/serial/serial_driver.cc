@@ -88,9 +88,7 @@ void SerialDriver::Attach(std::unique_ptr<LineDevice> device) {
     return;
   }
   device_ = std::move(device);
-  int speed = device_->BytesPerSecond();
-  held_limit_ =
-      speed > 0 ? std::clamp(speed / 10, kMinHeld, kHeldLimit) : kHeldLimit + device_->SegmentBytes();
+  held_limit_ = HeldLimitFor(device_->BytesPerSecond(), device_->SegmentBytes());
   device_->LimitHeldOutput(held_limit_);
   rx_.Clear();
   carrier_ = device_->CarrierDetect();

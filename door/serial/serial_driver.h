@@ -19,6 +19,7 @@
 // can move on.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -67,6 +68,12 @@ class SerialDriver : public SerialPort {
   // line of packets one packet more, so that whole ones can go.
   static constexpr int kHeldLimit = 1024;
   static constexpr int kMinHeld = 16;
+  // The most a device may hold: by the rules above, for its speed
+  // (BytesPerSecond) and its packet (SegmentBytes).
+  static int HeldLimitFor(int bytes_per_second, int segment_bytes) {
+    return bytes_per_second > 0 ? std::clamp(bytes_per_second / 10, kMinHeld, kHeldLimit)
+                                : kHeldLimit + segment_bytes;
+  }
 
   struct Devices {
     // The device for port 1 or 2; null when there is none.
