@@ -508,6 +508,7 @@ TEST(CombatHangUp, AnOutcomeIsSavedBeforeItIsTold) {
         rig->serial.Type(c.keys);
         rig->serial.drop_carrier_after = drop;
         rig->Run([&] { c.command(rig->s()); });
+        rig->door().FlushOutput();
         return rig;
       };
       // Once to the end to find the marker, then with the line gone during

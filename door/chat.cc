@@ -22,7 +22,6 @@ const char kSysopShellSwitch[] = "MOSSGATE_SYSOP_SHELL";
 
 void Door::DoorChat() {
   if (!LocalDisplay) return;
-  SerialPort& serial = platform_.serial;
   std::string word;
   bool sysop_last = true;
   bool done = false;
@@ -61,7 +60,7 @@ void Door::DoorChat() {
         if (c == ' ') word.clear();
       }
     }
-    if (!LocalMode && serial.SerialCharWaiting()) {
+    if (!LocalMode && Line().SerialCharWaiting()) {
       idle = false;
       char c = static_cast<char>(TakeCallerByte());
       if (sysop_last) DoorColor(kCallerColor);
@@ -110,7 +109,7 @@ void Door::DoorShell() {
     // The line keeps moving meanwhile: what the caller types is queued and
     // the rest of the text above goes out.
     platform_.run_shell([this] {
-      if (!LocalMode && platform_.serial.CarrierPresent()) {
+      if (!LocalMode && Line().CarrierPresent()) {
         platform_.serial.Delay(kShellLookMs);
       } else {
         platform_.clock.DelayMs(kShellLookMs);

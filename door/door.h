@@ -97,7 +97,8 @@ class Door {
   // drains to the caller: a slow or stuck line keeps no one else out.
   std::function<void()> release_game;
 
-  // Output.
+  // Output. What goes to the caller's line gathers into runs; every look
+  // at the line, every wait and every delay hands it over first.
   void DoorSendRaw(std::string_view text);
   void DoorWrite(std::string_view text);
   void DoorWriteLn(std::string_view text);
@@ -117,6 +118,11 @@ class Door {
   // stored byte stay CP437 either way.
   void SetCallerUtf8(bool utf8);
   bool CallerUtf8() const { return caller_utf8_; }
+  // Hands the line what has gathered for it.
+  void FlushOutput();
+  // The caller's line, once what has gathered for it is handed over: for
+  // anything but sending, since any call into it may wait or look at it.
+  SerialPort& Line();
 
   // Input.
   std::string DoorReadLine();
@@ -176,6 +182,9 @@ class Door {
   void ReportFileFailure(int error, const std::string& file);
 
   [[noreturn]] void DoorExit();
+  // The end of the session's line: what has gathered goes, then the line
+  // closes as the BBS left it. From here on the session is exiting.
+  void CloseLine();
   // From DoorExit on: the session is ending, and the caller may be gone.
   bool Exiting() const { return exiting_; }
 
@@ -233,6 +242,8 @@ class Door {
   void LocalWrite(std::string_view text);
   void LocalNewLine();
   void CheckCarrier();
+  // The line's carrier as its last pass found it.
+  bool LineUp();
   // DoorSendRaw once the line is known to be there (line_up) or not.
   void SendRaw(std::string_view text, bool line_up);
   // Moves the caller's bytes into caller_keys_ until a key is complete;
@@ -274,7 +285,11 @@ class Door {
   uint64_t local_taken_ = 0;
   bool exiting_ = false;
   bool caller_utf8_ = false;
-  std::string line_form_;  // one send in UTF-8, kept to spare allocations
+  std::string line_form_;  // one run in UTF-8, kept to spare allocations
+  // The caller's bytes not handed to the line yet, and how many may
+  // gather before they are, as the line said at the run's start.
+  std::string out_;
+  size_t run_bytes_ = 0;
 };
 
 }  // namespace mossgate

@@ -47,11 +47,19 @@ void Door::ReportFileFailure(int error, const std::string& file) {
   if (platform_.tell_sysop) platform_.tell_sysop(told);
 }
 
+void Door::CloseLine() {
+  // Nothing the watch of the line's waits does would reach anyone now;
+  // a line that takes nothing gives the rest up.
+  exiting_ = true;
+  FlushOutput();
+  if (platform_.serial.IsOpen()) platform_.serial.SerialClose();
+}
+
 void Door::DoorExit() {
   // Nothing below can call DoorExit again; a second call only unwinds.
   if (exiting_) throw ProgramExit{0};
   exiting_ = true;
-  SerialPort& serial = platform_.serial;
+  SerialPort& serial = Line();
   auto say = [&](std::string_view text) {
     DoorSendRaw(text);
     if (LocalDisplay) LocalWrite(text);
@@ -63,8 +71,11 @@ void Door::DoorExit() {
   DoorColor(kWhite);
   DoorColor(kLightRed);
   say("Closing Door . . .");
+  // Told before each step that takes a while, as they come.
+  FlushOutput();
   if (save_game) save_game();
   say(" . ");
+  FlushOutput();
   if (write_bulletins) write_bulletins(AnsiBulletinPath, PlainBulletinPath);
   if (release_game) release_game();
   DoorColor(kLightGreen);
@@ -76,7 +87,7 @@ void Door::DoorExit() {
   say(BbsName);
   DoorColor(kLightCyan);
   say(", Please Wait . . .");
-  if (serial.IsOpen()) serial.SerialClose();
+  CloseLine();
   screen_.SetWindow(1, 1, 80, 25);
   screen_.GotoXY(1, 25);
   LocalNewLine();

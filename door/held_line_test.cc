@@ -122,6 +122,7 @@ TEST_F(HeldLine, ACallerWhoResumesBeforeTheLimitGetsEveryByte) {
     if (dev.clock.ms == 3 * kMinute) dev.Type("r");
   };
   EXPECT_EQ(Run([this] { LongScreen(); }), std::nullopt);
+  door.FlushOutput();
   driver.SerialCharWaiting();
   EXPECT_EQ(dev.accepted.size(), 40u * 72);
   EXPECT_EQ(dev.accepted.substr(0, 72), std::string(70, 'x') + "\r\n");

@@ -58,14 +58,14 @@ std::string UpperCase(std::string_view text) {
 bool IsYes(std::string_view answer) { return !answer.empty() && Upper(answer[0]) == 'Y'; }
 
 void Door::Wait() {
+  FlushOutput();
   platform_.console.Show(screen_);
   platform_.wait.WaitForInput(kWaitSliceMs);
 }
 
 bool Door::CallerKeyWaiting() {
   if (LocalMode) return false;
-  for (int taken = 0;
-       taken < kCallerBytesPerLook && !caller_keys_.KeyReady() && platform_.serial.SerialCharWaiting();
+  for (int taken = 0; taken < kCallerBytesPerLook && !caller_keys_.KeyReady() && Line().SerialCharWaiting();
        ++taken) {
     uint8_t b = TakeCallerByte();
     if (b == 227 && !platform_.serial.CarrierPresent()) DoorExit();
@@ -82,7 +82,7 @@ Door::InputMark Door::MarkInput() const {
 
 uint8_t Door::TakeCallerByte() {
   ++caller_taken_;
-  return platform_.serial.SerialReadChar();
+  return Line().SerialReadChar();
 }
 
 int Door::TakeConsoleKey() {
@@ -141,7 +141,7 @@ Door::Key Door::WaitKey() {
       // The rest of an escape sequence comes with its first byte or not at
       // all; a moment's wait tells a lone ESC from a cursor key.
       platform_.wait.WaitForInput(kEscapeWaitMs);
-      if (!platform_.serial.SerialCharWaiting()) caller_keys_.Flush();
+      if (!Line().SerialCharWaiting()) caller_keys_.Flush();
       continue;
     }
     Wait();

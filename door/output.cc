@@ -35,31 +35,63 @@ void Door::LocalWrite(std::string_view text) { screen_.Write(text); }
 
 void Door::LocalNewLine() { screen_.Write("\r\n"); }
 
+bool Door::LineUp() {
+  // The line's carrier changes only in its passes, and no pass runs while
+  // a run gathers: the look at the run's start holds for all of it.
+  return !out_.empty() || platform_.serial.CarrierPresent();
+}
+
 void Door::CheckCarrier() {
-  if (HangupRequested() || (!LocalMode && !platform_.serial.CarrierPresent())) DoorExit();
+  if (HangupRequested() || (!LocalMode && !LineUp())) DoorExit();
+}
+
+SerialPort& Door::Line() {
+  FlushOutput();
+  return platform_.serial;
+}
+
+void Door::FlushOutput() {
+  if (out_.empty()) return;
+  // The line's wait may run the watch, which may write the goodbye and
+  // hand it over too: that nests in a run of its own.
+  std::string run;
+  run.swap(out_);
+  if (caller_utf8_) {
+    std::string form;
+    form.swap(line_form_);
+    form.clear();
+    AppendCp437AsUtf8(form, run);
+    platform_.serial.SerialSendRun(form);
+    if (line_form_.empty()) line_form_.swap(form);
+  } else {
+    platform_.serial.SerialSendRun(run);
+  }
+  // The room stays for the next run.
+  if (out_.empty()) {
+    run.clear();
+    out_.swap(run);
+  }
 }
 
 void Door::SetCallerUtf8(bool utf8) {
+  // What gathered was written for the character set it had.
+  FlushOutput();
   caller_utf8_ = utf8;
   caller_keys_.SetUtf8(utf8);
 }
 
-void Door::DoorSendRaw(std::string_view text) {
-  SendRaw(text, !LocalMode && !HangupRequested() && platform_.serial.CarrierPresent());
-}
+void Door::DoorSendRaw(std::string_view text) { SendRaw(text, !LocalMode && !HangupRequested() && LineUp()); }
 
 void Door::SendRaw(std::string_view text, bool line_up) {
   if (line_up) {
     int pace = PacingMs();
     if (pace == 0) {
-      if (caller_utf8_) {
-        line_form_.clear();
-        AppendCp437AsUtf8(line_form_, text);
-        platform_.serial.SerialSendRun(line_form_);
-      } else {
-        platform_.serial.SerialSendRun(text);
-      }
+      // Gathered into runs: one call into the line for hundreds of writes.
+      if (out_.empty()) run_bytes_ = platform_.serial.RunBytes();
+      out_.append(text);
+      if (out_.size() >= run_bytes_) FlushOutput();
     } else {
+      FlushOutput();
       // The pace is a character's time, whatever its bytes.
       for (char c : text) {
         if (caller_utf8_) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "door/door.h"
+#include "platform/hangup.h"
 #include "testing/fakes.h"
 
 namespace mossgate {
@@ -186,16 +188,94 @@ TEST(DoorOutput, UnpacedTextGoesToTheLineInOneRunPacedTextAByteAtATime) {
   rig.door().BaudText = "38400";
   rig.door().DoorWrite("abcd");
   rig.door().DoorColor(kYellow, kBlue);
-  EXPECT_EQ(rig.serial.runs, (std::vector<std::string>{"abcd", "\x1b[1;33;44m"})) << "a colour in one run";
+  EXPECT_TRUE(rig.serial.runs.empty()) << "gathered";
+  rig.door().FlushOutput();
+  EXPECT_EQ(rig.serial.runs, (std::vector<std::string>{"abcd\x1b[1;33;44m"}));
   EXPECT_TRUE(rig.serial.sent_at_delay.empty());
 
   rig.serial.runs.clear();
+  rig.door().DoorWrite("ab");
   rig.door().BaudText = "2400";
   rig.door().DoorWrite("wxyz");
-  EXPECT_TRUE(rig.serial.runs.empty());
+  EXPECT_EQ(rig.serial.runs, (std::vector<std::string>{"ab"})) << "what gathered goes before the paced bytes";
   const size_t before = rig.serial.sent.size() - 4;
   EXPECT_EQ(rig.serial.sent_at_delay, (std::vector<size_t>{before + 1, before + 2, before + 3, before + 4}))
       << "a delay after every byte";
+}
+
+TEST(DoorOutput, WhatGathersReachesTheLineBeforeEveryWaitDelayAndTheEnd) {
+  struct Case {
+    const char* what;
+    // Does the step and returns what the line had been given when it came
+    // to wait, delay or close.
+    std::function<std::string(Rig&)> step;
+  } cases[] = {
+      {"a wait for a key",
+       [](Rig& rig) {
+         std::string seen;
+         rig.wait.on_wait = [&] {
+           seen = rig.serial.sent;
+           rig.serial.Type("\r");
+         };
+         rig.door().DoorReadLine();
+         return seen;
+       }},
+      {"a pacing delay",
+       [](Rig& rig) {
+         rig.door().BaudText = "2400";
+         rig.door().DoorWrite("!");
+         return rig.serial.sent.substr(0, rig.serial.sent_at_delay.at(0) - 1);
+       }},
+      {"a delay on the line",
+       [](Rig& rig) {
+         rig.door().Line().Delay(5);
+         return rig.serial.sent.substr(0, rig.serial.sent_at_delay.at(0));
+       }},
+      {"the end of the session",
+       [](Rig& rig) {
+         std::string seen;
+         rig.serial.on_close = [&] { seen = rig.serial.sent; };
+         rig.Run([&] { rig.door().DoorExit(); });
+         return seen.substr(0, seen.find("\x1b"));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    rig.OpenRemote(true);
+    rig.door().DoorWrite("gathered");
+    rig.door().DoorNewLines(1);
+    EXPECT_EQ(rig.serial.sent, "");
+    EXPECT_EQ(c.step(rig), "gathered\r\n");
+  }
+}
+
+TEST(DoorOutput, TheCarrierIsLookedAtOnceARunAndAHangUpAtEveryWrite) {
+  Rig rig;
+  rig.OpenRemote(false);
+  Door& d = rig.door();
+  rig.serial.carrier_looks = 0;
+  for (int i = 0; i < 255; ++i) d.DoorWrite("ab");
+  EXPECT_EQ(rig.serial.runs.size(), 1u) << "510 bytes make a run";
+  EXPECT_EQ(rig.serial.carrier_looks, 1);
+  d.DoorWrite("cd");
+  EXPECT_EQ(rig.serial.carrier_looks, 2) << "the next run looks again";
+
+  // The line that went during a run ends the session at the next run's
+  // first write; a hang-up at the next write, with nothing more gathered.
+  rig.serial.carrier = false;
+  d.DoorWrite("ef");
+  rig.TakeSent();
+  EXPECT_EQ(rig.Run([&] { d.DoorWrite("gh"); }), 0);
+  EXPECT_EQ(rig.TakeSent(), "");
+
+  Rig hung;
+  hung.OpenRemote(false);
+  hung.door().DoorWrite("ab");
+  RequestHangup();
+  EXPECT_EQ(hung.Run([&] { hung.door().DoorWrite("cd"); }), 0);
+  ClearHangup();
+  EXPECT_EQ(hung.TakeSent(), "ab");
 }
 
 TEST(DoorOutput, CheckedWriteWithoutCarrierEndsTheSession) {

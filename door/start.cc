@@ -118,7 +118,7 @@ void Door::StopForUnknownType(const DoorConfig& config) {
 }
 
 void Door::OpenSerialLine() {
-  SerialPort& serial = platform_.serial;
+  SerialPort& serial = Line();
   std::string port = "COM" + std::to_string(ComPort);
   if (ComPort == 1 || ComPort == 2) serial.SerialOpen(ComPort);
   if (!serial.IsOpen()) {
@@ -172,7 +172,7 @@ bool Door::ProbeCallerUtf8() {
   std::string reply;
   int column = 0;
   for (;;) {
-    while (column == 0 && platform_.serial.SerialCharWaiting()) {
+    while (column == 0 && Line().SerialCharWaiting()) {
       uint8_t b = TakeCallerByte();
       if (b == 227 && !platform_.serial.CarrierPresent()) DoorExit();
       // A report is a dozen bytes; what came before it is not kept.

@@ -115,7 +115,7 @@ std::string Door::DoorAskMore() {
       DoorWrite("\b");
       DoorWrite(" ");
       DoorWrite("\b");
-      if (!LocalMode) platform_.serial.Delay(10);
+      if (!LocalMode) Line().Delay(10);
     }
   }
   return answer;

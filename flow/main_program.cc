@@ -267,7 +267,7 @@ int RunProgram(Session& s) {
     // A fatal stop still hands the line back as the BBS left it; the game
     // is free before the line drains.
     ReleaseGame(s);
-    if (platform.serial.IsOpen()) platform.serial.SerialClose();
+    s.door.CloseLine();
     platform.console.Show(s.door.screen());
     return e.status;
   } catch (const DamagedGameFile& e) {
@@ -307,7 +307,7 @@ int EndOnDamagedGame(Session& s, int error) {
   d.screen().Write(
       "\r\nMOSSGATE.DAT is empty, shorter than a game record or cannot be read.\r\n"
       "The game cannot start; the file has been left as it is.\r\n");
-  if (platform.serial.IsOpen()) platform.serial.SerialClose();
+  d.CloseLine();
   platform.console.Show(d.screen());
   return status;
 }

@@ -28,6 +28,7 @@ class PipeSerial : public SerialPort {
   void SerialClose() override {}
   void SerialSend(uint8_t) override {}
   void SerialSendRun(std::string_view) override {}
+  size_t RunBytes() const override { return 0; }
   bool SerialCharWaiting() override { return false; }
   size_t SerialBytesHeld() const override { return 0; }
   uint8_t SerialReadChar() override { return 227; }

@@ -28,6 +28,11 @@ class SerialPort {
   virtual void SerialSend(uint8_t ch) = 0;
   // The bytes in order, exactly as a SerialSend of each would send them.
   virtual void SerialSendRun(std::string_view bytes) = 0;
+  // How much output the door may gather before it hands it over. A port
+  // whose carrier changes only in the passes its own calls make misses no
+  // hang-up by a run of this size; one whose carrier may change at any
+  // byte says 0, and takes each write as it comes.
+  virtual size_t RunBytes() const = 0;
   virtual bool SerialCharWaiting() = 0;
   // The bytes received and not read yet, counted without looking at the
   // line again.

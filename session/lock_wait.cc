@@ -51,7 +51,7 @@ void WaitForGameLock(Door& door, DoorPlatform& platform, GameLock& lock, bool& t
       platform.console.Show(door.screen());
     }
     // What waits for the caller goes out, and his hang-up comes in.
-    platform.serial.Delay(0);
+    door.Line().Delay(0);
     bool gone = HangupRequested() || (!door.LocalMode && !platform.serial.CarrierPresent());
     if (gone && !leaving) door.DoorExit();
     if (waited < bound) continue;

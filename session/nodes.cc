@@ -67,7 +67,7 @@ bool JoinNodesWaiting(Session& s) {
     if (d.LocalMode) {
       s.platform.clock.DelayMs(kLookMs);
     } else {
-      s.platform.serial.Delay(kLookMs);
+      d.Line().Delay(kLookMs);
     }
     if (HangupRequested() || (!d.LocalMode && !s.platform.serial.CarrierPresent())) d.DoorExit();
     if (JoinNodes(s)) return true;

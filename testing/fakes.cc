@@ -178,6 +178,7 @@ std::optional<int> Rig::Run(const std::function<void()>& f) {
 }
 
 std::string Rig::TakeSent() {
+  if (session) door().FlushOutput();
   std::string out;
   out.swap(serial.sent);
   return out;

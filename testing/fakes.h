@@ -195,6 +195,10 @@ class FakeSerial : public SerialPort {
     runs.emplace_back(bytes);
     for (char c : bytes) SerialSend(static_cast<uint8_t>(c));
   }
+  // The door gathers its output as it does for the driver, except on a
+  // line set to drop at a byte: that one sees each write as it comes.
+  size_t run_bytes = 510;
+  size_t RunBytes() const override { return drop_carrier_after ? 0 : run_bytes; }
   bool SerialCharWaiting() override {
     Used();
     return !incoming.empty();
@@ -208,7 +212,11 @@ class FakeSerial : public SerialPort {
     return c;
   }
   // Like the real driver, a hang-up signal takes the carrier away.
-  bool CarrierPresent() override { return carrier && !HangupRequested(); }
+  int carrier_looks = 0;
+  bool CarrierPresent() override {
+    ++carrier_looks;
+    return carrier && !HangupRequested();
+  }
   bool IsOpen() const override { return open; }
   // The door's watch while it is set.
   std::function<bool()> wait_watch;
@@ -293,7 +301,8 @@ class Rig {
   // Runs f until it returns or ends the program; the exit status, if any.
   std::optional<int> Run(const std::function<void()>& f);
 
-  // What the caller received since the last Take (remote sessions).
+  // What the caller received since the last Take (remote sessions), with
+  // what the door had gathered handed over first.
   std::string TakeSent();
   // Types keys on the caller's line, runs f, expects it to return without
   // ending the program, and gives back what the caller received.

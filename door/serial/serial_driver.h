@@ -93,6 +93,8 @@ class SerialDriver : public SerialPort {
   // Copies what only gathers into the queue in one go; every throttle
   // wait and every pass comes where a SerialSend of each byte has it.
   void SerialSendRun(std::string_view bytes) override;
+  // What gathers into a run here anyway.
+  size_t RunBytes() const override { return kRunBytes; }
   bool SerialCharWaiting() override;
   size_t SerialBytesHeld() const override { return static_cast<size_t>(rx_.count); }
   uint8_t SerialReadChar() override;
