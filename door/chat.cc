@@ -81,7 +81,7 @@ void Door::DoorChat() {
         add(c);
       }
     }
-    if (screen_.WhereX() > kChatWrapColumn && !word.empty()) {
+    if (Local().WhereX() > kChatWrapColumn && !word.empty()) {
       for (size_t i = 0; i < word.size(); ++i) DoorWrite("\b \b");
       DoorNewLines(1);
       DoorWrite(word);
@@ -103,7 +103,7 @@ bool Door::SysopShellSwitchedOn() const {
 void Door::DoorShell() {
   DoorNewLines(2);
   DoorWrite("The Sysop has exited to Dos, Please wait...");
-  platform_.console.Show(screen_);
+  platform_.console.Show(Local());
   platform_.console.Suspend();
   if (platform_.run_shell) {
     // The line keeps moving meanwhile: what the caller types is queued and

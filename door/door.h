@@ -195,8 +195,8 @@ class Door {
   // the sysop has set MOSSGATE_SYSOP_SHELL=1; otherwise F5 does nothing.
   bool SysopShellSwitchedOn() const;
 
-  Screen& screen() { return screen_; }
-  const Screen& screen() const { return screen_; }
+  // The local screen, with what has gathered for it written.
+  Screen& screen() { return Local(); }
   DoorPlatform& platform() { return platform_; }
 
   // Session values.
@@ -241,6 +241,9 @@ class Door {
 
   void LocalWrite(std::string_view text);
   void LocalNewLine();
+  void FlushLocal();
+  // The local screen, once what gathered for it is written.
+  Screen& Local();
   void CheckCarrier();
   // The line's carrier as its last pass found it.
   bool LineUp();
@@ -278,7 +281,12 @@ class Door {
   void Wait();
 
   DoorPlatform& platform_;
-  Screen screen_;
+  // The local screen; what the door writes there gathers in local_ (with
+  // the colours it was written in) until anything else looks at it.
+  Screen mirror_;
+  std::string local_;
+  std::vector<Screen::ColoursFrom> local_colours_;
+  static constexpr size_t kLocalRunBytes = 2048;
   CallerKeys caller_keys_;
   std::deque<int> local_keys_;  // taken by the watch, not read yet
   uint64_t caller_taken_ = 0;

@@ -65,7 +65,7 @@ void Door::DoorExit() {
     if (LocalDisplay) LocalWrite(text);
   };
   if (!LocalMode && !serial.CarrierPresent()) {
-    screen_.Write("*** CARRIER LOST ***");
+    Local().Write("*** CARRIER LOST ***");
     LocalNewLine();
   }
   DoorColor(kWhite);
@@ -88,11 +88,11 @@ void Door::DoorExit() {
   DoorColor(kLightCyan);
   say(", Please Wait . . .");
   CloseLine();
-  screen_.SetWindow(1, 1, 80, 25);
-  screen_.GotoXY(1, 25);
+  Local().SetWindow(1, 1, 80, 25);
+  Local().GotoXY(1, 25);
   LocalNewLine();
   LocalNewLine();
-  platform_.console.Show(screen_);
+  platform_.console.Show(Local());
   throw ProgramExit{0};
 }
 

@@ -59,7 +59,7 @@ bool IsYes(std::string_view answer) { return !answer.empty() && Upper(answer[0])
 
 void Door::Wait() {
   FlushOutput();
-  platform_.console.Show(screen_);
+  platform_.console.Show(Local());
   platform_.wait.WaitForInput(kWaitSliceMs);
 }
 
@@ -261,28 +261,28 @@ void Door::DoorCheckIdle() {
 }
 
 void Door::DoorStatusLine() {
-  screen_.ClearWindow();
-  screen_.SetWindow(1, 25, 80, 25);
-  screen_.SetBackground(kBlue);
-  screen_.SetForeground(kLightCyan);
-  screen_.ClearWindow();
-  screen_.GotoXY(3, 1);
-  screen_.Write(DoorName);
-  screen_.GotoXY((60 - static_cast<int>(CallerName.size())) / 2, 1);
-  screen_.SetForeground(kLightBlue);
-  screen_.Write("->");
-  screen_.SetForeground(kWhite);
-  screen_.Write(CallerName);
-  screen_.SetForeground(kLightBlue);
-  screen_.Write("<-");
+  Local().ClearWindow();
+  Local().SetWindow(1, 25, 80, 25);
+  Local().SetBackground(kBlue);
+  Local().SetForeground(kLightCyan);
+  Local().ClearWindow();
+  Local().GotoXY(3, 1);
+  Local().Write(DoorName);
+  Local().GotoXY((60 - static_cast<int>(CallerName.size())) / 2, 1);
+  Local().SetForeground(kLightBlue);
+  Local().Write("->");
+  Local().SetForeground(kWhite);
+  Local().Write(CallerName);
+  Local().SetForeground(kLightBlue);
+  Local().Write("<-");
   // Only the keys that work: F5 is there only when the sysop has switched
   // the shell on and the door can run it.
   bool shell = SysopShellSwitchedOn() && platform_.run_shell;
-  screen_.GotoXY(shell ? 50 : 58, 1);
-  screen_.SetForeground(kYellow);
-  screen_.Write(shell ? "F5-Dos  F9-Kick Off  F10-Chat" : "F9-Kick Off  F10-Chat");
-  screen_.SetBackground(kBlack);
-  screen_.SetWindow(1, 1, 80, 24);
+  Local().GotoXY(shell ? 50 : 58, 1);
+  Local().SetForeground(kYellow);
+  Local().Write(shell ? "F5-Dos  F9-Kick Off  F10-Chat" : "F9-Kick Off  F10-Chat");
+  Local().SetBackground(kBlack);
+  Local().SetWindow(1, 1, 80, 24);
 }
 
 }  // namespace mossgate

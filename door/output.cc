@@ -31,9 +31,25 @@ int Door::PacingMs() const {
   return 0;
 }
 
-void Door::LocalWrite(std::string_view text) { screen_.Write(text); }
+void Door::LocalWrite(std::string_view text) {
+  // Gathered, as the line's output is: the screen takes a run at a time.
+  local_.append(text);
+  if (local_.size() >= kLocalRunBytes) FlushLocal();
+}
 
-void Door::LocalNewLine() { screen_.Write("\r\n"); }
+void Door::LocalNewLine() { LocalWrite("\r\n"); }
+
+void Door::FlushLocal() {
+  if (local_.empty()) return;
+  mirror_.Write(local_, local_colours_);
+  local_.clear();
+  local_colours_.clear();
+}
+
+Screen& Door::Local() {
+  FlushLocal();
+  return mirror_;
+}
 
 bool Door::LineUp() {
   // The line's carrier changes only in its passes, and no pass runs while
@@ -105,8 +121,8 @@ void Door::SendRaw(std::string_view text, bool line_up) {
   }
   BytesSent = SatAdd(BytesSent, static_cast<int64_t>(text.size()));
   if (!LocalDisplay) {
-    screen_.GotoXY(30, 10);
-    screen_.Write("Bytes Sent: " + std::to_string(BytesSent));
+    Local().GotoXY(30, 10);
+    Local().Write("Bytes Sent: " + std::to_string(BytesSent));
   }
   if (IdleReferenceMinute != IdleCheckMinute) {
     IdleReferenceMinute = platform_.clock.Minute();
@@ -141,7 +157,7 @@ void Door::DoorNewLines(int n) {
 void Door::DoorClearScreen() {
   if (AnsiGraphics != 0) {
     DoorSendRaw(std::string{kEsc} + "[2J");
-    if (LocalDisplay) screen_.ClearWindow();
+    if (LocalDisplay) Local().ClearWindow();
   } else {
     DoorNewLines(3);
   }
@@ -154,7 +170,7 @@ void Door::DoorCursorRight(int32_t n) {
   } else {
     for (int32_t i = 0; i < n; ++i) DoorSendRaw(" ");
   }
-  if (LocalDisplay) screen_.GotoXY(static_cast<int>(SatAdd(screen_.WhereX(), n)), screen_.WhereY());
+  if (LocalDisplay) Local().GotoXY(static_cast<int>(SatAdd(Local().WhereX(), n)), Local().WhereY());
 }
 
 void Door::DoorCenter(std::string_view text) {
@@ -166,7 +182,7 @@ void Door::DoorCenter(std::string_view text) {
   } else {
     for (int i = 0; i < offset; ++i) DoorSendRaw(" ");
   }
-  if (LocalDisplay) screen_.GotoXY(offset, screen_.WhereY());
+  if (LocalDisplay) Local().GotoXY(offset, Local().WhereY());
   DoorWrite(t);
 }
 
@@ -178,7 +194,7 @@ void Door::DoorCenterColor(std::string_view text, PcColor fg, PcColor bg) {
   } else {
     for (int i = 0; i < offset; ++i) DoorWrite(" ");
   }
-  if (LocalDisplay) screen_.GotoXY(offset, screen_.WhereY());
+  if (LocalDisplay) Local().GotoXY(offset, Local().WhereY());
   DoorColor(fg, bg);
   DoorWrite(t);
   DoorColor(kBlack);
@@ -187,8 +203,14 @@ void Door::DoorCenterColor(std::string_view text, PcColor fg, PcColor bg) {
 void Door::DoorColor(PcColor fg, PcColor bg) {
   if (AnsiGraphics != 1) return;
   if (LocalDisplay) {
-    screen_.SetForeground(fg);
-    screen_.SetBackground(bg % 8);
+    int back = bg % 8;
+    if (local_.empty()) {
+      mirror_.SetForeground(fg);
+      mirror_.SetBackground(back);
+    } else {
+      local_colours_.push_back(
+          {static_cast<uint32_t>(local_.size()), static_cast<uint8_t>(fg), static_cast<uint8_t>(back)});
+    }
   }
   // Foreground codes: the ANSI colour number, and whether it needs bold.
   static const char* const kCode[16] = {"0",  "34", "32", "36", "31", "35", "33", "37",

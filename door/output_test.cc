@@ -52,6 +52,22 @@ TEST(DoorColor, TwiceInARowDropsTheBoldPrefix) {
   EXPECT_EQ(rig.TakeSent(), kEsc + "[1;36m" + kEsc + "[36m");
 }
 
+TEST(DoorColor, ColoursBetweenTextsReachTheLocalScreenInOrder) {
+  Rig rig;
+  rig.OpenRemote(true);
+  Door& d = rig.door();
+  d.DoorColor(kYellow);
+  d.DoorWrite("ab");
+  d.DoorColor(kLightRed, kBlue);
+  d.DoorWrite("cd");
+  d.DoorColor(kWhite);
+  const Screen& sc = rig.screen();
+  EXPECT_EQ(sc.RowText(1), "abcd");
+  EXPECT_EQ(sc.At(2, 1).attr, 0x0E);
+  EXPECT_EQ(sc.At(3, 1).attr, 0x1C);
+  EXPECT_EQ(sc.Attr(), 0x0F);
+}
+
 TEST(DoorColor, DoesNothingWithoutAnsi) {
   Rig rig;
   rig.OpenRemote(false);

@@ -55,13 +55,13 @@ std::string Door::LocalPromptName() {
     throw ProgramExit{2};
   }
   for (;;) {
-    screen_.Write("Enter your Name: ");
+    Local().Write("Enter your Name: ");
     std::string name;
     for (;;) {
       // SIGHUP or SIGTERM: the terminal is gone or the BBS wants the node.
       if (HangupRequested()) DoorExit();
       if (!console.KeyReady()) {
-        console.Show(screen_);
+        console.Show(Local());
         platform_.wait.WaitForInput(kWaitSliceMs);
         continue;
       }
@@ -73,22 +73,22 @@ std::string Door::LocalPromptName() {
       if (k == 13) break;
       // Esc, Ctrl-C or Ctrl-D: the sysop would rather not play after all.
       if (k == 27 || k == 3 || k == 4) {
-        screen_.Write("\r\n");
-        console.Show(screen_);
+        Local().Write("\r\n");
+        console.Show(Local());
         throw ProgramExit{0};
       }
       if (k == 8) {
         if (!name.empty()) {
           name.pop_back();
-          screen_.Write("\b \b");
+          Local().Write("\b \b");
         }
         continue;
       }
       if (IsControlByte(k) || name.size() >= 255) continue;
       name.push_back(static_cast<char>(k));
-      screen_.Put(static_cast<uint8_t>(k));
+      Local().Put(static_cast<uint8_t>(k));
     }
-    screen_.Write("\r\n");
+    Local().Write("\r\n");
     // An empty name would match an empty player slot.
     if (name.find_first_not_of(' ') != std::string::npos) return UpperCase(name);
   }
@@ -191,7 +191,7 @@ bool Door::ProbeCallerUtf8() {
 
 void Door::DoorStart(const std::string& door_name, const std::string& config_file) {
   LocalDisplay = true;
-  screen_.SetForeground(kLightGrey);
+  Local().SetForeground(kLightGrey);
   BytesSent = 0;
   LastTimeMinute = IdleCheckMinute = IdleReferenceMinute = platform_.clock.Minute();
   DoorName = door_name;
@@ -218,8 +218,8 @@ void Door::DoorStart(const std::string& door_name, const std::string& config_fil
       // Without a name the caller would match an empty slot; stop before
       // the game is touched.
       std::string why = DropFilePath + " GIVES NO CALLER NAME";
-      screen_.Write("The drop file " + DropFilePath + " gives no caller name; the door cannot start.\r\n");
-      platform_.console.Show(screen_);
+      Local().Write("The drop file " + DropFilePath + " gives no caller name; the door cannot start.\r\n");
+      platform_.console.Show(Local());
       DoorStopWithError(LogCode::kDropFileName, why);
     }
     LocalMode = false;
@@ -252,7 +252,7 @@ void Door::DoorStart(const std::string& door_name, const std::string& config_fil
     std::string answer = DoorReadLineMax(1);
     if (!answer.empty() && (answer[0] == 'N' || answer[0] == 'n')) {
       LocalDisplay = false;
-      screen_.ClearWindow();
+      Local().ClearWindow();
     } else {
       LocalDisplay = true;
     }

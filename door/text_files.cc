@@ -21,7 +21,7 @@ void Door::DoorShowScreenFile(const std::string& file_name) {
     DoorLogError(LogCode::kScreenFile, file_name);
     return;
   }
-  AnsiScreenWriter local(screen_);
+  AnsiScreenWriter local(Local());
   size_t end = data.find(kCtrlZ);
   if (end != std::string::npos) data.resize(end);
   if (data.empty()) {
@@ -33,19 +33,19 @@ void Door::DoorShowScreenFile(const std::string& file_name) {
     if (LocalDisplay) {
       local.Put(static_cast<uint8_t>(c));
       // A paced line can take seconds: let the sysop watch it arrive.
-      if (c == '\n') platform_.console.Show(screen_);
+      if (c == '\n') platform_.console.Show(Local());
     }
     DoorSendRaw(std::string(1, c));
   }
-  if (LocalDisplay) platform_.console.Show(screen_);
+  if (LocalDisplay) platform_.console.Show(Local());
   // In a local game the sysop's screen is the player's own, and the status
   // line below clears the window: hold the screen until a key.
   if (LocalMode) DoorPause();
-  int row = screen_.WindowTop() + screen_.WhereY() - 1;
+  int row = Local().WindowTop() + Local().WhereY() - 1;
   if (row == kStatusRow) {
-    int col = screen_.WhereX();
+    int col = Local().WhereX();
     LocalNewLine();
-    screen_.GotoXY(col, kStatusRow - 1 - screen_.WindowTop() + 1);
+    Local().GotoXY(col, kStatusRow - 1 - Local().WindowTop() + 1);
   }
   DoorStatusLine();
 }
@@ -98,16 +98,16 @@ std::string Door::DoorAskMore() {
   std::string answer = DoorGetLine();
   int shown = answer == EmptyInput ? 0 : static_cast<int>(answer.size());
   // Without the local copy the sysop's screen does not follow the line.
-  int c = LocalDisplay ? screen_.WhereX() : prompt_length + 1 + shown;
+  int c = LocalDisplay ? Local().WhereX() : prompt_length + 1 + shown;
   if (AnsiGraphics != 0) {
     if (LocalDisplay) {
-      screen_.GotoXY(1, screen_.WhereY());
+      Local().GotoXY(1, Local().WhereY());
       // At most one full row of blanks brings the cursor round to c.
       for (int i = 0; i < Screen::kCols; ++i) {
-        screen_.Put(' ');
-        if (screen_.WhereX() == c) break;
+        Local().Put(' ');
+        if (Local().WhereX() == c) break;
       }
-      screen_.GotoXY(1, screen_.WhereY());
+      Local().GotoXY(1, Local().WhereY());
     }
     DoorSendRaw("\x1b[" + std::to_string(c) + "D\x1b[K");
   } else {

@@ -34,14 +34,28 @@ void Screen::Put(uint8_t c) {
   Write(std::string_view(&byte, 1));
 }
 
-void Screen::Write(std::string_view text) {
-  if (text.empty()) return;
-  ++version_;
-  Typed(text, true);
+void Screen::Write(std::string_view text) { Write(text, {}); }
+
+void Screen::Write(std::string_view text, std::span<const ColoursFrom> colours) {
+  if (!text.empty()) {
+    ++version_;
+    Typed(text, true);
+  }
+  const char* const begin = text.data();
+  const char* next = begin;
+  for (const ColoursFrom& c : colours) {
+    const char* to = begin + std::min<size_t>(c.at, text.size());
+    Place(next, to);
+    next = to;
+    SetForeground(c.fg);
+    SetBackground(c.bg);
+  }
+  Place(next, begin + text.size());
+}
+
+void Screen::Place(const char* next, const char* const end) {
   const uint8_t attr = Attr();
   const auto acts = [](uint8_t c) { return c == 7 || c == 8 || c == 10 || c == 13; };
-  const char* next = text.data();
-  const char* const end = next + text.size();
   while (next < end) {
     uint8_t c = static_cast<uint8_t>(*next);
     if (acts(c)) {

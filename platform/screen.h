@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,15 @@ class Screen {
   // bell act; every other byte is shown as its glyph.
   void Put(uint8_t c);
   void Write(std::string_view text);
+  // Where the colours change in a run of text: from its byte `at` on.
+  struct ColoursFrom {
+    uint32_t at;
+    uint8_t fg, bg;
+  };
+  // A run written at once, its colours changing where colours say (in
+  // order of at): the screen as the writes and colour changes one by one
+  // would have left it.
+  void Write(std::string_view text, std::span<const ColoursFrom> colours);
 
   // Window corners are absolute, 1-based and inclusive; invalid ones are
   // ignored. The cursor goes to the window's top-left corner.
@@ -74,6 +84,8 @@ class Screen {
   uint64_t Version() const { return version_; }
 
  private:
+  // Shows the glyphs from next to end in the current colours.
+  void Place(const char* next, const char* end);
   void LineFeed();
   void ScrollUp();
   // Adds to the transcript; bytewise: as if each byte came on its own.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace mossgate {
 namespace {
@@ -105,16 +106,18 @@ std::string Seen(const Screen& s) {
   out +=
       "|" + std::to_string(s.WhereX()) + "," + std::to_string(s.WhereY()) + "|" + std::to_string(s.Bells());
   out += "|" + std::to_string(s.TranscriptEnd()) + "|" + std::string(s.TranscriptFrom(0));
+  out += "|" + std::to_string(s.Attr());
   return out;
 }
 
-TEST(Screen, ATextWrittenAtOnceLeavesWhatItsBytesOneByOneLeave) {
+TEST(Screen, ATextWrittenAtOnceWithItsColoursLeavesWhatItsBytesOneByOneLeave) {
   std::string glyphs;
   for (int i = 0; i < 700; ++i) glyphs.push_back(static_cast<char>(32 + i % 200));
   struct Case {
     const char* name;
     int left, top, right, bottom;
     std::string text;
+    std::vector<Screen::ColoursFrom> colours = {};
   };
   const Case cases[] = {
       {"wraps and scrolls the whole screen", 1, 1, 80, 24, glyphs + "\r\n" + glyphs},
@@ -122,6 +125,13 @@ TEST(Screen, ATextWrittenAtOnceLeavesWhatItsBytesOneByOneLeave) {
       {"control bytes at the edges", 1, 1, 80, 25, "\b\r\n\a" + std::string(80, 'e') + "\n\r\b\a"},
       // Past twice what the transcript keeps, where it drops back.
       {"a long text", 1, 1, 80, 24, std::string(2 * Screen::kTranscriptKept + 5000, 'q') + glyphs},
+      {"colours that change at the start, twice at one byte, at a row's end and after the last byte",
+       10,
+       5,
+       30,
+       9,
+       glyphs + "\r\nab",
+       {{0, 4, 0}, {3, 10, 2}, {3, 12, 7}, {21, 1, 3}, {300, 15, 0}, {702, 7, 1}, {704, 2, 2}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -132,8 +142,15 @@ TEST(Screen, ATextWrittenAtOnceLeavesWhatItsBytesOneByOneLeave) {
       s->SetForeground(14);
       s->SetBackground(1);
     }
-    at_once.Write(c.text);
-    for (char ch : c.text) by_byte.Put(static_cast<uint8_t>(ch));
+    at_once.Write(c.text, c.colours);
+    size_t next = 0;
+    for (size_t i = 0; i <= c.text.size(); ++i) {
+      for (; next < c.colours.size() && c.colours[next].at == i; ++next) {
+        by_byte.SetForeground(c.colours[next].fg);
+        by_byte.SetBackground(c.colours[next].bg);
+      }
+      if (i < c.text.size()) by_byte.Put(static_cast<uint8_t>(c.text[i]));
+    }
     EXPECT_EQ(Seen(at_once), Seen(by_byte));
   }
 }
