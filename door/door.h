@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -233,6 +234,32 @@ class Door {
 
  private:
   enum class LineMode { kGetLine, kMax, kCommand };
+  // Bytes gathered for one side of the output, in room kept from run to
+  // run: most writes are a few bytes, too few for a general append to pay.
+  class Gathered {
+   public:
+    void Add(std::string_view bytes) {
+      if (bytes.size() > room_ - size_) Grow(bytes.size());
+      char* to = data_.get() + size_;
+      for (char c : bytes) *to++ = c;
+      size_ += bytes.size();
+    }
+    std::string_view View() const { return {data_.get(), size_}; }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void clear() { size_ = 0; }
+    void swap(Gathered& other) noexcept {
+      std::swap(data_, other.data_);
+      std::swap(size_, other.size_);
+      std::swap(room_, other.room_);
+    }
+
+   private:
+    void Grow(size_t more);
+    std::unique_ptr<char[]> data_;
+    size_t size_ = 0;
+    size_t room_ = 0;
+  };
   struct Key {
     int code = 0;
     bool local = false;
@@ -247,6 +274,8 @@ class Door {
   void CheckCarrier();
   // The line's carrier as its last pass found it.
   bool LineUp();
+  // ESC [ n C, to the line only.
+  void SendCursorRight(int32_t n);
   // DoorSendRaw once the line is known to be there (line_up) or not.
   void SendRaw(std::string_view text, bool line_up);
   // Moves the caller's bytes into caller_keys_ until a key is complete;
@@ -284,7 +313,7 @@ class Door {
   // The local screen; what the door writes there gathers in local_ (with
   // the colours it was written in) until anything else looks at it.
   Screen mirror_;
-  std::string local_;
+  Gathered local_;
   std::vector<Screen::ColoursFrom> local_colours_;
   static constexpr size_t kLocalRunBytes = 2048;
   CallerKeys caller_keys_;
@@ -296,7 +325,7 @@ class Door {
   std::string line_form_;  // one run in UTF-8, kept to spare allocations
   // The caller's bytes not handed to the line yet, and how many may
   // gather before they are, as the line said at the run's start.
-  std::string out_;
+  Gathered out_;
   size_t run_bytes_ = 0;
 };
 

@@ -1,4 +1,6 @@
 // Output to the caller and its mirror on the local screen.
+#include <algorithm>
+#include <charconv>
 #include <string>
 
 #include "base/control_bytes.h"
@@ -31,9 +33,17 @@ int Door::PacingMs() const {
   return 0;
 }
 
+void Door::Gathered::Grow(size_t more) {
+  size_t room = std::max({2 * room_, size_ + more, size_t{1024}});
+  auto data = std::make_unique<char[]>(room);
+  std::copy(data_.get(), data_.get() + size_, data.get());
+  data_ = std::move(data);
+  room_ = room;
+}
+
 void Door::LocalWrite(std::string_view text) {
   // Gathered, as the line's output is: the screen takes a run at a time.
-  local_.append(text);
+  local_.Add(text);
   if (local_.size() >= kLocalRunBytes) FlushLocal();
 }
 
@@ -41,7 +51,7 @@ void Door::LocalNewLine() { LocalWrite("\r\n"); }
 
 void Door::FlushLocal() {
   if (local_.empty()) return;
-  mirror_.Write(local_, local_colours_);
+  mirror_.Write(local_.View(), local_colours_);
   local_.clear();
   local_colours_.clear();
 }
@@ -70,17 +80,17 @@ void Door::FlushOutput() {
   if (out_.empty()) return;
   // The line's wait may run the watch, which may write the goodbye and
   // hand it over too: that nests in a run of its own.
-  std::string run;
+  Gathered run;
   run.swap(out_);
   if (caller_utf8_) {
     std::string form;
     form.swap(line_form_);
     form.clear();
-    AppendCp437AsUtf8(form, run);
+    AppendCp437AsUtf8(form, run.View());
     platform_.serial.SerialSendRun(form);
     if (line_form_.empty()) line_form_.swap(form);
   } else {
-    platform_.serial.SerialSendRun(run);
+    platform_.serial.SerialSendRun(run.View());
   }
   // The room stays for the next run.
   if (out_.empty()) {
@@ -104,7 +114,7 @@ void Door::SendRaw(std::string_view text, bool line_up) {
     if (pace == 0) {
       // Gathered into runs: one call into the line for hundreds of writes.
       if (out_.empty()) run_bytes_ = platform_.serial.RunBytes();
-      out_.append(text);
+      out_.Add(text);
       if (out_.size() >= run_bytes_) FlushOutput();
     } else {
       FlushOutput();
@@ -156,17 +166,23 @@ void Door::DoorNewLines(int n) {
 
 void Door::DoorClearScreen() {
   if (AnsiGraphics != 0) {
-    DoorSendRaw(std::string{kEsc} + "[2J");
+    DoorSendRaw("\x1b[2J");
     if (LocalDisplay) Local().ClearWindow();
   } else {
     DoorNewLines(3);
   }
 }
 
+void Door::SendCursorRight(int32_t n) {
+  char seq[16] = {kEsc, '['};
+  char* end = std::to_chars(seq + 2, seq + sizeof seq - 1, n).ptr;
+  *end++ = 'C';
+  DoorSendRaw(std::string_view(seq, static_cast<size_t>(end - seq)));
+}
+
 void Door::DoorCursorRight(int32_t n) {
   if (AnsiGraphics != 0) {
-    DoorSendRaw(std::string{kEsc} + "[");
-    DoorSendRaw(std::to_string(n) + "C");
+    SendCursorRight(n);
   } else {
     for (int32_t i = 0; i < n; ++i) DoorSendRaw(" ");
   }
@@ -177,8 +193,7 @@ void Door::DoorCenter(std::string_view text) {
   std::string_view t = Cut255(text);
   int offset = (80 - static_cast<int>(t.size())) / 2;
   if (AnsiGraphics != 0) {
-    DoorSendRaw(std::string{kEsc} + "[");
-    DoorSendRaw(std::to_string(offset) + "C");
+    SendCursorRight(offset);
   } else {
     for (int i = 0; i < offset; ++i) DoorSendRaw(" ");
   }
@@ -190,7 +205,7 @@ void Door::DoorCenterColor(std::string_view text, PcColor fg, PcColor bg) {
   std::string_view t = Cut255(text);
   int offset = (80 - static_cast<int>(t.size())) / 2;
   if (AnsiGraphics != 0) {
-    DoorSendRaw(std::string{kEsc} + "[" + std::to_string(offset) + "C");
+    SendCursorRight(offset);
   } else {
     for (int i = 0; i < offset; ++i) DoorWrite(" ");
   }
@@ -215,10 +230,12 @@ void Door::DoorColor(PcColor fg, PcColor bg) {
   // Foreground codes: the ANSI colour number, and whether it needs bold.
   static const char* const kCode[16] = {"0",  "34", "32", "36", "31", "35", "33", "37",
                                         "30", "34", "32", "36", "31", "35", "33", "37"};
-  // The whole sequence in one run: a colour is sent as often as text is.
-  // It fits the string's own room, so nothing is allocated.
-  std::string seq{kEsc, '['};
-  auto add = [&](const char* part) { seq += part; };
+  // The whole sequence at once: a colour is sent as often as text is.
+  char seq[16] = {kEsc, '['};
+  size_t size = 2;
+  auto add = [&](const char* part) {
+    while (*part != 0) seq[size++] = *part++;
+  };
   if (fg == 0) {
     add("0");
     BrightOn = 0;
@@ -237,7 +254,7 @@ void Door::DoorColor(PcColor fg, PcColor bg) {
   static const char* const kBack[8] = {"", ";44", ";42", ";46", ";41", ";45", ";43", ";47"};
   if (bg <= kLightGrey) add(kBack[bg]);
   add("m");
-  DoorSendRaw(seq);
+  DoorSendRaw(std::string_view(seq, size));
 }
 
 }  // namespace mossgate
