@@ -337,8 +337,9 @@ double Copy(const Kind& kind, size_t size, const std::function<void()>& child) {
 // A plain copy of the file to standard output that keeps to the line's
 // limits as the driver and the device do: no write bigger than one the
 // door makes (the queue; on a socket the piece the device gathers, on TCP
-// the path's segment), and no more held on the line than the driver lets
-// it hold where it can tell (on TCP 1 KB and one segment, unsent). It
+// two of the path's segments), and no more held on the line than the
+// driver lets it hold where it can tell (on TCP 1 KB and one piece,
+// unsent). It
 // looks at the line again and again instead of waiting, and does nothing
 // else: no door under those limits carries more.
 [[noreturn]] void CopyWithinTheLimits(const fs::path& file, bool on_socket) {
@@ -346,11 +347,11 @@ double Copy(const Kind& kind, size_t size, const std::function<void()>& child) {
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   mossgate::OutputGauge gauge;
   gauge.Open(1);
-  const int segment = mossgate::TcpSegmentBytes(1);
-  const size_t piece = segment > 0 ? static_cast<size_t>(segment)
-                       : on_socket ? mossgate::SocketDevice::kGatherBytes
-                                   : static_cast<size_t>(mossgate::SerialDriver::kQueueSize);
-  const int limit = mossgate::SerialDriver::HeldLimitFor(0, segment);
+  const int tcp_piece = mossgate::TcpGatherBytes(1);
+  const size_t piece = tcp_piece > 0 ? static_cast<size_t>(tcp_piece)
+                       : on_socket   ? mossgate::SocketDevice::kGatherBytes
+                                     : static_cast<size_t>(mossgate::SerialDriver::kQueueSize);
+  const int limit = mossgate::SerialDriver::HeldLimitFor(0, tcp_piece);
   size_t at = 0;
   while (at < bytes.size()) {
     size_t n = std::min(piece, bytes.size() - at);
@@ -520,9 +521,10 @@ int main(int argc, char** argv) {
       "\nTargets: ratio at least 0.25; writes/screen at most bytes/screen / 256 + 1; at most 3 TCP segments "
       "a "
       "map view; echo median under 1000 us; door at least half of its limited copy. The limited copy writes "
-      "the same bytes in pieces no bigger than the door's (%d bytes, %zu on a local socket, the path's "
-      "segment on TCP) and never lets the line hold more than %d bytes where it can tell (on TCP that and "
-      "one segment, unsent), looking again instead of waiting: the most any door within those limits could "
+      "the same bytes in pieces no bigger than the door's (%d bytes, %zu on a local socket, two of the "
+      "path's segments on TCP) and never lets the line hold more than %d bytes where it can tell (on TCP "
+      "that and one such piece, unsent), looking again instead of waiting: the most any door within those "
+      "limits could "
       "carry. CPU-bound MB/s is bytes/screen over CPU/screen: the most the door could carry on a line that "
       "cost nothing.\n",
       mossgate::SerialDriver::kQueueSize, mossgate::SocketDevice::kGatherBytes,

@@ -36,13 +36,15 @@ bool IsSocketDescriptor(int fd) {
   return fd >= 0 && fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
-int TcpSegmentBytes(int fd) {
+int TcpGatherBytes(int fd) {
   if (!IsTcp(fd)) return 0;
   int mss = 0;
   socklen_t len = sizeof mss;
   if (getsockopt(fd, IPPROTO_TCP, TCP_MAXSEG, &mss, &len) != 0 || mss < kFewestSegmentBytes)
     return static_cast<int>(SocketDevice::kGatherBytes);
-  return std::min(mss, kMostSegmentBytes);
+  // Sent apart, the segments of a burst would each wait for the one before
+  // to leave the machine (TCP's small queues) and meet the link one by one.
+  return 2 * std::min(mss, kMostSegmentBytes);
 }
 
 int SocketDevice::Open() {
@@ -57,9 +59,9 @@ int SocketDevice::Open() {
   unsent_.clear();
   blocked_ = driver_wants_ = false;
   wait_.Open(fd_, fd_);
-  const int segment = TcpSegmentBytes(fd_);
-  tcp_ = segment > 0;
-  gather_ = tcp_ ? static_cast<size_t>(segment) : kGatherBytes;
+  const int piece = TcpGatherBytes(fd_);
+  tcp_ = piece > 0;
+  gather_ = tcp_ ? static_cast<size_t>(piece) : kGatherBytes;
   kernel_held_ = writable_below_ = 0;
   saved_lowat_ = -1;
   if (tcp_) {
@@ -74,7 +76,7 @@ int SocketDevice::Open() {
 
 void SocketDevice::HeldLimitSet() {
   if (!open_ || !tcp_) return;
-  // Room for one whole segment beside what the kernel may hold.
+  // Room for one whole piece beside what the kernel may hold.
   writable_below_ = std::max(held_limit() - static_cast<int>(gather_), 1);
   // The socket counts itself writable while twice what it holds unsent is
   // below the mark.

@@ -6,10 +6,13 @@
 // so the host can carry on with the call afterwards.
 //
 // While the driver is in the middle of its output the device gathers what
-// it is handed into pieces of kGatherBytes, on TCP of the path's segment
-// size, so a screen leaves in as few segments as from a plain sender even
-// with TCP_NODELAY set, as hosts do. What it gathered is still pending
-// output: the caller's Ctrl-K throws it away.
+// it is handed into pieces of kGatherBytes, on TCP of two of the path's
+// segments, so a screen leaves in as few segments as from a plain sender
+// even with TCP_NODELAY set, as hosts do, and the kernel hands each piece
+// on as one (a link that forwards a frame at a time, as a user-space
+// switch does, is not woken for every segment). What it gathered is still
+// pending output that the caller's XOFF holds back and Ctrl-K throws away;
+// only what the socket holds unsent goes on after an XOFF.
 //
 // On TCP the socket itself keeps the driver's limit: TCP_NOTSENT_LOWAT
 // (put back at Close) makes it writable only while it holds less than the
@@ -33,9 +36,9 @@ namespace mossgate {
 
 // True when fd is an open socket.
 bool IsSocketDescriptor(int fd);
-// The piece the device gathers on a TCP socket: the path's segment size,
-// within bounds; 0 for any other descriptor.
-int TcpSegmentBytes(int fd);
+// The piece the device gathers on a TCP socket: two of the path's
+// segments, each within bounds; 0 for any other descriptor.
+int TcpGatherBytes(int fd);
 
 class SocketDevice : public LineDevice {
  public:
@@ -50,7 +53,7 @@ class SocketDevice : public LineDevice {
   // most a second.
   void Close() override;
   int ReadSome(uint8_t* buf, size_t len) override;
-  // TCP's segment size for the path, once open; 0 on a local socket.
+  // The piece gathered on TCP, once open; 0 on a local socket.
   int BytesPerSecond() const override { return 0; }
   int SegmentBytes() const override { return tcp_ ? static_cast<int>(gather_) : 0; }
   int WriteSome(const uint8_t* buf, size_t len) override;

@@ -236,7 +236,7 @@ struct TcpPair {
     listen(listener, 1);
     getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
     caller = socket(AF_INET, SOCK_STREAM, 0);
-    int small = 4096;
+    int small = 16384;
     setsockopt(caller, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
     connect(caller, reinterpret_cast<sockaddr*>(&a), sizeof a);
     door = accept(listener, nullptr, nullptr);
@@ -267,14 +267,14 @@ TEST(SocketDeviceTcp, TheSocketKeepsTheLimitUnsentAndWakesTheWaitWhenTheNetworkT
   {
     SocketDevice dev(tcp.door);
     ASSERT_EQ(dev.Open(), 0);
-    EXPECT_EQ(dev.SegmentBytes(), std::min(mss, 2048)) << "the path's segment, within reason";
+    EXPECT_EQ(dev.SegmentBytes(), 2 * std::min(mss, 2048)) << "two of the path's segments, within reason";
     const int limit = 1024 + dev.SegmentBytes();
     dev.LimitHeldOutput(limit);
 
     // As the driver hands it over: never more than the device says there
     // is room for, and more whenever the wait wakes for it, until the
     // caller's window is full.
-    const std::string block(4096, 'x');
+    const std::string block(static_cast<size_t>(limit), 'x');
     size_t written = 0;
     int most_unsent = 0;
     for (int i = 0; i < 10000; ++i) {

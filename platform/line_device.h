@@ -42,8 +42,8 @@ class LineDevice {
   // What the line itself carries a second, where it has a speed of its own
   // (a serial port); 0 otherwise.
   virtual int BytesPerSecond() const = 0;
-  // The piece a device sends as one packet, where its line has packets of
-  // a size of its own (TCP's segment); 0 otherwise. The driver lets such a
+  // The piece a device sends at once, where its line has packets of a size
+  // of its own (on TCP two segments); 0 otherwise. The driver lets such a
   // device hold one more piece than any other.
   virtual int SegmentBytes() const = 0;
   // Throws away output that the device or the kernel holds but has not

@@ -65,11 +65,11 @@ class SerialDriver : public SerialPort {
   // where the line can tell, so that the caller's XOFF and Ctrl-K act
   // within about a screen; on a line with a speed of its own no more than
   // it carries in a tenth of a second, and never less than kMinHeld; on a
-  // line of packets one packet more, so that whole ones can go.
+  // line of packets one piece of them more, so that whole ones can go.
   static constexpr int kHeldLimit = 1024;
   static constexpr int kMinHeld = 16;
   // The most a device may hold: by the rules above, for its speed
-  // (BytesPerSecond) and its packet (SegmentBytes).
+  // (BytesPerSecond) and its packets (SegmentBytes).
   static int HeldLimitFor(int bytes_per_second, int segment_bytes) {
     return bytes_per_second > 0 ? std::clamp(bytes_per_second / 10, kMinHeld, kHeldLimit)
                                 : kHeldLimit + segment_bytes;
