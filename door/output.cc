@@ -234,7 +234,9 @@ void Door::DoorColor(PcColor fg, PcColor bg) {
   char seq[16] = {kEsc, '['};
   size_t size = 2;
   auto add = [&](const char* part) {
-    while (*part != 0) seq[size++] = *part++;
+    // Bounded although the longest sequence fits: GCC's Release build cannot
+    // tell, and warns.
+    while (*part != 0 && size < sizeof seq) seq[size++] = *part++;
   };
   if (fg == 0) {
     add("0");
