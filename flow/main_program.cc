@@ -162,12 +162,21 @@ void NoteLastPlayed(Session& s) {
 
 void CatchUp(Session& s) {
   if (!s.shared) return;
-  s.input_at_look = s.door.MarkInput();
-  s.Refresh();
+  // Keys that were all there at the last look were typed before anything
+  // since could be seen: the menu they lead to shows what that look found,
+  // which is as late as they are, and so is a command typed ahead after
+  // it. The first key that came later brings a look of its own.
+  bool typed_ahead = s.last_look && s.door.ReadOnlyWhatArrivedBy(*s.last_look);
+  if (typed_ahead) {
+    s.input_at_look = s.last_look;
+  } else {
+    s.input_at_look = s.last_look = s.door.MarkInput();
+    s.Refresh();
+  }
   if (SharedDailyCheck(s)) LeagueAtStart(s, true);
   EndIfGone(s);
   TellNews(s);
-  if (MailFromOthersWaiting(s)) {
+  if (!typed_ahead && MailFromOthersWaiting(s)) {
     while (ScanMessages(s)) {
     }
   }

@@ -264,6 +264,41 @@ TEST(SharedCall, ACommandFinishedAfterTheMenuIsPlayedOnTheGameAsItIsThen) {
   }
 }
 
+// Menus and commands whose keys were all there at the last look show and
+// play what that look found, without looking at the stored game again;
+// the first key that came later brings the look, and what another node
+// did meanwhile is told then.
+TEST(SharedCall, KeysTypedAheadSeeTheLastLookUntilALaterKeyComes) {
+  TwoNodes t;
+  Session& ann = t.ann();
+  Door& d = ann.door;
+  auto looked = [&] {
+    bool any =
+        std::count(t.rig.files.log.begin(), t.rig.files.log.end(), "peek " + std::string(kGameFile)) > 0;
+    t.rig.files.log.clear();
+    return any;
+  };
+  t.rig.serial.Type("x\rx\r");
+  CatchUp(ann);
+  EXPECT_TRUE(looked());
+  t.bob->Commit([](GameChange& c) { c.game().player(1).Fighters = 64; });
+  t.rig.files.log.clear();
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(d.DoorReadCommand(), "X");
+    CatchUp(ann);
+    EXPECT_FALSE(looked());
+    EXPECT_EQ(t.me().Fighters, 100) << "what the look found";
+  }
+  t.rig.TakeSent();
+  t.rig.serial.Type("x\r");
+  EXPECT_EQ(d.DoorReadCommand(), "X");
+  CatchUp(ann);
+  EXPECT_TRUE(looked());
+  EXPECT_EQ(t.me().Fighters, 64);
+  EXPECT_NE(t.rig.TakeSent().find("You lost 36 Fighters"), std::string::npos);
+}
+
 // What the caller was asked on an older copy is checked again on the
 // stored game: a move another node made impossible meanwhile gets the
 // usual refusal and changes nothing.

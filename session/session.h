@@ -97,8 +97,10 @@ struct Session {
   // What other nodes did that concerns this commander, since it was last told.
   std::vector<Notice>& news;
   // The input as it stood when the game was last brought up to date
-  // before a menu.
+  // before a menu, and at the last look before a menu that did look at
+  // the stored game and the mail.
   std::optional<Door::InputMark> input_at_look;
+  std::optional<Door::InputMark> last_look;
 
   const Player& me() const { return game.player(CurrentPlayer); }
   int Random(int n);
