@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "pty_session.h"
 #include "shell_steps.h"
@@ -18,6 +21,52 @@ namespace {
 int Shell(const std::string& command, const std::string& log) {
   int status = std::system((command + " >" + log + " 2>&1").c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The lines of a manual page whose font-alternating macro (.BR, .RB, ...)
+// joins a word to the one before it: those macros set their arguments
+// side by side without a blank, so ".RB ( X ). And so" reads "(X).And".
+std::vector<std::string> WordsRunTogether(const std::string& page) {
+  std::vector<std::string> found;
+  std::istringstream in(page);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.size() < 4 || line[0] != '.' || line[3] != ' ' ||
+        std::string("BIR").find(line[1]) == std::string::npos ||
+        std::string("BIR").find(line[2]) == std::string::npos || line[1] == line[2]) {
+      continue;
+    }
+    std::vector<std::string> args;
+    bool quoted = false, open = false;
+    for (char c : line.substr(4)) {
+      if (c == '"') {
+        quoted = !quoted;
+        if (!open) args.emplace_back();
+        open = true;
+      } else if (c == ' ' && !quoted) {
+        open = false;
+      } else {
+        if (!open) args.emplace_back();
+        open = true;
+        args.back() += c;
+      }
+    }
+    for (size_t i = 1; i < args.size(); ++i) {
+      const std::string& left = args[i - 1];
+      size_t n = left.size();
+      // A glyph or a font change such as \(lq or \fR ends in a letter but is no word.
+      bool escape_ends = (n >= 4 && left[n - 4] == '\\' && left[n - 3] == '(') ||
+                         (n >= 3 && left[n - 3] == '\\' && left[n - 2] == 'f');
+      bool word_ends = n > 0 && !escape_ends &&
+                       (std::isalnum(static_cast<unsigned char>(left.back())) ||
+                        std::string(".,;:").find(left.back()) != std::string::npos);
+      if (word_ends && !args[i].empty() && std::isalnum(static_cast<unsigned char>(args[i].front()))) {
+        found.push_back(line);
+        break;
+      }
+    }
+  }
+  return found;
 }
 
 TEST(Install, BuildsInstallsSetsUpAFolderAndPlays) {
@@ -46,6 +95,7 @@ TEST(Install, BuildsInstallsSetsUpAFolderAndPlays) {
   for (const char* name : {"MOSSGATE.CFG", "MOSSGATE.DAT", "MOSSGATE.NOD", "MOSSGATE.JNL", "MOSSGATE.PLY"}) {
     EXPECT_NE(listed.find(name), std::string::npos) << name;
   }
+  for (const std::string& line : WordsRunTogether(man)) ADD_FAILURE() << "words run together: " << line;
   EXPECT_EQ(work.Read("prefix/share/mossgate/MOSSGATE.DOC"), work.Read("build/share/mossgate/MOSSGATE.DOC"));
   EXPECT_NE(work.Read("prefix/share/doc/MossGate/LICENSE").find("MIT License"), std::string::npos);
   EXPECT_EQ(RunCommand(binary, {"--version"}, work.path()).out, "MossGate 1.20\n");
