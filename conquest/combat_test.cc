@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <limits>
 
 #include "conquest/conquest.h"
 #include "testing/fake_lock.h"
@@ -15,10 +14,9 @@ namespace {
 
 using testing::FakeLock;
 using testing::kEsc;
+using testing::kMax;
 using testing::Rig;
 using testing::Visible;
-
-constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 
 class CombatTest : public testing::TwoCommanderGame {
  protected:

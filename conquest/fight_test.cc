@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
 #include <vector>
 
 #include "conquest/movement.h"
@@ -11,9 +10,8 @@
 namespace mossgate {
 namespace {
 
+using testing::kMax;
 using testing::ScriptedRandom;
-
-constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 
 TEST(HitSize, OneUpToOneNinetyNineThenHundreds) {
   struct Case {

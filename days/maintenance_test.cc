@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <limits>
 
 #include "state/message_file.h"
 #include "testing/fakes.h"
@@ -12,10 +11,9 @@
 namespace mossgate {
 namespace {
 
+using testing::kMax;
 using testing::Rig;
 using testing::Visible;
-
-constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 
 class Maintenance : public ::testing::Test {
  protected:

@@ -30,7 +30,7 @@ std::vector<std::string> Door32Lines(const std::string& comm, const std::string&
 }
 
 // The caller has answered the sysop question before it is asked.
-std::optional<int> Start(Rig& rig, std::vector<std::string> args = {}) {
+std::optional<int> StartAnswered(Rig& rig, std::vector<std::string> args = {}) {
   rig.platform->args = std::move(args);
   rig.serial.Type("y\r");
   return rig.Run([&] { rig.door().DoorStart("MossGate 1.20", "MOSSGATE.CFG"); });
@@ -58,7 +58,7 @@ TEST(Door32, EachCommTypeWithEitherLineEnd) {
       rig.files.files["MOSSGATE.CFG"] = Join({"BBS", "Sysop", "DOOR32.SYS", "B.TXT", "B.ANS", "DOOR32"}, eol);
       rig.files.files["DOOR32.SYS"] =
           Join(Door32Lines(c.comm, c.handle, "jane q public", "42", c.emulation), eol);
-      ASSERT_EQ(Start(rig), std::nullopt);
+      ASSERT_EQ(StartAnswered(rig), std::nullopt);
       Door& d = rig.door();
       EXPECT_EQ(d.CallerName, "JANE Q PUBLIC");
       EXPECT_EQ(d.MinutesLeft, 42);
@@ -80,7 +80,7 @@ TEST(Door32, ShortFileAndOddNumbers) {
   rig.WriteConfig("DOOR32.SYS", "DOOR32");
   // Seven lines only; no minutes and no emulation.
   rig.files.files["DOOR32.SYS"] = "0\n0\n0\nX\n1\nMerlin\nM\n";
-  ASSERT_EQ(Start(rig), std::nullopt);
+  ASSERT_EQ(StartAnswered(rig), std::nullopt);
   EXPECT_EQ(rig.door().CallerName, "MERLIN");
   EXPECT_EQ(rig.door().MinutesLeft, 100);
   EXPECT_EQ(rig.door().AnsiGraphics, 0);
@@ -88,7 +88,7 @@ TEST(Door32, ShortFileAndOddNumbers) {
   Rig big;
   big.WriteConfig("DOOR32.SYS", "DOOR32");
   big.files.files["DOOR32.SYS"] = Join(Door32Lines("1", "70000", "A", "99999", "1"), "\r\n");
-  EXPECT_EQ(Start(big), 1) << "a port the driver has not: no session";
+  EXPECT_EQ(StartAnswered(big), 1) << "a port the driver has not: no session";
   EXPECT_EQ(big.door().MinutesLeft, 32767) << "saturated, not wrapped";
   EXPECT_EQ(big.files.Get("MOSSGATE.ERR"), "ERROR:25   Invoving: COM32767\r\n");
 }
@@ -99,7 +99,7 @@ TEST(Door32, TheTypeWordInAnyCase) {
   rig.WriteConfig("DOOR32.SYS", "door32");
   rig.files.files["DOOR32.SYS"] = Join(Door32Lines("2", "5", "Jane", "42", "1"), "\n");
   rig.serial.Type("y\r");
-  EXPECT_EQ(Start(rig), std::nullopt);
+  EXPECT_EQ(StartAnswered(rig), std::nullopt);
   EXPECT_EQ(rig.door().CallerName, "JANE");
   EXPECT_EQ(rig.serial.inherited_fd, 5);
 }
@@ -123,8 +123,8 @@ TEST(DropFile, OtherLayoutsReadTheSameWithLfLineEnds) {
         "TEST BBS\nTHE SYSOP\nDROP.TXT\nHISCORE.TXT\nHISCORE.ANS\n" + std::string(c.type) + "\n";
     crlf.files.files["DROP.TXT"] = Join(c.lines, "\r\n");
     lf.files.files["DROP.TXT"] = Join(c.lines, "\n");
-    ASSERT_EQ(Start(crlf), std::nullopt);
-    ASSERT_EQ(Start(lf), std::nullopt);
+    ASSERT_EQ(StartAnswered(crlf), std::nullopt);
+    ASSERT_EQ(StartAnswered(lf), std::nullopt);
     Door& a = crlf.door();
     Door& b = lf.door();
     EXPECT_NE(a.CallerName, "");
@@ -167,7 +167,7 @@ TEST(DropFile, ANameInAnotherCaseIsFoundInTheSameFolder) {
       rig.files.files[name] =
           Join(Door32Lines("0", "0", name == c.read ? "RIGHT ONE" : "WRONG ONE", "30", "1"), "\n");
     }
-    std::optional<int> status = Start(rig);
+    std::optional<int> status = StartAnswered(rig);
     if (c.read.empty()) {
       EXPECT_EQ(status, 2) << "ENOENT, as for any missing drop file";
     } else {
@@ -195,7 +195,7 @@ TEST(DropFile, DashDNamesTheDropFileForThisNode) {
     rig.files.files["DOOR32.SYS"] = Join(Door32Lines("0", "0", "Configured", "30", "1"), "\n");
     rig.files.files["/bbs/node2/door32.sys"] = Join(Door32Lines("0", "0", "Node Two", "30", "1"), "\n");
     rig.console.Type("typed\r");
-    ASSERT_EQ(Start(rig, c.args), std::nullopt);
+    ASSERT_EQ(StartAnswered(rig, c.args), std::nullopt);
     EXPECT_EQ(rig.door().CallerName, *c.caller ? c.caller : "TYPED");
   }
 }
@@ -205,7 +205,7 @@ TEST(DropFile, DashDWorksForTheClassicLayoutsToo) {
   rig.WriteConfig("DORINFO1.DEF", "QBBS");
   rig.files.files["/bbs/node3/DORINFO1.DEF"] =
       Join({"BBS", "SYS", "OP", "COM0", "0 BAUD,N,8,1", "0", "Ann", "Lee", "City", "1", "5", "33"}, "\n");
-  ASSERT_EQ(Start(rig, {"-D", "/bbs/node3/dorinfo1.def"}), std::nullopt);
+  ASSERT_EQ(StartAnswered(rig, {"-D", "/bbs/node3/dorinfo1.def"}), std::nullopt);
   EXPECT_EQ(rig.door().CallerName, "ANN LEE");
   EXPECT_EQ(rig.door().DropFilePath, "/bbs/node3/dorinfo1.def");
 }
@@ -215,7 +215,7 @@ TEST(HangUp, EndsTheLocalNamePrompt) {
   rig.WriteConfig();
   // Nobody types; the terminal goes away instead.
   rig.wait.on_wait = [] { RequestHangup(); };
-  std::optional<int> status = Start(rig, {"L"});
+  std::optional<int> status = StartAnswered(rig, {"L"});
   ClearHangup();
   EXPECT_EQ(status, 0);
   EXPECT_LT(rig.wait.waits, 3);

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
+#include "testing/fakes.h"
 
 namespace mossgate {
 namespace {
 
-constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+using testing::kMax;
 
 TEST(Production, AnIncreaseCostsTenAUnitAndNoMoreThanTheAmountBuys) {
   struct Case {

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
-
 #include "empire/empire.h"
 #include "testing/fakes.h"
 #include "testing/two_commanders.h"
@@ -12,10 +10,9 @@ namespace mossgate {
 namespace {
 
 using testing::kEsc;
+using testing::kMax;
 using testing::Rig;
 using testing::Visible;
-
-constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 
 class SectorMenuTest : public testing::TwoCommanderGame {
  protected:

@@ -23,8 +23,9 @@ using testing::Visible;
 
 // Ann's call, on a game she and Bob play, through a wrapper of the files
 // that fails one call; what the sysop's shell is told goes into told.
-struct Call {
-  Call(const char* op, const char* file, int error, bool intro = true) : failing(rig.files, op, file, error) {
+struct FaultyCall {
+  FaultyCall(const char* op, const char* file, int error, bool intro = true)
+      : failing(rig.files, op, file, error) {
     rig.WriteConfig("DROP.DEF", "GAP");
     rig.files.files["DROP.DEF"] = GapCom1("ANN LEE");
     rig.files.files["MOSSGATE.TRN"] = "200\r\n";
@@ -78,7 +79,7 @@ TEST(DiskFault, EachWriteOfASessionFailingEndsItCleanly) {
   for (const Point& c : points) {
     SCOPED_TRACE(c.what);
     // The intro screen is missing for the error log's sake: that is logged.
-    Call call(c.op, c.file, c.error, std::string(c.file) != "MOSSGATE.ERR");
+    FaultyCall call(c.op, c.file, c.error, std::string(c.file) != "MOSSGATE.ERR");
     Rig& rig = call.rig;
     rig.WriteConfig("DROP.DEF", "GAP", c.shared ? "" : "SINGLE");
     const std::string game_before = rig.files.Get("MOSSGATE.DAT");
@@ -111,7 +112,7 @@ TEST(DiskFault, EachWriteOfASessionFailingEndsItCleanly) {
 // The bulletins are the BBS's, not the game: a failed one is logged as
 // always and the session ends as it would have.
 TEST(DiskFault, AFailedBulletinIsLoggedAndTheGameIsStored) {
-  Call call("replace", "HISCORE.TXT", ENOSPC);
+  FaultyCall call("replace", "HISCORE.TXT", ENOSPC);
   call.rig.files.files["HISCORE.TXT"] = "the last bulletin";
   EXPECT_EQ(call.Run("Q\rY\r"), 0);
   EXPECT_EQ(call.rig.files.Get("HISCORE.TXT"), "the last bulletin");

@@ -13,6 +13,7 @@ namespace {
 
 using testing::GapCom1;
 using testing::kEsc;
+using testing::MessageRecord;
 using testing::Rig;
 using testing::Visible;
 
@@ -33,13 +34,6 @@ TEST(MainProgram, DoorSessionStartsWithTheQuestionThenTheTitle) {
   EXPECT_EQ(rig.files.Get("MOSSGATE.CLK").size(), 99u);
   // The line is handed back on the way out.
   EXPECT_EQ(rig.serial.closes, 1);
-}
-
-// A message record of the message file: recipient, sender, ten lines.
-std::string MessageRecord(int to, int from, const std::string& text) {
-  std::string out = std::to_string(to) + "\r\n" + std::to_string(from) + "\r\n" + text + "\r\n";
-  for (int i = 1; i < 10; ++i) out += "\xFE\r\n";
-  return out;
 }
 
 TEST(MainProgram, ReturningCallerGetsTimeMessagesProposalsThenTheMenu) {

@@ -27,15 +27,10 @@ using testing::AddPlayerTo;
 using testing::FakeLock;
 using testing::FakeProcesses;
 using testing::GapCom1;
+using testing::MessageRecord;
 using testing::Rig;
 using testing::TwoNodes;
 using testing::Visible;
-
-std::string MessageRecord(int to, int from, const std::string& text) {
-  std::string out = std::to_string(to) + "\r\n" + std::to_string(from) + "\r\n" + text + "\r\n";
-  for (int i = 1; i < 10; ++i) out += "\xFE\r\n";
-  return out;
-}
 
 // Where two byte streams part, and a little of each from there.
 std::string Apart(const std::string& a, const std::string& b) {

@@ -41,7 +41,7 @@ struct Pty {
   }
 };
 
-bool Readable(int fd, int timeout_ms) {
+bool ReadableWithin(int fd, int timeout_ms) {
   pollfd p{fd, POLLIN, 0};
   return poll(&p, 1, timeout_ms) == 1;
 }
@@ -107,10 +107,10 @@ TEST(TtyDevice, APseudoTerminalCarriesBytesUntilTheOtherSideHangsUp) {
 
   uint8_t buf[16];
   EXPECT_EQ(dev.ReadSome(buf, sizeof buf), 0);
-  EXPECT_FALSE(Readable(dev.Fd(), 0));
+  EXPECT_FALSE(ReadableWithin(dev.Fd(), 0));
   // Raw both ways: CR stays CR, a byte 19 reaches the driver.
   pty.Write("a\r\x13\xe3");
-  EXPECT_TRUE(Readable(dev.Fd(), 1000));
+  EXPECT_TRUE(ReadableWithin(dev.Fd(), 1000));
   ASSERT_EQ(dev.ReadSome(buf, sizeof buf), 4);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 4), "a\r\x13\xe3");
   EXPECT_TRUE(dev.TransmitReady());
@@ -119,9 +119,9 @@ TEST(TtyDevice, APseudoTerminalCarriesBytesUntilTheOtherSideHangsUp) {
   EXPECT_EQ(pty.Read(), "o\nk") << "no CR added";
 
   pty.Hangup();
-  EXPECT_TRUE(Readable(dev.Fd(), 1000)) << "the wait for a key wakes up";
+  EXPECT_TRUE(ReadableWithin(dev.Fd(), 1000)) << "the wait for a key wakes up";
   EXPECT_FALSE(dev.CarrierDetect());
-  EXPECT_FALSE(Readable(dev.Fd(), 50)) << "and does not keep waking it once the line is known gone";
+  EXPECT_FALSE(ReadableWithin(dev.Fd(), 50)) << "and does not keep waking it once the line is known gone";
   EXPECT_EQ(dev.ReadSome(buf, sizeof buf), -1);
   EXPECT_EQ(dev.WriteSome(out, 3), -1);
   EXPECT_FALSE(dev.TransmitReady());
@@ -136,14 +136,14 @@ TEST(TtyDevice, TheReadsOfAPassFindAHangUpForTheCarrierCheckAfterThem) {
   EXPECT_EQ(dev.ReadSome(buf, sizeof buf), 0);
   EXPECT_TRUE(dev.CarrierAfterReads());
   pty.Write("k");
-  ASSERT_TRUE(Readable(dev.Fd(), 1000));
+  ASSERT_TRUE(ReadableWithin(dev.Fd(), 1000));
   EXPECT_EQ(dev.ReadSome(buf, sizeof buf), 1);
   EXPECT_TRUE(dev.CarrierAfterReads());
   pty.Hangup();
   EXPECT_EQ(dev.ReadSome(buf, sizeof buf), -1);
   EXPECT_FALSE(dev.CarrierAfterReads());
   EXPECT_FALSE(dev.CarrierDetect());
-  EXPECT_FALSE(Readable(dev.Fd(), 50)) << "a line known gone wakes nobody";
+  EXPECT_FALSE(ReadableWithin(dev.Fd(), 50)) << "a line known gone wakes nobody";
 }
 
 TEST(TtyDevice, BothPiecesOfAWrappedQueueGoOutInOrder) {
@@ -175,12 +175,12 @@ TEST(TtyDevice, TheWaitForAKeyWakesWhenAFullTerminalTakesOutputAgain) {
   }
   EXPECT_FALSE(dev.TransmitReady());
   dev.WakeWhenTransmitReady(true);
-  EXPECT_FALSE(Readable(dev.Fd(), 50));
+  EXPECT_FALSE(ReadableWithin(dev.Fd(), 50));
   pty.Read();
-  EXPECT_TRUE(Readable(dev.Fd(), 1000));
+  EXPECT_TRUE(ReadableWithin(dev.Fd(), 1000));
   EXPECT_TRUE(dev.TransmitReady());
   dev.WakeWhenTransmitReady(false);
-  EXPECT_FALSE(Readable(dev.Fd(), 50)) << "no wake-up once the driver holds nothing";
+  EXPECT_FALSE(ReadableWithin(dev.Fd(), 50)) << "no wake-up once the driver holds nothing";
 }
 
 }  // namespace

@@ -216,6 +216,12 @@ void Rig::WriteConfig(const std::string& drop_path, const std::string& type, con
                                 (play.empty() ? "" : play + "\r\n");
 }
 
+std::string MessageRecord(int to, int from, const std::string& text) {
+  std::string out = std::to_string(to) + "\r\n" + std::to_string(from) + "\r\n" + text + "\r\n";
+  for (int i = 1; i < 10; ++i) out += "\xFE\r\n";
+  return out;
+}
+
 std::string GapCom1(const std::string& name) {
   std::vector<std::string> l(21, "x");
   l[0] = "COM1:";

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -325,9 +326,15 @@ Player& AddPlayerTo(GameState& g, int n, const std::string& name, const std::str
 
 // ESC, for the ANSI sequences a test expects.
 inline const std::string kEsc = "\x1b";
+// The largest number the game stores, where its sums stop.
+inline constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 // A DOOR.SYS (GAP) for a caller on COM1 at 9600 with 45 minutes, ANSI and
 // 24 lines.
 std::string GapCom1(const std::string& name);
+
+// A record of MOSSGATE.MSG: recipient, sender, one line of text and nine
+// empty ones.
+std::string MessageRecord(int to, int from, const std::string& text);
 
 // True when some row of the screen contains text.
 bool ScreenHas(const Screen& screen, const std::string& text);
