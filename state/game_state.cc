@@ -36,39 +36,39 @@ int16_t GameRecord::GetI16(int off) const { return static_cast<int16_t>(GetU16(o
 
 uint16_t GameRecord::GetU16(int off) const {
   size_t o = static_cast<size_t>(off);
-  return static_cast<uint16_t>(bytes_[o] | (bytes_[o + 1] << 8));
+  return static_cast<uint16_t>((*bytes_)[o] | ((*bytes_)[o + 1] << 8));
 }
 
 int32_t GameRecord::GetI32(int off) const {
-  return static_cast<int32_t>(LittleEndian32(&bytes_[static_cast<size_t>(off)]));
+  return static_cast<int32_t>(LittleEndian32(&(*bytes_)[static_cast<size_t>(off)]));
 }
 
 void GameRecord::SetI16(int off, int16_t v) { SetU16(off, static_cast<uint16_t>(v)); }
 
 void GameRecord::SetU16(int off, uint16_t v) {
   size_t o = static_cast<size_t>(off);
-  bytes_[o] = static_cast<uint8_t>(v & 0xFF);
-  bytes_[o + 1] = static_cast<uint8_t>(v >> 8);
+  (*bytes_)[o] = static_cast<uint8_t>(v & 0xFF);
+  (*bytes_)[o + 1] = static_cast<uint8_t>(v >> 8);
 }
 
 void GameRecord::SetI32(int off, int32_t v) {
-  PutLittleEndian32(&bytes_[static_cast<size_t>(off)], static_cast<uint32_t>(v));
+  PutLittleEndian32(&(*bytes_)[static_cast<size_t>(off)], static_cast<uint32_t>(v));
 }
 
 std::string GameRecord::GetString(int off) const {
   size_t o = static_cast<size_t>(off);
-  size_t len = bytes_[o];
+  size_t len = (*bytes_)[o];
   if (len > kNameMax) len = kNameMax;
-  return std::string(reinterpret_cast<const char*>(&bytes_[o + 1]), len);
+  return std::string(reinterpret_cast<const char*>(&(*bytes_)[o + 1]), len);
 }
 
 void GameRecord::SetString(int off, const std::string& s) {
   size_t o = static_cast<size_t>(off);
   size_t len = s.size() > kNameMax ? kNameMax : s.size();
-  bytes_[o] = static_cast<uint8_t>(len);
+  (*bytes_)[o] = static_cast<uint8_t>(len);
   // Bytes beyond the length are not significant; clear them so a shorter
   // name leaves no trace of the longer one before it.
-  for (size_t i = 0; i < kNameMax; ++i) bytes_[o + 1 + i] = i < len ? static_cast<uint8_t>(s[i]) : 0;
+  for (size_t i = 0; i < kNameMax; ++i) (*bytes_)[o + 1 + i] = i < len ? static_cast<uint8_t>(s[i]) : 0;
 }
 
 Player GameRecord::PlayerAt(int p) const {
@@ -116,7 +116,7 @@ void GameRecord::ToState(GameState& g) const {
       s.Owner = static_cast<int8_t>(static_cast<uint8_t>(Owner(x, y) & 0xFF));
     }
   }
-  for (size_t i = 0; i < g.Reserved.size(); ++i) g.Reserved[i] = bytes_[kReserved + i];
+  for (size_t i = 0; i < g.Reserved.size(); ++i) g.Reserved[i] = (*bytes_)[kReserved + i];
 }
 
 void GameRecord::FromState(const GameState& g) {
@@ -133,7 +133,7 @@ void GameRecord::FromState(const GameState& g) {
       SetOwner(x, y, s.Owner);
     }
   }
-  for (size_t i = 0; i < g.Reserved.size(); ++i) bytes_[kReserved + i] = g.Reserved[i];
+  for (size_t i = 0; i < g.Reserved.size(); ++i) (*bytes_)[kReserved + i] = g.Reserved[i];
 }
 
 Sector* FleetSector(GameState& g, int n) {
@@ -205,13 +205,16 @@ Date MaintenanceDate(const GameState& g) {
   return d;
 }
 
-void SetMaintenanceDate(GameState& g, const Date& date) {
-  uint8_t* b = g.Reserved.data() + kDateAt;
+namespace {
+void PutDate(uint8_t* b, const Date& date) {
   b[0] = static_cast<uint8_t>(date.year & 0xFF);
   b[1] = static_cast<uint8_t>((date.year >> 8) & 0xFF);
   b[2] = static_cast<uint8_t>(date.month);
   b[3] = static_cast<uint8_t>(date.day);
 }
+}  // namespace
+
+void SetMaintenanceDate(GameState& g, const Date& date) { PutDate(g.Reserved.data() + kDateAt, date); }
 
 void WriteGameRecord(Files& files, const GameRecord& record) {
   int err = files.Replace(kGameFile, RecordBytes(record));
@@ -234,9 +237,7 @@ GameRecord FreshGame(GameFiles& env, GameState& g) {
   uint16_t today = static_cast<uint16_t>(date.day);
   g.LastDay = today;
   rec.SetLastDay(today);
-  GameState dated;
-  SetMaintenanceDate(dated, date);
-  for (size_t i = 4; i < 8; ++i) rec.bytes()[GameRecord::kReserved + i] = dated.Reserved[i];
+  PutDate(rec.bytes().data() + GameRecord::kReserved + kDateAt, date);
   // Every slot as clearing leaves one (ClearSlot).
   for (int p = 1; p <= MaxPlayers; ++p) rec.SetPlayer(p, Player{});
   for (int x = 1; x <= MapWidth; ++x) {

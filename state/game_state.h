@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -121,22 +122,31 @@ class GameRecord {
   static constexpr int kLastDay = 0x5A42;
   static constexpr int kReserved = 0x5A44;
 
-  GameRecord() { bytes_.fill(0); }
+  using Bytes = std::array<uint8_t, kRecordSize>;
 
-  std::array<uint8_t, kRecordSize>& bytes() { return bytes_; }
-  const std::array<uint8_t, kRecordSize>& bytes() const { return bytes_; }
+  // The image lives on the heap: a record on the stack of each function
+  // that reads or writes the game would take 23 KB of it, several deep.
+  GameRecord() : bytes_(std::make_unique<Bytes>()) {}
+  GameRecord(const GameRecord& o) : bytes_(std::make_unique<Bytes>(*o.bytes_)) {}
+  GameRecord& operator=(const GameRecord& o) {
+    *bytes_ = *o.bytes_;
+    return *this;
+  }
+
+  Bytes& bytes() { return *bytes_; }
+  const Bytes& bytes() const { return *bytes_; }
 
   // Offsets of the player and sector elements.
   static int PlayerOffset(int base, int player, int size) { return base + (player - 1) * size; }
   static int SectorOffset(int base, int x, int y) { return base + ((x - 1) * MapHeight + (y - 1)) * 4; }
 
-  int8_t GetI8(int off) const { return static_cast<int8_t>(bytes_[static_cast<size_t>(off)]); }
-  uint8_t GetU8(int off) const { return bytes_[static_cast<size_t>(off)]; }
+  int8_t GetI8(int off) const { return static_cast<int8_t>((*bytes_)[static_cast<size_t>(off)]); }
+  uint8_t GetU8(int off) const { return (*bytes_)[static_cast<size_t>(off)]; }
   int16_t GetI16(int off) const;
   uint16_t GetU16(int off) const;
   int32_t GetI32(int off) const;
-  void SetI8(int off, int8_t v) { bytes_[static_cast<size_t>(off)] = static_cast<uint8_t>(v); }
-  void SetU8(int off, uint8_t v) { bytes_[static_cast<size_t>(off)] = v; }
+  void SetI8(int off, int8_t v) { (*bytes_)[static_cast<size_t>(off)] = static_cast<uint8_t>(v); }
+  void SetU8(int off, uint8_t v) { (*bytes_)[static_cast<size_t>(off)] = v; }
   void SetI16(int off, int16_t v);
   void SetU16(int off, uint16_t v);
   void SetI32(int off, int32_t v);
@@ -187,7 +197,7 @@ class GameRecord {
   void SetPlayer(int p, const Player& pl);
 
  private:
-  std::array<uint8_t, kRecordSize> bytes_;
+  std::unique_ptr<Bytes> bytes_;  // never null
 };
 
 // Everything the game-file operations need from the platform.
