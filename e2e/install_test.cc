@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <sstream>
@@ -104,7 +105,9 @@ TEST(Install, BuildsInstallsSetsUpAFolderAndPlays) {
   ASSERT_EQ(Shell("rm -rf " + build, log), 0);
   CommandResult init = RunCommand(binary, {"init", "game"}, work.path());
   ASSERT_EQ(init.status, 0) << init.err;
-  EXPECT_NE(init.out.find("from " + prefix + "/share/mossgate"), std::string::npos) << init.out;
+  std::string told = init.out;  // as broken for the terminal
+  std::replace(told.begin(), told.end(), '\n', ' ');
+  EXPECT_NE(told.find("from " + prefix + "/share/mossgate"), std::string::npos) << init.out;
   EXPECT_EQ(RunCommand(binary, {"init", "game"}, work.path()).status, 1) << "a game is never overwritten";
 
   ProgramOptions o;

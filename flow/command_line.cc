@@ -124,17 +124,18 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
 std::string UsageText() {
   return "Usage: mossgate [L | -D DROPFILE] [--charset=cp437|utf8|auto]\n"
-         "                                     play: a door session, or a local game with L;\n"
+         "                                     a door session, or a local game with L;\n"
          "                                     --charset: what the caller's terminal takes\n"
-         "       mossgate init DIR             set up a new game folder from the installed skeleton\n"
+         "       mossgate init DIR             set up a new game folder from the skeleton\n"
          "       mossgate reset [--backup] [--yes]\n"
-         "                                     start a new game here (--backup keeps the old one)\n"
+         "                                     start a new game (--backup keeps the old)\n"
          "       mossgate players              list the players of the game here\n"
          "       mossgate remove [--yes] NAME  remove one player (name or alias)\n"
          "       mossgate check                check every file of the game folder\n"
-         "       mossgate league keygen|send|receive|status   the league of boards (MOSSGATE.LGE)\n"
+         "       mossgate league keygen|send|receive|status\n"
+         "                                     the league of boards (MOSSGATE.LGE)\n"
          "       mossgate --help | --version\n"
-         "reset and remove ask first on a terminal; --yes (for scripts and cron) does not ask.\n"
+         "On a terminal reset and remove ask first; --yes (scripts, cron) does not ask.\n"
          "Run it in the game folder. The manual page mossgate(6) says more.\n";
 }
 

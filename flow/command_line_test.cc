@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace mossgate {
 namespace {
 
@@ -105,6 +107,12 @@ TEST(CommandLine, TheCharsetStandsAnywhereInADoorSessionAndLeavesTheRest) {
 }
 
 TEST(CommandLine, TheVersionIsTheDoorsName) { EXPECT_EQ(VersionText(), "MossGate 1.20\n"); }
+
+// The usage comes with every mistake, on the sysop's terminal.
+TEST(CommandLine, TheUsageFitsEightyColumns) {
+  std::istringstream usage(UsageText());
+  for (std::string line; std::getline(usage, line);) EXPECT_LE(line.size(), 80u) << line;
+}
 
 }  // namespace
 }  // namespace mossgate

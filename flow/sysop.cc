@@ -221,11 +221,13 @@ int InitGameFolder(SysopPlatform& p, const std::vector<std::string>& skeletons, 
     }
     copied += " " + name;
   }
-  p.out("A new game folder is ready in " + dir + " (from " + skeleton + "):" + copied +
-        "\n"
-        "Next: write your BBS's name, your name, the drop file, the bulletins and the drop-file type\n"
-        "into " +
-        dir + "/" + kConfigFile + " (one per line), then try a local game: cd " + dir + " && mossgate L\n");
+  // The command to try comes on a line of its own, to be copied whole.
+  p.out(Wrapped("A new game folder is ready in " + dir + " (from " + skeleton + "):" + copied, 0) +
+        Wrapped("Next: write your BBS's name, your name, the drop file, the bulletins and the drop-file type "
+                "into " +
+                    dir + "/" + kConfigFile + " (one per line), then try a local game:",
+                0) +
+        "    cd " + dir + " && mossgate L\n");
   return 0;
 }
 
@@ -234,7 +236,11 @@ namespace {
 // On the sysop's terminal a command that changes the game asks first,
 // before it takes the lock: nobody waits for the answer.
 bool Confirmed(SysopPlatform& p, const std::string& question) {
-  if (!p.confirm || p.confirm(question)) return true;
+  if (!p.confirm) return true;
+  // Broken for the terminal, the answer typed after the last line.
+  std::string asked = Wrapped(question, 0);
+  asked.back() = ' ';
+  if (p.confirm(asked)) return true;
   p.out("Nothing was changed.\n");
   return false;
 }
@@ -253,7 +259,7 @@ int ResetGame(SysopPlatform& p, bool backup) {
         "A new galaxy: the game of " + Count(players, "player", "players") + " (" + kGameFile + ", " +
         kCloakFile + "), the messages (" + kMessageFile + ") and the days last played (" + kLastPlayedFile +
         ") go" + (backup ? ", into a backup folder first." : ", with no backup (--backup keeps one).") +
-        " Start a new game? (y/N) ";
+        " Start a new game? (y/N)";
     if (!Confirmed(p, question)) return 1;
   }
   if (!LockForChange(p)) return 1;
@@ -295,8 +301,9 @@ int ResetGame(SysopPlatform& p, bool backup) {
     changes.Commit(p.files);
     int err = p.files.Exists(kMessageTemp) ? p.files.Remove(kMessageTemp) : 0;
     if (err != 0 && err != ENOENT) FatalIoError(err, kMessageTemp);
-    p.out("A new game has begun." + kept + " The configuration, the texts and " + kHistoryFile +
-          " are as they were; the bulletins follow at the end of the next session.\n");
+    p.out(Wrapped("A new game has begun." + kept + " The configuration, the texts and " + kHistoryFile +
+                      " are as they were; the bulletins follow at the end of the next session.",
+                  0));
     return 0;
   });
 }
@@ -376,7 +383,7 @@ int RemovePlayer(SysopPlatform& p, const std::string& name) {
     if (!Confirmed(p, "Remove " + who.UserName + " (" + who.Alias + "): the slot is freed, " +
                           Count(sectors, "sector becomes", "sectors become") +
                           " neutral, alliances with the player end and the messages to and from the player "
-                          "go. Remove? (y/N) ")) {
+                          "go. Remove? (y/N)")) {
       return 1;
     }
   }
@@ -396,8 +403,7 @@ int RemovePlayer(SysopPlatform& p, const std::string& name) {
     AddGame(changes, g);
     DropMailOfSlots(p.files, {found}, changes);
     changes.Commit(p.files);
-    p.out("Removed " + who + "; " + std::to_string(sectors) + (sectors == 1 ? " sector is" : " sectors are") +
-          " neutral now.\n");
+    p.out(Wrapped("Removed " + who + "; " + Count(sectors, "sector is", "sectors are") + " neutral now.", 0));
     return 0;
   });
 }

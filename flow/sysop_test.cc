@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "empire/messages.h"
 #include "league/exchange.h"
 #include "state/file_changes.h"
@@ -110,6 +112,8 @@ TEST_F(Sysop, InitCopiesTheSkeletonAndNeverOverwritesAGame) {
   EXPECT_EQ(rig.files.Get("new/MOSSGATE.TRN"), "skeleton MOSSGATE.TRN");
   EXPECT_EQ(rig.files.Get("new/MOSSGATE.DOC"), "the sysop's own");
   EXPECT_NE(out.find("new/MOSSGATE.CFG"), std::string::npos) << out;
+  EXPECT_NE(out.find("\n    cd new && mossgate L\n"), std::string::npos) << out;
+  ExpectFitsEightyColumns(shown);
 
   // A second init finds a game there and changes nothing.
   rig.files.files["new/MOSSGATE.CFG"] = "edited";
@@ -157,6 +161,7 @@ TEST_F(Sysop, ResetAndRemoveAskFirstAndANoChangesNothing) {
       StoreGame();
       std::map<std::string, std::string> before = rig.files.files;
       out.clear();
+      shown.clear();
       lock.attempts = 0;
       SysopPlatform p = Platform();
       std::string asked;
@@ -166,6 +171,10 @@ TEST_F(Sysop, ResetAndRemoveAskFirstAndANoChangesNothing) {
         return yes;
       };
       EXPECT_EQ(c.run(p), yes ? 0 : 1) << err;
+      // Asked on the sysop's terminal: broken at blanks, answered on its last line.
+      ExpectFitsEightyColumns(asked + "\n" + shown);
+      EXPECT_EQ(asked.substr(asked.size() - 6), "(y/N) ") << asked;
+      std::replace(asked.begin(), asked.end(), '\n', ' ');
       for (const std::string& part : c.question_says) EXPECT_NE(asked.find(part), std::string::npos) << asked;
       if (yes) {
         EXPECT_NE(rig.files.files, before);
