@@ -11,6 +11,8 @@ namespace mossgate {
 namespace {
 
 const char kSquare[] = "\xFE";
+// A blank and a square: most of a coloured map is written in these.
+const char kSpacedSquare[] = " \xFE";
 const char kFleetMark[] = "\xDB - Where your Main Fleet is Located";
 const char kGoodsLine[] = "Dark Sectors have goods in them that haven`t been picked up";
 const char kHeaderTens[] = "                     1 1 1 1 1 1 1 1 1 1 2 2 2 2 2 2 2 2 2 2 3 3 3 3 3 3 3 3 3";
@@ -43,7 +45,8 @@ void WriteRowLabel(Door& d, int y) {
 
 void WriteCharacterCell(Session& s, int x, int y) {
   char mark = IsFleetSector(s, x, y) ? 'X' : LookOf(s, x, y).mark;
-  s.door.DoorWrite(std::string(" ") + mark);
+  const char cell[] = {' ', mark};
+  s.door.DoorWrite(std::string_view(cell, 2));
 }
 
 // Draws squares, sending a colour only when it changes. The dark shades
@@ -75,7 +78,7 @@ class ColourPainter {
       current_ = c;
       selected_ = true;
     }
-    d_.DoorWrite(std::string(" ") + kSquare);
+    d_.DoorWrite(kSpacedSquare);
   }
 
  private:

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -241,8 +242,14 @@ class Door {
     void Add(std::string_view bytes) {
       if (bytes.size() > room_ - size_) Grow(bytes.size());
       char* to = data_.get() + size_;
-      for (char c : bytes) *to++ = c;
-      size_ += bytes.size();
+      const size_t n = bytes.size();
+      if (n <= 4) {
+        // The usual write: a cell, a colour's tail, a line end.
+        for (size_t i = 0; i < n; ++i) to[i] = bytes[i];
+      } else {
+        std::memcpy(to, bytes.data(), n);
+      }
+      size_ += n;
     }
     std::string_view View() const { return {data_.get(), size_}; }
     size_t size() const { return size_; }

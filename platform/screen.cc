@@ -55,7 +55,9 @@ void Screen::Write(std::string_view text, std::span<const ColoursFrom> colours) 
 
 void Screen::Place(const char* next, const char* const end) {
   const uint8_t attr = Attr();
-  const auto acts = [](uint8_t c) { return c == 7 || c == 8 || c == 10 || c == 13; };
+  // Bell, backspace, line feed and carriage return, as bits of a mask.
+  constexpr uint32_t kActing = 1u << 7 | 1u << 8 | 1u << 10 | 1u << 13;
+  const auto acts = [](uint8_t c) { return c <= 13 && ((kActing >> c) & 1) != 0; };
   while (next < end) {
     uint8_t c = static_cast<uint8_t>(*next);
     if (acts(c)) {
@@ -68,14 +70,14 @@ void Screen::Place(const char* next, const char* const end) {
     }
     // Glyphs as far as the row goes, kept apart from the members so the
     // compiler need not load them again for every cell.
-    Cell* row = cells_[cur_y_ - 1].data();
-    int x = cur_x_;
-    while (next < end && x <= win_right_ && !acts(c = static_cast<uint8_t>(*next))) {
-      row[x - 1] = Cell{c, attr};
-      ++x;
+    Cell* const row = cells_[cur_y_ - 1].data();
+    Cell* cell = row + (cur_x_ - 1);
+    const char* const stop = next + std::min<ptrdiff_t>(end - next, win_right_ - cur_x_ + 1);
+    while (next < stop && !acts(c = static_cast<uint8_t>(*next))) {
+      *cell++ = Cell{c, attr};
       ++next;
     }
-    cur_x_ = x;
+    cur_x_ = static_cast<int>(cell - row) + 1;
     if (cur_x_ > win_right_) {
       cur_x_ = win_left_;
       LineFeed();

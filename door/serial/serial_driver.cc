@@ -17,16 +17,16 @@ void SerialDriver::Queue::Put(uint8_t b) {
 }
 
 void SerialDriver::Queue::Put(std::string_view bytes) {
-  // The runs the door hands over are mostly a few bytes long, too short
-  // for a call of memcpy to pay; the index stays apart from the members so
-  // it need not be loaded again for every byte.
-  int at = head;
-  for (char b : bytes) {
-    data[at] = static_cast<uint8_t>(b);
-    at = at == kQueueSize ? 1 : at + 1;
-  }
-  head = at;
-  count += static_cast<int>(bytes.size());
+  // The door hands over whole runs: at most two copies, up to the end of
+  // the array and on from its start.
+  const size_t n = bytes.size();
+  if (n == 0) return;
+  const size_t first = std::min(n, static_cast<size_t>(kQueueSize + 1 - head));
+  std::memcpy(&data[head], bytes.data(), first);
+  std::memcpy(&data[1], bytes.data() + first, n - first);
+  head = n - first > 0 ? 1 + static_cast<int>(n - first) : head + static_cast<int>(first);
+  if (head > kQueueSize) head = 1;
+  count += static_cast<int>(n);
 }
 
 uint8_t SerialDriver::Queue::Take() {
