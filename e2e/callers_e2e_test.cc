@@ -19,7 +19,6 @@ namespace {
 
 using testing::Visible;
 
-const char kQuestion[] = "Do you want the SysOp to View your game? (Y/N) ";
 const char kAliasPrompt[] = "Enter the Alias that you would like to use: ";
 const char kTaken[] = "Sorry, that Alias is already in usage.  Please use another one.";
 
@@ -41,7 +40,7 @@ ProgramOptions CallOf(const TempDir& dir, const std::string& name, const std::st
 
 // From the sysop question to the alias prompt of a new commander.
 void ToAliasPrompt(PtySession& s) {
-  ASSERT_TRUE(s.ExpectOutput(kQuestion)) << Visible(s.Output());
+  ASSERT_TRUE(s.ExpectOutput(kViewQuestion)) << Visible(s.Output());
   s.Send("y\r");
   ASSERT_TRUE(s.ExpectOutput("Do you want to play MossGate? ")) << Visible(s.Output());
   s.Send("y\r");
@@ -55,7 +54,7 @@ void NewCommander(PtySession& s, const std::string& alias) {
 
 // A returning commander: past the sysop question and any message to read.
 void Return(PtySession& s) {
-  ASSERT_TRUE(s.ExpectOutput(kQuestion)) << Visible(s.Output());
+  ASSERT_TRUE(s.ExpectOutput(kViewQuestion)) << Visible(s.Output());
   s.Send("y\r");
   for (;;) {
     ASSERT_TRUE(s.ExpectOutput("Scanning Messages")) << Visible(s.Output());
@@ -110,7 +109,7 @@ TEST(Callers, AMessageReachesItsReaderWithoutAControlByte) {
   EXPECT_EQ(Visible(stored.substr(0, record_start.size())), Visible(record_start)) << Visible(stored);
 
   PtySession ann(CallOf(dir, "Ann Lee"));
-  ASSERT_TRUE(ann.ExpectOutput(kQuestion));
+  ASSERT_TRUE(ann.ExpectOutput(kViewQuestion));
   ann.Send("y\r");
   ASSERT_TRUE(ann.ExpectOutput("Press any key to continue...")) << Visible(ann.Output());
   const std::string& out = ann.Output();

@@ -24,6 +24,7 @@
 
 #include "game_dir.h"
 #include "pty_session.h"
+#include "shell_steps.h"
 #include "temp_dir.h"
 #include "testing/fakes.h"
 
@@ -137,11 +138,6 @@ Play PlayScript(const TempDir& dir, const std::vector<std::string>& commands, in
   }
   play.exit_status = s.Wait(Millis(10000));
   return play;
-}
-
-int FromEnv(const char* name, int fallback) {
-  const char* v = std::getenv(name);
-  return v != nullptr && *v != '\0' ? std::atoi(v) : fallback;
 }
 
 // Two commanders from yesterday, one with mail waiting: today's first call

@@ -18,8 +18,6 @@ namespace {
 
 const GameSetup kEmpireGame = {.bbs = "Empire BBS"};
 
-ProgramOptions Local(const TempDir& dir) { return LocalGame(dir); }
-
 std::string Alias(const std::string& dat, int player) {
   size_t off = kAlias + static_cast<size_t>(player - 1) * 36;
   return dat.substr(off + 1, static_cast<uint8_t>(dat[off]));
@@ -57,14 +55,14 @@ TEST(Empire, MessageAndProposalReachTheOtherCommanderWhoAccepts) {
   TempDir dir;
   InstallGame(dir, kEmpireGame);
   {
-    PtySession s(Local(dir));
+    PtySession s(LocalGame(dir));
     EnrolLocally(s, "Bob Ray", "bee");
     EXPECT_EQ(QuitFromMainMenu(s), 0) << s.Screen().Current().Text();
   }
 
   {
     SCOPED_TRACE("ACE writes and proposes");
-    PtySession s(Local(dir));
+    PtySession s(LocalGame(dir));
     EnrolLocally(s, "Ann Lee", "ace");
     s.Send("E\r");
     EXPECT_PROMPT(s, "Enter # of player to send message to: ");
@@ -107,7 +105,7 @@ TEST(Empire, MessageAndProposalReachTheOtherCommanderWhoAccepts) {
 
   {
     SCOPED_TRACE("BEE reads and accepts");
-    PtySession s(Local(dir));
+    PtySession s(LocalGame(dir));
     EXPECT_PROMPT(s, "Enter your Name: ");
     s.Send("Bob Ray\r");
     EXPECT_PROMPT(s, "Press any key to continue...");

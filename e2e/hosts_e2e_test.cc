@@ -38,7 +38,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const char kQuestion[] = "Do you want the SysOp to View your game? (Y/N) ";
 const char kRefused[] = "MossGate is being played on another node right now.";
 
 std::string PlayerString(const std::string& dat, size_t base, int player) {
@@ -114,14 +113,6 @@ void ExpectRawTerminal(int master) {
   EXPECT_FALSE(t.c_oflag & OPOST);
 }
 
-void ExpectCookedTerminal(int master) {
-  termios t{};
-  ASSERT_EQ(tcgetattr(master, &t), 0);
-  EXPECT_TRUE(t.c_lflag & ECHO);
-  EXPECT_TRUE(t.c_lflag & ICANON);
-  EXPECT_TRUE(t.c_lflag & ISIG);
-}
-
 // From the sysop question to the main menu as a new player.
 void EnrolToMainMenu(PtySession& s, const std::string& alias) {
   std::string why;
@@ -173,17 +164,17 @@ TEST(StdioLine, AWholeSessionOnThePseudoTerminalByteForByte) {
   dir.Write("DOOR.SYS", DoorSys("Ann Lee"));
   PtySession s(StdioDoor(dir));
 
-  ASSERT_TRUE(s.ExpectOutput(kQuestion)) << Visible(s.Output());
+  ASSERT_TRUE(s.ExpectOutput(kViewQuestion)) << Visible(s.Output());
   // The caller's terminal gets the door's bytes and nothing else: no
   // local screen is drawn on it.
-  EXPECT_EQ(Visible(s.Output()), Visible(kEsc + "[0m" + kQuestion));
+  EXPECT_EQ(Visible(s.Output()), Visible(kEsc + "[0m" + kViewQuestion));
   ExpectRawTerminal(s.master_fd());
 
   s.Send("y\r");
   ASSERT_TRUE(s.ExpectOutput("Do you want to play MossGate? "));
-  const std::string title = kEsc + "[0m" + kQuestion + "y\r\n" + kEsc + "[2J\r\n\r\n" + kEsc + "[32C" + kEsc +
-                            "[1;37;44mM O S S  G A T E" + kEsc + "[0m\r\n\r\n" + kEsc + "[1;36m" + kEsc +
-                            "[34CVersion 1.20\r\n\r\n\r\n";
+  const std::string title = kEsc + "[0m" + kViewQuestion + "y\r\n" + kEsc + "[2J\r\n\r\n" + kEsc + "[32C" +
+                            kEsc + "[1;37;44mM O S S  G A T E" + kEsc + "[0m\r\n\r\n" + kEsc + "[1;36m" +
+                            kEsc + "[34CVersion 1.20\r\n\r\n\r\n";
   EXPECT_EQ(Visible(s.Output().substr(0, title.size())), Visible(title));
   EXPECT_NE(s.Output().find(kEsc + "[33CHosts Test BBS\r\n\r\n"), std::string::npos) << Visible(s.Output());
   s.Send("y\r");
@@ -264,7 +255,7 @@ TEST(StdioLine, TodaysTerminalKeysFromEnrolmentToQuit) {
   InstallGame(dir, HostGame("GAP", "DOOR.SYS"));
   dir.Write("DOOR.SYS", DoorSys("Ann Lee"));
   PtySession s(StdioDoor(dir));
-  ASSERT_TRUE(s.ExpectOutput(kQuestion)) << Visible(s.Output());
+  ASSERT_TRUE(s.ExpectOutput(kViewQuestion)) << Visible(s.Output());
   s.Send("y\n");
   ASSERT_TRUE(s.ExpectOutput("Do you want to play MossGate? ")) << Visible(s.Output());
   s.Send("y\n");
@@ -353,7 +344,7 @@ TEST(LocalDropFile, TheCallerOnThePseudoTerminalGetsTheLineAndNoSysopKey) {
     PtySession s(o);
 
     EnrolToMainMenu(s, "Ann");
-    const std::string opening = kEsc + "[0m" + kQuestion + "y\r\n";
+    const std::string opening = kEsc + "[0m" + kViewQuestion + "y\r\n";
     EXPECT_EQ(Visible(s.Output().substr(0, opening.size())), Visible(opening))
         << "no local screen on the line";
     ExpectRawTerminal(s.master_fd());
@@ -416,7 +407,7 @@ TEST(SysopShell, F5InTheLocalGameRunsTheShellOnlyWhenSwitchedOn) {
 
 // From the sysop question to the main menu as a new player, on the socket.
 void EnrolToMainMenu(SocketDoor& door, const std::string& alias) {
-  ASSERT_TRUE(door.Expect(kQuestion)) << Visible(door.Received());
+  ASSERT_TRUE(door.Expect(kViewQuestion)) << Visible(door.Received());
   door.Send("y\r");
   ASSERT_TRUE(door.Expect("Do you want to play MossGate? ")) << Visible(door.Received());
   door.Send("y\r");
@@ -461,8 +452,8 @@ TEST(SocketLine, ATelnetCallerOnTheSocketNamedByDoor32Sys) {
 
   // What a telnet client says first; the host has answered it already.
   door.Send(std::string("\xff\xfb\x18\xff\xfd\x01\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0", 15));
-  ASSERT_TRUE(door.Expect(kQuestion)) << Visible(door.Received());
-  EXPECT_EQ(Visible(door.Received()), Visible(kEsc + "[0m" + kQuestion));
+  ASSERT_TRUE(door.Expect(kViewQuestion)) << Visible(door.Received());
+  EXPECT_EQ(Visible(door.Received()), Visible(kEsc + "[0m" + kViewQuestion));
   door.Send("y\r\n");
   ASSERT_TRUE(door.Expect("Do you want to play MossGate? ")) << Visible(door.Received());
   EXPECT_NE(door.Received().find("Hosts\xff\xff"
@@ -538,7 +529,7 @@ TEST(TwoNodes, TheSecondCallerIsSentBackAndTheFirstKeepsItsPlay) {
   ProgramOptions node2 = StdioDoor(dir, {"-D", "node2/DOOR.SYS"});
   node2.env.push_back({"MOSSGATE_SCREEN_DUMP", ""});  // the test's own file, not the door's
   PtySession second(node2);
-  ASSERT_TRUE(second.ExpectOutput(kQuestion)) << Visible(second.Output());
+  ASSERT_TRUE(second.ExpectOutput(kViewQuestion)) << Visible(second.Output());
   second.Send("y\r");
   ASSERT_TRUE(second.ExpectOutput("Please try again in a few minutes.")) << Visible(second.Output());
   EXPECT_EQ(second.Wait(), 0);
@@ -559,7 +550,7 @@ TEST(TwoNodes, TheSecondCallerIsSentBackAndTheFirstKeepsItsPlay) {
 
   // With the first session over, the next caller gets the game.
   PtySession third(StdioDoor(dir, {"-D", "node2/DOOR.SYS"}));
-  ASSERT_TRUE(third.ExpectOutput(kQuestion));
+  ASSERT_TRUE(third.ExpectOutput(kViewQuestion));
   third.Send("y\r");
   ASSERT_TRUE(third.ExpectOutput("Do you want to play MossGate? ")) << Visible(third.Output());
   third.Signal(SIGTERM);
@@ -583,7 +574,7 @@ TEST(TwoNodes, StartedAtTheSameMomentOnlyOneGetsTheGame) {
   PtySession two(b);
   int refused = 0, playing = 0;
   for (PtySession* s : {&one, &two}) {
-    ASSERT_TRUE(s->ExpectOutput(kQuestion)) << Visible(s->Output());
+    ASSERT_TRUE(s->ExpectOutput(kViewQuestion)) << Visible(s->Output());
     s->Send("y\r");
   }
   for (PtySession* s : {&one, &two}) {
@@ -598,13 +589,6 @@ TEST(TwoNodes, StartedAtTheSameMomentOnlyOneGetsTheGame) {
   }
   EXPECT_EQ(refused, 1);
   EXPECT_EQ(playing, 1);
-}
-
-// How often what occurs in in.
-size_t Count(const std::string& in, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = in.find(what); at != std::string::npos; at = in.find(what, at + 1)) ++n;
-  return n;
 }
 
 // A caller who sends as fast as the socket takes it, until the door's side
@@ -666,8 +650,9 @@ TEST(Flood, ACallerWhoFloodsTheStandardInputPipeStillEndsOnSigtermWithinASecond)
   o.args = {"-c", "exec \"$0\" < <(printf '\\033['; exec tr '\\0' 1 < /dev/zero)", o.binary};
   o.binary = "/bin/bash";
   PipedProgram door(o);
-  for (int i = 0; i < 50 && door.Output().find(kQuestion) == std::string::npos; ++i) door.Pump(Millis(100));
-  ASSERT_NE(door.Output().find(kQuestion), std::string::npos) << door.Output();
+  for (int i = 0; i < 50 && door.Output().find(kViewQuestion) == std::string::npos; ++i)
+    door.Pump(Millis(100));
+  ASSERT_NE(door.Output().find(kViewQuestion), std::string::npos) << door.Output();
   EXPECT_TRUE(door.Pump(Millis(1000))) << "the flood answers nothing: the door still waits";
 
   auto t0 = Clock::now();

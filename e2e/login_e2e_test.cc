@@ -16,8 +16,6 @@ namespace {
 
 const GameSetup kLoginGame = {.bbs = "Login BBS"};
 
-ProgramOptions Local(const TempDir& dir) { return LocalGame(dir); }
-
 // Types a command and waits until the main prompt is back at the bottom.
 void Command(PtySession& s, const std::string& keys) {
   s.Send(keys);
@@ -28,7 +26,7 @@ TEST(Enrolment, NewCommanderPlaysQuitsAndIsFoundAgain) {
   TempDir dir;
   InstallGame(dir, kLoginGame);
   {
-    PtySession s(Local(dir));
+    PtySession s(LocalGame(dir));
     ASSERT_TRUE(s.Expect("Enter your Name: ")) << s.Screen().Current().Text();
     s.Send("Tester\r");
     // A local game holds the intro screen until a key.
@@ -87,7 +85,7 @@ TEST(Enrolment, NewCommanderPlaysQuitsAndIsFoundAgain) {
   EXPECT_EQ(StoredString(dat, kUserName + 36), "") << "nobody else enrolled";
 
   // The second call goes straight to the menu.
-  PtySession again(Local(dir));
+  PtySession again(LocalGame(dir));
   ASSERT_TRUE(again.Expect("Enter your Name: "));
   again.Send("Tester\r");
   ASSERT_TRUE(again.Expect("Press any key to continue...")) << again.Screen().Current().Text();

@@ -61,7 +61,7 @@ std::string StoredGame(const std::vector<Commander>& commanders, int last_day) {
   return dat;
 }
 
-void InstallGame(const TempDir& dir, const std::vector<Commander>& commanders, int last_day = Today()) {
+void InstallSharedGame(const TempDir& dir, const std::vector<Commander>& commanders, int last_day = Today()) {
   InstallGame(dir, {.bbs = "Shared BBS", .intro = Intro::kWelcome});
   dir.Write("MOSSGATE.DAT", StoredGame(commanders, last_day));
   dir.Write("MOSSGATE.CLK", std::string(99, '\0'));
@@ -121,7 +121,7 @@ int32_t FleetFighters(const std::string& dat, int player) {
 
 TEST(SharedPlay, TwoFleetsFightOverOneSectorAndTheStaleAttackIsRefused) {
   TempDir dir;
-  InstallGame(dir, {{"ANN", "ACE", 5, 5, 100}, {"BOB", "BOX", 5, 5, 100}});
+  InstallSharedGame(dir, {{"ANN", "ACE", 5, 5, 100}, {"BOB", "BOX", 5, 5, 100}});
   std::string dat = dir.Read("MOSSGATE.DAT");
   PutI32(dat, SectorAt(kSectorFighters, 5, 5), 3);
   dir.Write("MOSSGATE.DAT", dat);
@@ -168,7 +168,7 @@ TEST(SharedPlay, TwoFleetsFightOverOneSectorAndTheStaleAttackIsRefused) {
 
 TEST(SharedPlay, ACommanderDestroyedWhileOnlineLearnsItAtTheNextCommand) {
   TempDir dir;
-  InstallGame(dir, {{"ANN", "ACE", 7, 7, 500}, {"BOB", "BOX", 7, 7, 1}});
+  InstallSharedGame(dir, {{"ANN", "ACE", 7, 7, 500}, {"BOB", "BOX", 7, 7, 1}});
   auto ann = Node(dir, "Ann"), bob = Node(dir, "Bob");
   ASSERT_TRUE(LogIn(*ann));
   ASSERT_TRUE(LogIn(*bob));
@@ -193,7 +193,7 @@ TEST(SharedPlay, ACommanderDestroyedWhileOnlineLearnsItAtTheNextCommand) {
 
 TEST(SharedPlay, MessagesAndProposalsCrossAndShowBeforeTheNextMenu) {
   TempDir dir;
-  InstallGame(dir, {{"ANN", "ACE", 3, 3, 100}, {"BOB", "BOX", 9, 9, 100}, {"CID", "COG", 12, 12, 100}});
+  InstallSharedGame(dir, {{"ANN", "ACE", 3, 3, 100}, {"BOB", "BOX", 9, 9, 100}, {"CID", "COG", 12, 12, 100}});
   auto ann = Node(dir, "Ann"), bob = Node(dir, "Bob"), cid = Node(dir, "Cid");
   ASSERT_TRUE(LogIn(*ann));
   ASSERT_TRUE(LogIn(*bob));
@@ -249,7 +249,8 @@ TEST(SharedPlay, MessagesAndProposalsCrossAndShowBeforeTheNextMenu) {
 
 TEST(SharedPlay, ANewDayWhileThreeNodesPlayIsMaintainedOnceByTheFirstToSeeIt) {
   TempDir dir;
-  InstallGame(dir, {{"ANN", "ACE", 3, 3, 100}, {"BOB", "BOX", 9, 9, 100}, {"CID", "COG", 12, 12, 100}}, 14);
+  InstallSharedGame(dir, {{"ANN", "ACE", 3, 3, 100}, {"BOB", "BOX", 9, 9, 100}, {"CID", "COG", 12, 12, 100}},
+                    14);
   ClockFile clock(dir.PathOf("clock"), "2026-03-14 23:59:00");
   std::vector<std::unique_ptr<PtySession>> nodes;
   const char* names[] = {"Ann", "Bob", "Cid"};
@@ -284,7 +285,8 @@ TEST(SharedPlay, ANewDayWhileThreeNodesPlayIsMaintainedOnceByTheFirstToSeeIt) {
 // told, and the three who are left quitting at the same moment.
 TEST(SharedPlay, FourCallersPlayOneGameTogether) {
   TempDir dir;
-  InstallGame(dir, {{"ANN", "ACE", 15, 15, 500}, {"BOB", "BOX", 15, 16, 1}, {"CID", "COG", 15, 15, 100}});
+  InstallSharedGame(dir,
+                    {{"ANN", "ACE", 15, 15, 500}, {"BOB", "BOX", 15, 16, 1}, {"CID", "COG", 15, 15, 100}});
   std::string dat = dir.Read("MOSSGATE.DAT");
   PutI32(dat, SectorAt(kSectorFighters, 15, 15), 3);
   dir.Write("MOSSGATE.DAT", dat);
@@ -429,7 +431,7 @@ pid_t HoldTheLockInAChild(const TempDir& dir) {
 
 TEST(SharedPlay, ANodeKilledWhileItHoldsTheLockStopsNobody) {
   TempDir dir;
-  InstallGame(dir, {{"ANN", "ACE", 3, 3, 100}, {"BOB", "BOX", 9, 9, 100}});
+  InstallSharedGame(dir, {{"ANN", "ACE", 3, 3, 100}, {"BOB", "BOX", 9, 9, 100}});
   auto ann = Node(dir, "Ann"), bob = Node(dir, "Bob");
   ASSERT_TRUE(LogIn(*ann));
   ASSERT_TRUE(LogIn(*bob));
@@ -462,7 +464,7 @@ TEST(SharedPlay, ANodeKilledWhileItHoldsTheLockStopsNobody) {
 // goodbye, and Ann plays on at once, alone on the list.
 TEST(SharedPlay, ACallerWhoHangsUpOrIdlesOutLeavesTheOthersPlaying) {
   TempDir dir;
-  InstallGame(dir, {{"ANN", "ACE", 3, 3, 100}, {"BOB", "BOX", 9, 9, 100}, {"CID", "COG", 12, 12, 100}});
+  InstallSharedGame(dir, {{"ANN", "ACE", 3, 3, 100}, {"BOB", "BOX", 9, 9, 100}, {"CID", "COG", 12, 12, 100}});
   ClockFile cid_clock(dir.PathOf("cid-clock"));
   auto ann = Node(dir, "Ann"), bob = Node(dir, "Bob"), cid = Node(dir, "Cid", "", &cid_clock);
   ASSERT_TRUE(LogIn(*ann));
@@ -507,7 +509,7 @@ TEST(SharedPlay, ACallerWhoHangsUpOrIdlesOutLeavesTheOthersPlaying) {
 // and ends, and the file stays as it is for the sysop to restore.
 TEST(SharedPlay, AnEmptiedGameFileEndsEverySessionAndStaysAsItIs) {
   TempDir dir;
-  InstallGame(dir, {{"ANN", "ACE", 3, 3, 100}, {"BOB", "BOX", 9, 9, 100}});
+  InstallSharedGame(dir, {{"ANN", "ACE", 3, 3, 100}, {"BOB", "BOX", 9, 9, 100}});
   auto ann = Node(dir, "Ann"), bob = Node(dir, "Bob");
   ASSERT_TRUE(LogIn(*ann));
   ASSERT_TRUE(LogIn(*bob));
@@ -535,7 +537,7 @@ TEST(SharedPlay, NodesInFarApartTimeZonesRunTheDayOnce) {
   std::time_t behind_now = std::time(nullptr) - 12 * 3600;
   std::tm behind{};
   gmtime_r(&behind_now, &behind);
-  InstallGame(dir, {{"ANN", "ACE", 3, 3, 100}, {"BOB", "BOX", 9, 9, 100}}, behind.tm_mday);
+  InstallSharedGame(dir, {{"ANN", "ACE", 3, 3, 100}, {"BOB", "BOX", 9, 9, 100}}, behind.tm_mday);
   auto ann = Node(dir, "Ann", "", nullptr, "AAA-14");
   ASSERT_TRUE(LogIn(*ann));
   auto bob = Node(dir, "Bob", "", nullptr, "BBB+12");
@@ -567,7 +569,7 @@ TEST(SharedPlay, NodesInFarApartTimeZonesRunTheDayOnce) {
 // with status 0 and a log line that names the lock.
 TEST(SharedPlay, ALockHeldByAStoppedProcessIsToldThenEndsInTheGamesWords) {
   TempDir dir;
-  InstallGame(dir, {{"ANN", "ACE", 3, 3, 100}, {"BOB", "BOX", 9, 9, 100}});
+  InstallSharedGame(dir, {{"ANN", "ACE", 3, 3, 100}, {"BOB", "BOX", 9, 9, 100}});
   auto ann = Node(dir, "Ann"), bob = Node(dir, "Bob");
   ASSERT_TRUE(LogIn(*ann));
   ASSERT_TRUE(LogIn(*bob));
@@ -605,7 +607,7 @@ TEST(SharedPlay, ALockHeldByAStoppedProcessIsToldThenEndsInTheGamesWords) {
 
 TEST(SharedPlay, ASecondSessionOfTheSamePlayerIsTurnedAway) {
   TempDir dir;
-  InstallGame(dir, {{"ANN", "ACE", 3, 3, 100}});
+  InstallSharedGame(dir, {{"ANN", "ACE", 3, 3, 100}});
   auto first = Node(dir, "Ann"), second = Node(dir, "Ann");
   ASSERT_TRUE(LogIn(*first));
   ASSERT_TRUE(Steps(*second, {{"Do you want the SysOp to View your game? (Y/N) ", "y\r"},
@@ -625,7 +627,7 @@ TEST(SharedPlay, ASecondSessionOfTheSamePlayerIsTurnedAway) {
 // the newcomer's credits, and ends in words.
 TEST(SharedPlay, ARemovedCommandersSessionStoresNothingInTheSlotANewcomerTook) {
   TempDir dir;
-  InstallGame(dir, {{"ANN", "ACE", 3, 3, 100}, {"BOB", "BOX", 9, 9, 100}});
+  InstallSharedGame(dir, {{"ANN", "ACE", 3, 3, 100}, {"BOB", "BOX", 9, 9, 100}});
   auto ann = Node(dir, "Ann");
   ASSERT_TRUE(LogIn(*ann));
   ASSERT_TRUE(

@@ -1,8 +1,12 @@
 // Steps the end-to-end tests share beyond one game folder: a new
-// commander's way to the main menu, and a command run as a sysop's script
-// runs it.
+// commander's way to the main menu, a command run as a sysop's script
+// runs it, and the small checks and knobs several tests have.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +16,9 @@
 
 namespace mossgate::e2e {
 
+// The first question of a door session.
+inline const char kViewQuestion[] = "Do you want the SysOp to View your game? (Y/N) ";
+
 // A new commander's way to the main menu. A local game (name given) starts
 // at the name prompt and holds the intro screen for a key; a door session
 // (name empty: the drop file names the caller) starts at the sysop's
@@ -20,7 +27,7 @@ inline bool Enrol(PtySession& s, const std::string& name, const std::string& ali
   why.clear();
   std::vector<std::pair<const char*, std::string>> steps;
   if (name.empty()) {
-    steps = {{"Do you want the SysOp to View your game? (Y/N) ", "y\r"}};
+    steps = {{kViewQuestion, "y\r"}};
   } else {
     steps = {{"Enter your Name: ", name + "\r"}, {"Press any key to continue...", " "}};
   }
@@ -66,6 +73,28 @@ inline CommandResult RunCommand(const std::string& binary, const std::vector<std
   o.env.push_back({"MOSSGATE_E2E_STDERR", errors.PathOf("stderr")});
   ProgramResult r = RunWithoutTerminal(o, {}, timeout);
   return {r.status, r.output, errors.Read("stderr")};
+}
+
+// The terminal is back in the mode a shell expects.
+inline void ExpectCookedTerminal(int master) {
+  termios t{};
+  ASSERT_EQ(tcgetattr(master, &t), 0);
+  EXPECT_TRUE(t.c_lflag & ECHO);
+  EXPECT_TRUE(t.c_lflag & ICANON);
+  EXPECT_TRUE(t.c_lflag & ISIG);
+}
+
+// How many times what is in text, none overlapping.
+inline size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// A long test's knob from the environment (more kills, a longer soak).
+inline int FromEnv(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != '\0' ? std::atoi(v) : fallback;
 }
 
 }  // namespace mossgate::e2e

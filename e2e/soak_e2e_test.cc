@@ -20,6 +20,7 @@
 
 #include "game_dir.h"
 #include "pty_session.h"
+#include "shell_steps.h"
 #include "socket_door.h"
 #include "stored_game.h"
 #include "temp_dir.h"
@@ -30,11 +31,6 @@ namespace {
 
 using testing::Visible;
 using SteadyClock = std::chrono::steady_clock;
-
-int FromEnv(const char* name, int fallback) {
-  const char* v = std::getenv(name);
-  return v != nullptr && *v != '\0' ? std::atoi(v) : fallback;
-}
 
 bool HasControlByte(const std::string& text) {
   for (unsigned char c : text) {

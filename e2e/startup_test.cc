@@ -8,6 +8,7 @@
 
 #include "game_dir.h"
 #include "pty_session.h"
+#include "shell_steps.h"
 #include "temp_dir.h"
 
 namespace mossgate::e2e {
@@ -20,15 +21,6 @@ ProgramOptions Local(const TempDir& dir) {
   ProgramOptions o = LocalGame(dir);
   o.env = {{"MOSSGATE_SCREEN_DUMP", dir.PathOf("screen.txt")}};
   return o;
-}
-
-// The terminal is back in the mode a shell expects.
-void ExpectCookedTerminal(int master) {
-  struct termios t {};
-  ASSERT_EQ(tcgetattr(master, &t), 0);
-  EXPECT_TRUE(t.c_lflag & ECHO);
-  EXPECT_TRUE(t.c_lflag & ICANON);
-  EXPECT_TRUE(t.c_lflag & ISIG);
 }
 
 TEST(LocalGame, AsksTheNameShowsTheTitleCreatesTheGameAndSaysGoodbye) {

@@ -181,7 +181,7 @@ TEST(DoorStart, EachMistakeInTheSetUpIsNamedWithAStatus) {
   }
 }
 
-std::string Today() {
+std::string TodaysDate() {
   std::time_t now = std::time(nullptr);
   char buf[16];
   std::strftime(buf, sizeof buf, "%Y-%m-%d", std::localtime(&now));
@@ -240,7 +240,7 @@ TEST(SysopCommands, ResetAndRemoveAskOnATerminalAndWantYesWithout) {
       }
     }
     EXPECT_EQ(dir.Read("MOSSGATE.DAT") != game, c.changed) << shown;
-    EXPECT_EQ(dir.Exists("backup-" + Today()), c.args.size() > 1 && c.args[1] == "--backup") << shown;
+    EXPECT_EQ(dir.Exists("backup-" + TodaysDate()), c.args.size() > 1 && c.args[1] == "--backup") << shown;
   }
 }
 
@@ -273,7 +273,7 @@ TEST(SysopCommands, WorkBesideASessionAndChangeNothingUnderIt) {
   CommandResult players = Mossgate(dir, {"players"});
   EXPECT_EQ(players.status, 0);
   EXPECT_NE(players.out.find("ANNIE"), std::string::npos) << players.out;
-  EXPECT_EQ(players.out.substr(players.out.size() - 11), Today() + "\n") << players.out;
+  EXPECT_EQ(players.out.substr(players.out.size() - 11), TodaysDate() + "\n") << players.out;
 
   CommandResult check = Mossgate(dir, {"check"});
   EXPECT_EQ(check.status, 0) << check.out;
@@ -287,7 +287,7 @@ TEST(SysopCommands, WorkBesideASessionAndChangeNothingUnderIt) {
   std::string old_game = dir.Read("MOSSGATE.DAT");
   CommandResult reset = Mossgate(dir, {"reset", "--backup", "--yes"});
   EXPECT_EQ(reset.status, 0) << reset.err;
-  EXPECT_EQ(dir.Read("backup-" + Today() + "/MOSSGATE.DAT"), old_game);
+  EXPECT_EQ(dir.Read("backup-" + TodaysDate() + "/MOSSGATE.DAT"), old_game);
   EXPECT_NE(dir.Read("MOSSGATE.DAT"), old_game);
   EXPECT_EQ(dir.Read("MOSSGATE.DAT").size(), 23129u);
   EXPECT_TRUE(dir.Exists("MOSSGATE.CFG"));

@@ -99,12 +99,6 @@ std::string DoorCommand(const TempDir& dir, const std::string& name, bool ansi, 
          "' -D DOOR.SYS " + params;
 }
 
-size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-  return n;
-}
-
 // An alias is kept in capitals, A to Z: the accented letters stay as typed.
 const char kTypedAlias[] = "J\u00e9r\u00f4me M\u00fcller";
 const char kShownAlias[] = "J\u00e9R\u00f4ME M\u00fcLLER";
