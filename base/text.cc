@@ -65,4 +65,8 @@ std::vector<std::string> SplitLines(std::string_view data) {
   return lines;
 }
 
+std::string CountOf(int64_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
 }  // namespace mossgate

@@ -18,4 +18,7 @@ std::vector<std::string> SplitTextLines(std::string_view data);
 // The same without the Ctrl-Z rule: every byte belongs to some line.
 std::vector<std::string> SplitLines(std::string_view data);
 
+// A number and what it counts, singular for one: "1 player", "2 players".
+std::string CountOf(int64_t n, std::string_view one, std::string_view many);
+
 }  // namespace mossgate

@@ -212,7 +212,7 @@ TEST_F(League, ThreeBoardsOnRealBinkdShareStandingsMailAndRefuseBadPackets) {
                        std::string(i == 0   ? "00010064"
                                    : i == 1 ? "00010065"
                                             : "00010066") +
-                       "-1.mgl: 1 commanders, 0 winners, 0 letters, to 2 mailers"),
+                       "-1.mgl: 1 commander, 0 winners, 0 letters, to 2 mailers"),
               std::string::npos)
         << log;
   }

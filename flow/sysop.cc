@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 
+#include "base/text.h"
 #include "days/maintenance.h"
 #include "days/winner.h"
 #include "door/caller_charset.h"
@@ -45,11 +46,6 @@ std::string Padded(const std::string& text, size_t width) {
 
 // What the sysop's terminal shows on one line.
 constexpr size_t kReportWidth = 80;
-
-// "1 player", "2 players".
-std::string Count(size_t n, const std::string& one, const std::string& many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
 
 // text broken at blanks into lines of at most kReportWidth, each after the
 // first indented by indent; a word longer than a line stays whole.
@@ -256,7 +252,7 @@ int ResetGame(SysopPlatform& p, bool backup) {
       for (int i = 1; i <= MaxPlayers; ++i) players += now.player(i).UserName.empty() ? 0 : 1;
     }
     std::string question =
-        "A new galaxy: the game of " + Count(players, "player", "players") + " (" + kGameFile + ", " +
+        "A new galaxy: the game of " + CountOf(players, "player", "players") + " (" + kGameFile + ", " +
         kCloakFile + "), the messages (" + kMessageFile + ") and the days last played (" + kLastPlayedFile +
         ") go" + (backup ? ", into a backup folder first." : ", with no backup (--backup keeps one).") +
         " Start a new game? (y/N)";
@@ -381,7 +377,7 @@ int RemovePlayer(SysopPlatform& p, const std::string& name) {
     }
     const Player& who = g.player(slot);
     if (!Confirmed(p, "Remove " + who.UserName + " (" + who.Alias + "): the slot is freed, " +
-                          Count(sectors, "sector becomes", "sectors become") +
+                          CountOf(sectors, "sector becomes", "sectors become") +
                           " neutral, alliances with the player end and the messages to and from the player "
                           "go. Remove? (y/N)")) {
       return 1;
@@ -403,7 +399,8 @@ int RemovePlayer(SysopPlatform& p, const std::string& name) {
     AddGame(changes, g);
     DropMailOfSlots(p.files, {found}, changes);
     changes.Commit(p.files);
-    p.out(Wrapped("Removed " + who + "; " + Count(sectors, "sector is", "sectors are") + " neutral now.", 0));
+    p.out(
+        Wrapped("Removed " + who + "; " + CountOf(sectors, "sector is", "sectors are") + " neutral now.", 0));
     return 0;
   });
 }
@@ -545,7 +542,7 @@ void CheckNodes(SysopPlatform& p, Report& report) {
   if (off > 0)
     report.Note(kNodeFile, "ended without a goodbye, cleared by the next node that starts: " + gone);
   if (lines > nodes.size())
-    report.Note(kNodeFile, Count(lines - nodes.size(), "line", "lines") +
+    report.Note(kNodeFile, CountOf(static_cast<int64_t>(lines - nodes.size()), "line", "lines") +
                                " not understood, dropped by the next node that starts");
 }
 
@@ -561,10 +558,10 @@ void CheckTurns(SysopPlatform& p, Report& report) {
   if (line.fell_back) {
     report.Fault(kTurnsFile, "the first line is not a number of turns from 1 to 32767: the game gives 200");
   } else if (line.turns == line.written && line.turns >= 1) {
-    report.Ok(kTurnsFile, std::to_string(line.turns) + " turns a day");
+    report.Ok(kTurnsFile, CountOf(line.turns, "turn", "turns") + " a day");
   } else {
     report.Fault(kTurnsFile, "the first line says " + std::to_string(line.written) + ": the door gives " +
-                                 std::to_string(line.turns) + " turns a day" +
+                                 CountOf(line.turns, "turn", "turns") + " a day" +
                                  (line.turns != line.written ? " (the low 16 bits of the number)" : "") +
                                  (line.turns < 1 ? ", and no fleet can move" : ""));
   }
@@ -601,7 +598,7 @@ void CheckGame(SysopPlatform& p, Report& report) {
   if (faults.empty()) {
     int players = 0;
     for (int i = 1; i <= MaxPlayers; ++i) players += record.UserName(i).empty() ? 0 : 1;
-    report.Ok(kGameFile, Count(players, "player", "players"));
+    report.Ok(kGameFile, CountOf(players, "player", "players"));
   }
 
   std::string clk;
@@ -659,7 +656,7 @@ void CheckReadable(SysopPlatform& p, Report& report, const std::string& name, bo
   if (err != 0) {
     report.Fault(name, "cannot be read (" + Reason(err) + ")" + why);
   } else {
-    report.Ok(name, std::to_string(data.size()) + " bytes");
+    report.Ok(name, CountOf(static_cast<int64_t>(data.size()), "byte", "bytes"));
   }
 }
 
@@ -732,7 +729,8 @@ int CheckGameFolder(SysopPlatform& p) {
   std::string log;
   if (p.files.Read(kErrorLog, log) == 0 && !log.empty()) {
     std::vector<std::string> lines = SplitLines(log);
-    report.Note(kErrorLog, Count(lines.size(), "line", "lines") + "; the last: " + lines.back());
+    report.Note(kErrorLog,
+                CountOf(static_cast<int64_t>(lines.size()), "line", "lines") + "; the last: " + lines.back());
   }
   int faults = report.faults();
   p.out(faults == 0 ? std::string("The game folder is in order.\n")
@@ -810,14 +808,15 @@ int LeagueStatus(SysopPlatform& p, const League& league) {
         league.board + ": " +
         (state.sent == 0 ? std::string("no packet sent yet")
                          : "packet " + std::to_string(state.sent) + " sent last") +
-        ", " + std::to_string(state.outbox.size()) + " letters waiting to go, " +
+        ", " + CountOf(static_cast<int64_t>(state.outbox.size()), "letter", "letters") + " waiting to go, " +
         std::to_string(state.inbox.size()) + " come for commanders here\n");
   for (const LeagueMember& m : league.members) {
     std::string route = m.hub ? "via " + m.hub->Text() : std::string("direct");
     const BoardStandings* b = state.Board(m.address);
-    std::string last = b == nullptr ? std::string("no packet taken yet")
-                                    : "packet " + std::to_string(b->sequence) + " of " + DateText(b->date) +
-                                          ", " + std::to_string(b->standings.size()) + " commanders";
+    std::string last =
+        b == nullptr ? std::string("no packet taken yet")
+                     : "packet " + std::to_string(b->sequence) + " of " + DateText(b->date) + ", " +
+                           CountOf(static_cast<int64_t>(b->standings.size()), "commander", "commanders");
     p.out("  " + Padded(m.address.Text(), 14) + Padded(m.board, 36) + Padded(route, 18) + last + "\n");
   }
   std::string log;

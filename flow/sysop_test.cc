@@ -374,6 +374,14 @@ TEST_F(Sysop, CheckPassesAGoodFolder) {
   EXPECT_EQ(out.find("FAULT"), std::string::npos) << out;
   EXPECT_NE(out.find("The game folder is in order.\n"), std::string::npos) << out;
 
+  // One of a thing is said in the singular.
+  rig.files.files["MOSSGATE.TRN"] = "1\r\n";
+  rig.files.files["MOSSGATE.HST"] = "x";
+  out.clear();
+  EXPECT_EQ(CheckGameFolder(p), 0) << out;
+  EXPECT_NE(out.find("ok    MOSSGATE.TRN 1 turn a day\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("ok    MOSSGATE.HST 1 byte\n"), std::string::npos) << out;
+
   // Copies a killed process left are told of; the next session removes them.
   rig.files.files["MOSSGATE.NOD.new-77-0"] = "1 77 - 1996-06-15 10:00 1 JOHN DOE\r\n";
   rig.files.files["MOSSGATE.DAT.new-78-1"] = "x";

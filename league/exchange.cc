@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 
+#include "base/text.h"
 #include "days/winner.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -165,10 +166,11 @@ LeagueReport SendPacket(LeagueEnv& env, const League& league, const GameState& g
     report.failed = true;
     return report;
   }
-  report.lines.push_back(Stamp(env.clock) + " sent " + name + ": " + std::to_string(p.standings.size()) +
-                         " commanders, " + std::to_string(p.winners.size()) + " winners, " +
-                         std::to_string(letters) + " letters, to " +
-                         std::to_string(league.Destinations().size()) + " mailers");
+  report.lines.push_back(Stamp(env.clock) + " sent " + name + ": " +
+                         CountOf(static_cast<int64_t>(p.standings.size()), "commander", "commanders") + ", " +
+                         CountOf(static_cast<int64_t>(p.winners.size()), "winner", "winners") + ", " +
+                         CountOf(static_cast<int64_t>(letters), "letter", "letters") + ", to " +
+                         CountOf(static_cast<int64_t>(league.Destinations().size()), "mailer", "mailers"));
   (void)AddToLeagueLog(env.files, report.lines);
   return report;
 }
@@ -255,8 +257,8 @@ LeagueReport ReceivePackets(LeagueEnv& env, const League& league) {
     }
     std::string line = today + " took " + a.name + " from " + p.from.Text() + " sequence " +
                        std::to_string(p.sequence) + " of " + DateText(p.date) + ": " +
-                       std::to_string(p.standings.size()) + " commanders";
-    if (dropped > 0) line += ", " + std::to_string(dropped) + " letters dropped: the mailbox is full";
+                       CountOf(static_cast<int64_t>(p.standings.size()), "commander", "commanders");
+    if (dropped > 0) line += ", " + CountOf(dropped, "letter", "letters") + " dropped: the mailbox is full";
     report.lines.push_back(line);
     ++report.taken;
     taken.push_back(a.name);

@@ -125,7 +125,7 @@ TEST_F(LeagueExchange, LettersGoToTheBoardNamedAndObeyTheMailboxBounds) {
   EXPECT_EQ(r.taken, 1);
   ASSERT_EQ(State(2).inbox.size(), static_cast<size_t>(kMailboxSize) + 1);
   EXPECT_EQ(State(2).inbox.back().letter.to, "OTHER");
-  EXPECT_NE(r.lines[0].find("1 letters dropped: the mailbox is full"), std::string::npos) << r.lines[0];
+  EXPECT_NE(r.lines[0].find("1 letter dropped: the mailbox is full"), std::string::npos) << r.lines[0];
 }
 
 TEST_F(LeagueExchange, ABadPacketIsMovedAsideAndChangesNothing) {
