@@ -93,8 +93,11 @@ class SerialDriver : public SerialPort {
   // Copies what only gathers into the queue in one go; every throttle
   // wait and every pass comes where a SerialSend of each byte has it.
   void SerialSendRun(std::string_view bytes) override;
-  // What gathers into a run here anyway.
-  size_t RunBytes() const override { return kRunBytes; }
+  // As much as the line may hold, and at least what gathers into a run
+  // here anyway: the writes for such a run follow one another with no
+  // wait between them, as a plain writer's do, which costs the system
+  // less than writes spread out between the door's own work.
+  size_t RunBytes() const override { return static_cast<size_t>(std::max(kRunBytes, held_limit_)); }
   bool SerialCharWaiting() override;
   size_t SerialBytesHeld() const override { return static_cast<size_t>(rx_.count); }
   uint8_t SerialReadChar() override;
