@@ -281,6 +281,10 @@ class Door {
   void CheckCarrier();
   // The line's carrier as its last pass found it.
   bool LineUp();
+  // A paced line's bytes, one at a time with its delay after each.
+  void SendPaced(std::string_view text, int pace);
+  // The byte counter that stands in for the mirror the sysop does not watch.
+  void ShowBytesSent();
   // ESC [ n C, to the line only.
   void SendCursorRight(int32_t n);
   // DoorSendRaw once the line is known to be there (line_up) or not.

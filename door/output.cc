@@ -108,32 +108,38 @@ void Door::SetCallerUtf8(bool utf8) {
 
 void Door::DoorSendRaw(std::string_view text) { SendRaw(text, !LocalMode && !HangupRequested() && LineUp()); }
 
+void Door::SendPaced(std::string_view text, int pace) {
+  FlushOutput();
+  // The pace is a character's time, whatever its bytes.
+  for (char c : text) {
+    if (caller_utf8_) {
+      platform_.serial.SerialSendRun(Cp437LineForm(static_cast<uint8_t>(c)));
+    } else {
+      platform_.serial.SerialSend(static_cast<uint8_t>(c));
+    }
+    platform_.serial.Delay(pace);
+  }
+}
+
+void Door::ShowBytesSent() {
+  Local().GotoXY(30, 10);
+  Local().Write("Bytes Sent: " + std::to_string(BytesSent));
+}
+
 void Door::SendRaw(std::string_view text, bool line_up) {
+  // The usual write is a few bytes that only gather: everything else is
+  // kept out of the way.
   if (line_up) {
-    int pace = PacingMs();
-    if (pace == 0) {
-      // Gathered into runs: one call into the line for hundreds of writes.
+    if (int pace = PacingMs(); pace != 0) {
+      SendPaced(text, pace);
+    } else {
       if (out_.empty()) run_bytes_ = platform_.serial.RunBytes();
       out_.Add(text);
       if (out_.size() >= run_bytes_) FlushOutput();
-    } else {
-      FlushOutput();
-      // The pace is a character's time, whatever its bytes.
-      for (char c : text) {
-        if (caller_utf8_) {
-          platform_.serial.SerialSendRun(Cp437LineForm(static_cast<uint8_t>(c)));
-        } else {
-          platform_.serial.SerialSend(static_cast<uint8_t>(c));
-        }
-        platform_.serial.Delay(pace);
-      }
     }
   }
   BytesSent = SatAdd(BytesSent, static_cast<int64_t>(text.size()));
-  if (!LocalDisplay) {
-    Local().GotoXY(30, 10);
-    Local().Write("Bytes Sent: " + std::to_string(BytesSent));
-  }
+  if (!LocalDisplay) ShowBytesSent();
   if (IdleReferenceMinute != IdleCheckMinute) {
     IdleReferenceMinute = platform_.clock.Minute();
     IdleCheckMinute = IdleReferenceMinute;
