@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "door/serial/serial_driver.h"
+#include "os/loopback_tcp.h"
 #include "os/posix_clock.h"
 #include "os/socket_device.h"
 #include "os/tty_device.h"
@@ -102,28 +103,13 @@ class LineFlow : public ::testing::TestWithParam<LineKind> {
       make_ = [slave] { return std::make_unique<TtyDevice>(slave); };
       caller_fd_ = master_;
     } else if (std::string(GetParam().name) == "tcp") {
-      // Over loopback, as hosts hand it over: TCP_NODELAY set.
-      int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      socklen_t len = sizeof a;
-      ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-      ASSERT_EQ(listen(listener, 1), 0);
-      ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
-      sv_[1] = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      // What TCP has sent waits in the caller's buffer, kept small here.
-      int small = kCallerBuffer;
-      setsockopt(sv_[1], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-      ASSERT_EQ(connect(sv_[1], reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-      sv_[0] = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-      close(listener);
-      ASSERT_GE(sv_[0], 0);
-      int one = 1;
-      setsockopt(sv_[0], IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-      int door = sv_[0];
+      // Over loopback, as hosts hand it over: TCP_NODELAY set. What TCP
+      // has sent waits in the caller's buffer, kept small here.
+      tcp_ = std::make_unique<LoopbackTcp>(kCallerBuffer);
+      ASSERT_GE(tcp_->door, 0);
+      int door = tcp_->door;
       make_ = [door] { return std::make_unique<SocketDevice>(door); };
-      caller_fd_ = sv_[1];
+      caller_fd_ = tcp_->caller;
     } else {
       ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv_), 0);
       int door = sv_[0];
@@ -138,6 +124,7 @@ class LineFlow : public ::testing::TestWithParam<LineKind> {
   }
   void TearDown() override {
     driver_.reset();
+    tcp_.reset();
     for (int fd : {master_, sv_[0], sv_[1]}) {
       if (fd >= 0) close(fd);
     }
@@ -151,6 +138,7 @@ class LineFlow : public ::testing::TestWithParam<LineKind> {
   std::unique_ptr<SerialDriver> driver_;
   int master_ = -1;
   int sv_[2] = {-1, -1};
+  std::unique_ptr<LoopbackTcp> tcp_;
   int caller_fd_ = -1;
 };
 

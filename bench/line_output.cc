@@ -53,6 +53,7 @@
 
 #include "bench/harness.h"
 #include "door/serial/serial_driver.h"
+#include "os/loopback_tcp.h"
 #include "os/output_gauge.h"
 #include "os/socket_device.h"
 
@@ -136,22 +137,13 @@ Line SocketPair() {
 }
 
 Line Tcp() {
-  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-      listen(listener, 1) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-    Fail("no TCP listener");
+  mossgate::LoopbackTcp tcp(0);
+  if (tcp.door < 0) Fail("no TCP connection");
   Line l;
-  l.caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (connect(l.caller, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) Fail("no TCP connection");
-  l.door_socket = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-  close(listener);
+  l.door_socket = tcp.door;
+  l.caller = tcp.caller;
+  tcp.Release();
   int one = 1;
-  // As hosts set it for their callers.
-  setsockopt(l.door_socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   setsockopt(l.caller, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   return l;
 }

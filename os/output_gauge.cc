@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/sockios.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -33,7 +34,7 @@ void OutputGauge::Open(int fd) {
   if (request_ != 0 && ioctl(fd, request_, &n) != 0) request_ = 0;
 }
 
-bool OutputGauge::TellWhenTaken() {
+bool OutputGauge::TellWhenTaken(int limit) {
   Restore();
   struct stat st {};
   if (fd_ < 0 || fstat(fd_, &st) != 0) return false;
@@ -42,6 +43,17 @@ bool OutputGauge::TellWhenTaken() {
     // Refused while the pipe holds more than a page (EBUSY).
     if (was <= 0 || fcntl(fd_, F_SETPIPE_SZ, static_cast<int>(sysconf(_SC_PAGESIZE))) < 0) return false;
     saved_pipe_bytes_ = was;
+    return true;
+  }
+  if (request_ == SIOCOUTQNSD) {
+    // Writable while twice what it holds unsent is below the mark.
+    int was = -1;
+    socklen_t len = sizeof was;
+    if (limit <= 0 || limit > (1 << 20) || getsockopt(fd_, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &was, &len) != 0)
+      return false;
+    int mark = 2 * limit;
+    if (setsockopt(fd_, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &mark, sizeof mark) != 0) return false;
+    saved_mark_ = was;
     return true;
   }
   int domain = 0;
@@ -65,7 +77,8 @@ void OutputGauge::Restore() {
   // The kernel doubles what it is given, and reports the doubled size.
   int half = saved_send_buffer_ / 2;
   if (saved_send_buffer_ > 0) setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &half, sizeof half);
-  saved_pipe_bytes_ = saved_send_buffer_ = -1;
+  if (saved_mark_ >= 0) setsockopt(fd_, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &saved_mark_, sizeof saved_mark_);
+  saved_pipe_bytes_ = saved_send_buffer_ = saved_mark_ = -1;
 }
 
 int OutputGauge::Held() const {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -10,6 +11,8 @@
 
 #include <cstdio>
 #include <string>
+
+#include "os/loopback_tcp.h"
 
 namespace mossgate {
 namespace {
@@ -90,7 +93,7 @@ TEST(OutputGauge, APipeOrALocalSocketMadeToTellIsWritableOnlyOnceItsReaderTookWh
     const int size = LineSize(writer);
     OutputGauge g;
     g.Open(writer);
-    ASSERT_TRUE(g.TellWhenTaken());
+    ASSERT_TRUE(g.TellWhenTaken(1024));
     EXPECT_LT(LineSize(writer), size);
     EXPECT_TRUE(Writable(writer)) << "empty";
     char buf[600] = {};
@@ -117,26 +120,60 @@ TEST(OutputGauge, TellsOnlyWhereTheLineCanBeMadeToAndChangesNothingElsewhere) {
   ASSERT_EQ(write(p[1], page.data(), page.size()), static_cast<ssize_t>(page.size()));
   OutputGauge full;
   full.Open(p[1]);
-  EXPECT_FALSE(full.TellWhenTaken());
+  EXPECT_FALSE(full.TellWhenTaken(1024));
   full.Restore();
   EXPECT_EQ(fcntl(p[1], F_GETPIPE_SZ), size);
   close(p[0]);
   close(p[1]);
 
-  // TCP keeps its own mark (the socket device's), and a file has no reader.
-  int tcp = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(tcp, 0);
-  int sndbuf = LineSize(tcp);
+  // A file has no reader.
   FILE* file = tmpfile();
   ASSERT_NE(file, nullptr);
-  for (int fd : {tcp, fileno(file)}) {
-    OutputGauge g;
-    g.Open(fd);
-    EXPECT_FALSE(g.TellWhenTaken()) << fd;
-  }
-  EXPECT_EQ(LineSize(tcp), sndbuf);
+  OutputGauge g;
+  g.Open(fileno(file));
+  EXPECT_FALSE(g.TellWhenTaken(1024));
   fclose(file);
-  close(tcp);
+}
+
+TEST(OutputGauge, ATcpSocketMadeToTellIsWritableOnlyWhileItHoldsLessThanTheLimitUnsent) {
+  // A window that fills, so that the rest stays unsent.
+  LoopbackTcp tcp(4096);
+  const int door = tcp.door, caller = tcp.caller;
+  ASSERT_GE(door, 0);
+  ASSERT_EQ(fcntl(door, F_SETFL, O_NONBLOCK), 0);
+  auto mark = [&] {
+    int m = -1;
+    socklen_t n = sizeof m;
+    getsockopt(door, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &m, &n);
+    return m;
+  };
+  const int host_mark = mark();
+
+  OutputGauge g;
+  g.Open(door);
+  EXPECT_FALSE(g.TellWhenTaken(1 << 30)) << "no limit to tell";
+  EXPECT_EQ(mark(), host_mark);
+  ASSERT_TRUE(g.TellWhenTaken(1024));
+  std::string block(512, 'x');
+  size_t sent = 0;
+  for (ssize_t n; (n = send(door, block.data(), block.size(), 0)) > 0;) sent += static_cast<size_t>(n);
+  EXPECT_GE(g.Held(), 1024);
+  EXPECT_FALSE(Writable(door)) << "it holds the limit unsent";
+  char buf[65536];
+  size_t got = 0;
+  for (int i = 0; i < 200 && got < sent; ++i) {
+    pollfd p{caller, POLLIN, 0};
+    if (poll(&p, 1, 10) != 1) continue;
+    ssize_t n = recv(caller, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  EXPECT_EQ(got, sent);
+  pollfd p{door, POLLOUT, 0};
+  EXPECT_EQ(poll(&p, 1, 1000), 1) << "the caller took it";
+  EXPECT_LT(g.Held(), 1024);
+  g.Restore();
+  EXPECT_EQ(mark(), host_mark);
 }
 
 }  // namespace

@@ -70,7 +70,8 @@ int SocketDevice::Open() {
     HeldLimitSet();
   }
   gauge_.Open(fd_);
-  if (!tcp_) wait_.OutputTellsWhenTaken(gauge_.TellWhenTaken());
+  // (TCP keeps the limit through its own mark, in HeldLimitSet.)
+  if (!tcp_) wait_.OutputTellsWhenTaken(gauge_.TellWhenTaken(held_limit()));
   return 0;
 }
 

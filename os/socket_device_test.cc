@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "os/loopback_tcp.h"
 #include "platform/hangup.h"
 #include "testing/fakes.h"
 
@@ -224,30 +225,8 @@ TEST_F(SocketDeviceTest, InTheMiddleOfTheOutputBytesGatherIntoBiggerPiecesThatCt
 }
 
 // A TCP connection over loopback whose caller side takes little at a time.
-struct TcpPair {
-  int door = -1, caller = -1;
-  TcpPair() {
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(listener, 1);
-    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
-    caller = socket(AF_INET, SOCK_STREAM, 0);
-    int small = 16384;
-    setsockopt(caller, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    connect(caller, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    door = accept(listener, nullptr, nullptr);
-    close(listener);
-    int one = 1;
-    setsockopt(door, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  }
-  ~TcpPair() {
-    close(door);
-    close(caller);
-  }
+struct TcpPair : LoopbackTcp {
+  TcpPair() : LoopbackTcp(16384) {}
   int Unsent() const {
     int n = -1;
     ioctl(door, SIOCOUTQNSD, &n);

@@ -81,10 +81,8 @@ int StdioDevice::Open() {
   input_.Open(own_in_ >= 0 ? own_in_ : in_);
   wait_.Open(in_, out_);
   gauge_.Open(out_);
-  // Where the door may write without looking first, the line is made to
-  // say when the caller has taken what it held.
-  if (own_out_ >= 0 || out_socket_) wait_.OutputTellsWhenTaken(gauge_.TellWhenTaken());
   open_ = true;
+  HeldLimitSet();
   return 0;
 }
 
@@ -102,6 +100,12 @@ void StdioDevice::Close() {
     if (s->fd >= 0) tcsetattr(s->fd, TCSANOW, &s->mode);
     s->fd = -1;
   }
+}
+
+void StdioDevice::HeldLimitSet() {
+  // Where the door may write without looking first, the line is made to
+  // say when the caller has taken what it held.
+  if (open_ && (own_out_ >= 0 || out_socket_)) wait_.OutputTellsWhenTaken(gauge_.TellWhenTaken(held_limit()));
 }
 
 int StdioDevice::LookFirst(int fd, short events) {

@@ -11,9 +11,10 @@
 // device looks with poll before each read and write. A terminal's input is
 // read as TerminalInput reads it, without waiting for what is on its way,
 // and those reads find a hang-up for the carrier check after them. A pipe
-// the door writes to is cut to one page while the door runs, and a local
-// socket's send buffer to its least, so that they wake the door when the
-// caller has taken what they held.
+// the door writes to is cut to one page while the door runs, a local
+// socket's send buffer to its least and a TCP socket's unsent mark to the
+// driver's limit, so that they wake the door when the caller has taken
+// what they held.
 #pragma once
 
 #include <termios.h>
@@ -59,8 +60,8 @@ class StdioDevice : public LineDevice {
   }
 
  protected:
-  // Read at every wake-up request.
-  void HeldLimitSet() override {}
+  // Read at every wake-up request, and told to a TCP socket.
+  void HeldLimitSet() override;
 
  private:
   struct SavedMode {

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
@@ -10,6 +12,7 @@
 #include <csignal>
 #include <string>
 
+#include "os/loopback_tcp.h"
 #include "platform/hangup.h"
 #include "testing/fakes.h"
 
@@ -217,6 +220,26 @@ TEST(StdioDevice, AFullPipeTakesNoMoreWithoutBlockingAndTheHostsDescriptorsStayA
   dev.Close();
   EXPECT_EQ(fcntl(out[1], F_GETPIPE_SZ), out_size);
   for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+}
+
+TEST(StdioDevice, ATcpSocketWakesTheDoorBelowTheLimitWhileOpenAndIsTheHostsAgainAfter) {
+  LoopbackTcp tcp(0);
+  ASSERT_GE(tcp.door, 0);
+  auto mark = [&] {
+    int m = -1;
+    socklen_t len = sizeof m;
+    getsockopt(tcp.door, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &m, &len);
+    return m;
+  };
+  const int host_mark = mark();
+  {
+    StdioDevice dev(tcp.door, tcp.door);
+    ASSERT_EQ(dev.Open(), 0);
+    dev.LimitHeldOutput(1024);
+    EXPECT_EQ(mark(), 2048) << "writable while it holds less than the limit unsent";
+    dev.Close();
+  }
+  EXPECT_EQ(mark(), host_mark);
 }
 
 TEST_F(PtyTest, CtrlKThrowsAwayWhatTheTerminalHoldsForTheCaller) {
