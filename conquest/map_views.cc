@@ -11,8 +11,6 @@ namespace mossgate {
 namespace {
 
 const char kSquare[] = "\xFE";
-// A blank and a square: most of a coloured map is written in these.
-const char kSpacedSquare[] = " \xFE";
 const char kFleetMark[] = "\xDB - Where your Main Fleet is Located";
 const char kGoodsLine[] = "Dark Sectors have goods in them that haven`t been picked up";
 const char kHeaderTens[] = "                     1 1 1 1 1 1 1 1 1 1 2 2 2 2 2 2 2 2 2 2 3 3 3 3 3 3 3 3 3";
@@ -51,7 +49,8 @@ void WriteCharacterCell(Session& s, int x, int y) {
 
 // Draws squares, sending a colour only when it changes. The dark shades
 // need bold switched off first, and the fleet's grey square leaves the
-// terminal bold with no colour the door knows of.
+// terminal bold with no colour the door knows of. The squares of one
+// colour go out in one write, at the next change or the row's end.
 class ColourPainter {
  public:
   explicit ColourPainter(Session& s) : s_(s), d_(s.door) {}
@@ -65,6 +64,7 @@ class ColourPainter {
   void Cell(int x, int y) {
     PcColor c = LookOf(s_, x, y).colour;
     if (IsFleetSector(s_, x, y)) {
+      WriteSquares();
       d_.DoorWrite(" ");
       Select(c, kLightGrey);
       d_.DoorWrite(kSquare);
@@ -74,14 +74,23 @@ class ColourPainter {
       return;
     }
     if (!selected_ || current_ != c) {
+      WriteSquares();
       Select(c, kBlack);
       current_ = c;
       selected_ = true;
     }
-    d_.DoorWrite(kSpacedSquare);
+    squares_[held_++] = ' ';
+    squares_[held_++] = kSquare[0];
   }
 
+  void RowEnd() { WriteSquares(); }
+
  private:
+  void WriteSquares() {
+    if (held_ > 0) d_.DoorWrite(std::string_view(squares_, held_));
+    held_ = 0;
+  }
+
   void Select(PcColor c, PcColor background) {
     if (c == kBlue || c == kRed) d_.DoorSendRaw("\x1b[0m");
     d_.DoorColor(c, background);
@@ -92,6 +101,9 @@ class ColourPainter {
   // False while nothing is selected yet, or what is in force is unknown.
   bool selected_ = false;
   PcColor current_ = kBlack;
+  // The squares of the current colour not written yet: at most a row's.
+  char squares_[2 * MapWidth] = {};
+  size_t held_ = 0;
 };
 
 void WriteCharacterLegend(Door& d) {
@@ -111,6 +123,7 @@ void ViewMap(Session& s) {
       d.DoorNewLines(1);
       paint.RowStart(y);
       for (int x = 1; x <= MapWidth; ++x) paint.Cell(x, y);
+      paint.RowEnd();
     }
     d.DoorNewLines(1);
     d.DoorColor(kWhite);
@@ -173,6 +186,7 @@ void NextSectors(Session& s) {
         WriteCharacterCell(s, x, y);
       }
     }
+    if (colour) paint->RowEnd();
     if (y >= 1) d.DoorNewLines(1);
   }
   // With the blanks of the rows below the map this always makes two.
