@@ -57,7 +57,7 @@ int SocketDevice::Open() {
   filter_ = TelnetFilter();
   gathered_.clear();
   unsent_.clear();
-  blocked_ = driver_wants_ = false;
+  blocked_ = driver_wants_ = drained_ = false;
   wait_.Open(fd_, fd_);
   const int piece = TcpGatherBytes(fd_);
   tcp_ = piece > 0;
@@ -143,6 +143,7 @@ int SocketDevice::ReadSome(uint8_t* buf, size_t len) {
   if (len == 0) return 0;
   uint8_t raw[512];
   ssize_t n = recv(fd_, raw, std::min(len, sizeof raw), MSG_DONTWAIT);
+  drained_ = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
   if (n == 0) return Gone();
   if (n < 0) return (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? 0 : Gone();
   std::string keys;
@@ -201,6 +202,11 @@ void SocketDevice::Watch() {
   // take more.
   int held = driver_wants_ && !blocked && writable_below_ == 0 ? gauge_.Held() : -1;
   wait_.WakeForOutput(driver_wants_ || blocked, held, held_limit());
+}
+
+bool SocketDevice::CarrierAfterReads() {
+  if (!drained_) return CarrierDetect();
+  return !gone_ && open_ && !HangupRequested();
 }
 
 bool SocketDevice::CarrierDetect() {

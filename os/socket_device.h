@@ -67,7 +67,9 @@ class SocketDevice : public LineDevice {
   bool TransmitReady();
   bool ClearToSend() override { return true; }
   bool CarrierDetect() override;
-  bool CarrierAfterReads() override { return CarrierDetect(); }
+  // A read that found nothing waiting found no end and no error either: a
+  // closed or reset connection answers a read with them.
+  bool CarrierAfterReads() override;
   int Fd() const override { return wait_.Fd(); }
   std::string Name() const override { return "socket " + std::to_string(fd_); }
   void WaitEvent(int timeout_ms) override { wait_.Wait(timeout_ms); }
@@ -104,6 +106,7 @@ class SocketDevice : public LineDevice {
   // like a byte in a UART's buffer.
   std::string unsent_;
   bool blocked_ = false;  // the socket would not take all of unsent_
+  bool drained_ = false;  // the last read found nothing waiting
   bool driver_wants_ = false;
   bool tcp_ = false;
   size_t gather_ = kGatherBytes;

@@ -135,6 +135,25 @@ TEST_F(SocketDeviceTest, AHangUpWhileTheDoorOnlyWritesIsSeen) {
   EXPECT_EQ(dev.WriteSome(&b, 1), -1);
 }
 
+TEST_F(SocketDeviceTest, TheCarrierAfterReadsLooksOnlyWhereTheReadsCouldNotTell) {
+  SocketDevice dev(door());
+  ASSERT_EQ(dev.Open(), 0);
+  uint8_t buf[4];
+  EXPECT_EQ(dev.ReadSome(buf, sizeof buf), 0) << "nothing waiting: the connection stands";
+  EXPECT_TRUE(dev.CarrierAfterReads());
+  RequestHangup();
+  EXPECT_FALSE(dev.CarrierAfterReads());
+  ClearHangup();
+
+  // The read took the last key; the end behind it is looked for.
+  ClientSends("k");
+  CloseClient();
+  EXPECT_EQ(DoorReads(dev, 1), "k");
+  EXPECT_FALSE(dev.CarrierAfterReads());
+  EXPECT_EQ(dev.ReadSome(buf, sizeof buf), -1);
+  EXPECT_FALSE(dev.CarrierAfterReads());
+}
+
 TEST_F(SocketDeviceTest, AHangupSignalEndsTheCarrier) {
   SocketDevice dev(door());
   ASSERT_EQ(dev.Open(), 0);
