@@ -9,8 +9,8 @@
 // a pipe or a terminal is opened once more for the door alone, without
 // blocking; a socket is used with MSG_DONTWAIT. Where neither works the
 // device looks with poll before each read and write. A terminal's input is
-// read as TerminalInput reads it, without waiting for what is on its way,
-// and those reads find a hang-up for the carrier check after them. A pipe
+// read as TerminalInput reads it, never waiting for a key, and those
+// reads find a hang-up for the carrier check after them. A pipe
 // the door writes to is cut to one page while the door runs, a local
 // socket's send buffer to its least and a TCP socket's unsent mark to the
 // driver's limit, so that they wake the door when the caller has taken

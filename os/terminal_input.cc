@@ -1,5 +1,6 @@
 #include "os/terminal_input.h"
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -14,8 +15,21 @@ int TerminalInput::Arrived() const {
   return errno == EINTR ? 0 : -1;
 }
 
+void TerminalInput::Open(int fd) {
+  fd_ = fd;
+  looked_ = false;
+  int flags = fcntl(fd, F_GETFL);
+  at_once_ = flags >= 0 && (flags & O_NONBLOCK);
+}
+
 int TerminalInput::Read(uint8_t* buf, size_t len) {
   if (len == 0) return 0;
+  if (at_once_) {
+    ssize_t n = read(fd_, buf, len);
+    looked_ = n > 0 || (n < 0 && (errno == EAGAIN || errno == EINTR));
+    if (looked_) return n > 0 ? static_cast<int>(n) : 0;
+    return -1;
+  }
   int arrived = Arrived();
   looked_ = arrived >= 0;
   if (arrived <= 0) return arrived;

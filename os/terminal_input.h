@@ -1,11 +1,12 @@
-// The input side of a terminal, read without waiting for what is on its
-// way. A read or a poll of a terminal that finds nothing waits for the
-// kernel's worker to finish passing on what the other side wrote: on a
-// pseudo-terminal with a caller typing ahead that is a wake-up round trip
-// in nearly every pass of the driver. Asking with FIONREAD what has
-// arrived, and reading only that, does not wait; a hung-up terminal
-// answers the question with an error. What is still on its way wakes a
-// wait on the descriptor once it is there.
+// The input side of a terminal, read without waiting for a key. Where the
+// descriptor does not block, one read both looks and takes what arrived:
+// one system call where a question and a read were two. (A read that finds
+// nothing first lets the kernel pass on what is on its way, which on a
+// pseudo-terminal costs no more than the question.) On a descriptor that
+// may block (a host's own) the device asks with FIONREAD what has arrived
+// and reads only that, which never waits; a hung-up terminal answers the
+// question with an error. What is still on its way wakes a wait on the
+// descriptor once it is there.
 #pragma once
 
 #include <cstddef>
@@ -16,10 +17,7 @@ namespace mossgate {
 
 class TerminalInput {
  public:
-  void Open(int fd) {
-    fd_ = fd;
-    looked_ = false;
-  }
+  void Open(int fd);
   // The bytes the kernel has passed on to the reader, or -1 once the
   // terminal has hung up.
   int Arrived() const;
@@ -34,6 +32,7 @@ class TerminalInput {
  private:
   int fd_ = -1;
   bool looked_ = false;
+  bool at_once_ = false;  // fd_ does not block: one read looks and takes
 };
 
 }  // namespace mossgate
