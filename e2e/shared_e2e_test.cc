@@ -578,15 +578,15 @@ TEST(SharedPlay, ALockHeldByAStoppedProcessIsToldThenEndsInTheGamesWords) {
   kill(holder, SIGSTOP);
   const char kWait[] = "Another node is updating the game, Please wait...";
   ann->Send("8");
-  EXPECT_TRUE(ann->ExpectOutput(kWait, Millis(2500))) << ann->Screen().Current().Text();
+  EXPECT_TRUE(ann->ExpectOutput(kWait, Scaled(Millis(2500)))) << ann->Screen().Current().Text();
   auto cid = Node(dir, "Cid");
   ASSERT_TRUE(cid->ExpectOutput("Do you want the SysOp to View your game? (Y/N) "));
   cid->Send("y\r");
-  EXPECT_TRUE(cid->ExpectOutput(kWait, Millis(2500))) << cid->Screen().Current().Text();
+  EXPECT_TRUE(cid->ExpectOutput(kWait, Scaled(Millis(2500)))) << cid->Screen().Current().Text();
   bob->Send("8");
-  EXPECT_TRUE(bob->ExpectOutput(kWait, Millis(2500))) << bob->Screen().Current().Text();
+  EXPECT_TRUE(bob->ExpectOutput(kWait, Scaled(Millis(2500)))) << bob->Screen().Current().Text();
   bob->Signal(SIGHUP);
-  EXPECT_EQ(bob->Wait(Millis(2500)), 0) << "the hang-up is noticed while the node waits";
+  EXPECT_EQ(bob->Wait(Scaled(Millis(2500))), 0) << "the hang-up is noticed while the node waits";
 
   for (PtySession* node : {ann.get(), cid.get()}) {
     EXPECT_TRUE(node->ExpectOutput("MossGate is being played on another node right now.", Millis(35000)))
