@@ -41,8 +41,9 @@ need cmake have cmake
 need g++ have g++
 need make have_any make ninja
 need pkg-config have pkg-config
-# Lays the door out so a session touches less of it (optional: CMakeLists.txt).
-need lld have ld.lld
+# Lays the door out so a session touches less of it: optional for the
+# door (CMakeLists.txt links without it), so ./play does not ask for it.
+$door || need lld have ld.lld
 if command -v g++ >/dev/null 2>&1; then
   need g++ cxx20
   need libncurses-dev header ncursesw/curses.h
