@@ -63,26 +63,21 @@ int SocketDevice::Open() {
   tcp_ = piece > 0;
   gather_ = tcp_ ? static_cast<size_t>(piece) : kGatherBytes;
   kernel_held_ = writable_below_ = 0;
-  saved_lowat_ = -1;
-  if (tcp_) {
-    socklen_t len = sizeof saved_lowat_;
-    if (getsockopt(fd_, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &saved_lowat_, &len) != 0) saved_lowat_ = -1;
-    HeldLimitSet();
-  }
   gauge_.Open(fd_);
-  // (TCP keeps the limit through its own mark, in HeldLimitSet.)
-  if (!tcp_) wait_.OutputTellsWhenTaken(gauge_.TellWhenTaken(held_limit()));
+  if (tcp_) {
+    HeldLimitSet();
+  } else {
+    wait_.OutputTellsWhenTaken(gauge_.TellWhenTaken(held_limit()));
+  }
   return 0;
 }
 
 void SocketDevice::HeldLimitSet() {
   if (!open_ || !tcp_) return;
-  // Room for one whole piece beside what the kernel may hold.
+  // Room for one whole piece beside what the kernel may hold; the socket's
+  // unsent mark says when it holds less (put back at Close).
   writable_below_ = std::max(held_limit() - static_cast<int>(gather_), 1);
-  // The socket counts itself writable while twice what it holds unsent is
-  // below the mark.
-  int mark = 2 * writable_below_;
-  if (setsockopt(fd_, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &mark, sizeof mark) != 0) writable_below_ = 0;
+  if (!gauge_.TellWhenTaken(writable_below_)) writable_below_ = 0;
 }
 
 int SocketDevice::KernelHeld() {
@@ -113,8 +108,6 @@ void SocketDevice::Close() {
   unsent_.clear();
   wait_.Close();
   gauge_.Restore();
-  if (tcp_ && saved_lowat_ >= 0)
-    setsockopt(fd_, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &saved_lowat_, sizeof saved_lowat_);
   open_ = false;
 }
 

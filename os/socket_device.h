@@ -114,7 +114,6 @@ class SocketDevice : public LineDevice {
   int writable_below_ = 0;
   // TCP: the most the kernel can hold unsent, as far as the device knows.
   int kernel_held_ = 0;
-  int saved_lowat_ = -1;  // TCP_NOTSENT_LOWAT as the host left it
   DescriptorWait wait_;
   OutputGauge gauge_;
 };
