@@ -56,6 +56,7 @@ class ColourPainter {
   explicit ColourPainter(Session& s) : s_(s), d_(s.door) {}
 
   void RowStart(int y) {
+    WriteSquares();
     d_.DoorColor(kWhite);
     WriteRowLabel(d_, y);
     if (selected_) Select(current_, kBlack);
@@ -79,6 +80,7 @@ class ColourPainter {
       current_ = c;
       selected_ = true;
     }
+    if (held_ + 2 > sizeof squares_) WriteSquares();
     squares_[held_++] = ' ';
     squares_[held_++] = kSquare[0];
   }
@@ -101,7 +103,7 @@ class ColourPainter {
   // False while nothing is selected yet, or what is in force is unknown.
   bool selected_ = false;
   PcColor current_ = kBlack;
-  // The squares of the current colour not written yet: at most a row's.
+  // The squares of the current colour not written yet: a row's fit.
   char squares_[2 * MapWidth] = {};
   size_t held_ = 0;
 };
