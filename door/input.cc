@@ -261,28 +261,29 @@ void Door::DoorCheckIdle() {
 }
 
 void Door::DoorStatusLine() {
-  Local().ClearWindow();
-  Local().SetWindow(1, 25, 80, 25);
-  Local().SetBackground(kBlue);
-  Local().SetForeground(kLightCyan);
-  Local().ClearWindow();
-  Local().GotoXY(3, 1);
-  Local().Write(DoorName);
-  Local().GotoXY((60 - static_cast<int>(CallerName.size())) / 2, 1);
-  Local().SetForeground(kLightBlue);
-  Local().Write("->");
-  Local().SetForeground(kWhite);
-  Local().Write(CallerName);
-  Local().SetForeground(kLightBlue);
-  Local().Write("<-");
+  Screen& screen = Local();
+  screen.ClearWindow();
+  screen.SetWindow(1, 25, 80, 25);
+  screen.SetBackground(kBlue);
+  screen.SetForeground(kLightCyan);
+  screen.ClearWindow();
+  screen.GotoXY(3, 1);
+  screen.Write(DoorName);
+  screen.GotoXY((60 - static_cast<int>(CallerName.size())) / 2, 1);
+  screen.SetForeground(kLightBlue);
+  screen.Write("->");
+  screen.SetForeground(kWhite);
+  screen.Write(CallerName);
+  screen.SetForeground(kLightBlue);
+  screen.Write("<-");
   // Only the keys that work: F5 is there only when the sysop has switched
   // the shell on and the door can run it.
   bool shell = SysopShellSwitchedOn() && platform_.run_shell;
-  Local().GotoXY(shell ? 50 : 58, 1);
-  Local().SetForeground(kYellow);
-  Local().Write(shell ? "F5-Dos  F9-Kick Off  F10-Chat" : "F9-Kick Off  F10-Chat");
-  Local().SetBackground(kBlack);
-  Local().SetWindow(1, 1, 80, 24);
+  screen.GotoXY(shell ? 50 : 58, 1);
+  screen.SetForeground(kYellow);
+  screen.Write(shell ? "F5-Dos  F9-Kick Off  F10-Chat" : "F9-Kick Off  F10-Chat");
+  screen.SetBackground(kBlack);
+  screen.SetWindow(1, 1, 80, 24);
 }
 
 }  // namespace mossgate

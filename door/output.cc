@@ -122,8 +122,9 @@ void Door::SendPaced(std::string_view text, int pace) {
 }
 
 void Door::ShowBytesSent() {
-  Local().GotoXY(30, 10);
-  Local().Write("Bytes Sent: " + std::to_string(BytesSent));
+  Screen& screen = Local();
+  screen.GotoXY(30, 10);
+  screen.Write("Bytes Sent: " + std::to_string(BytesSent));
 }
 
 void Door::SendRaw(std::string_view text, bool line_up) {
@@ -192,7 +193,10 @@ void Door::DoorCursorRight(int32_t n) {
   } else {
     for (int32_t i = 0; i < n; ++i) DoorSendRaw(" ");
   }
-  if (LocalDisplay) Local().GotoXY(static_cast<int>(SatAdd(Local().WhereX(), n)), Local().WhereY());
+  if (LocalDisplay) {
+    Screen& screen = Local();
+    screen.GotoXY(static_cast<int>(SatAdd(screen.WhereX(), n)), screen.WhereY());
+  }
 }
 
 void Door::DoorCenter(std::string_view text) {
