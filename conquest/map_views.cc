@@ -1,6 +1,7 @@
 // The galaxy from the current player's side: the whole map (V) and the
 // 5 by 5 window around the fleet (N), as coloured squares for an ANSI
 // terminal or as characters for a plain one. Other fleets are never shown.
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -21,19 +22,30 @@ struct Look {
   PcColor colour;
 };
 
+// The current player's side of the map, read once a view: a view looks at
+// every square, and nothing it does changes these.
+struct Side {
+  explicit Side(const Session& s)
+      : me(s.CurrentPlayer),
+        // An owner is 0 to 99, so no owner matches -1: Ally 0 (none) stays apart
+        // from the neutral sectors.
+        ally(s.me().Ally != 0 ? s.me().Ally : -1),
+        fleet_x(s.me().FleetX),
+        fleet_y(s.me().FleetY),
+        grid(s.game.SectorGrid) {}
+  const int me, ally, fleet_x, fleet_y;
+  const SectorMap& grid;
+};
+
 // Own and allied sectors with goods waiting show darker.
-Look LookOf(Session& s, int x, int y) {
-  const Sector& sector = s.game.sector(x, y);
+Look LookOf(const Sector& sector, const Side& side) {
   int owner = OwnerNumber(sector);
-  int ally = s.me().Ally;
   bool goods = sector.StockFighters != 0 || sector.StockCredits != 0;
-  if (owner == s.CurrentPlayer) return {'*', goods ? kBlue : kLightBlue};
-  if (owner == ally && ally != 0) return {'@', goods ? kRed : kLightRed};
+  if (owner == side.me) return {'*', goods ? kBlue : kLightBlue};
+  if (owner == side.ally) return {'@', goods ? kRed : kLightRed};
   if (owner == 0) return {'-', kYellow};
   return {'&', kLightMagenta};
 }
-
-bool IsFleetSector(Session& s, int x, int y) { return s.me().FleetX == x && s.me().FleetY == y; }
 
 // Right-aligned in two places; rows off the map get no number.
 void WriteRowLabel(Door& d, int y) {
@@ -41,11 +53,18 @@ void WriteRowLabel(Door& d, int y) {
   if (y >= 1 && y <= MapHeight) d.DoorWriteNum(y);
 }
 
-void WriteCharacterCell(Session& s, int x, int y) {
-  char mark = IsFleetSector(s, x, y) ? 'X' : LookOf(s, x, y).mark;
+void WriteCharacterCell(Door& d, const Side& side, int x, int y) {
+  bool fleet = side.fleet_x == x && side.fleet_y == y;
+  char mark = fleet ? 'X' : LookOf(side.grid[static_cast<size_t>(x)][static_cast<size_t>(y)], side).mark;
   const char cell[] = {' ', mark};
-  s.door.DoorWrite(std::string_view(cell, 2));
+  d.DoorWrite(std::string_view(cell, 2));
 }
+
+// A row's worth of squares: the held ones go out as a piece of it.
+constexpr std::string_view kSquareRow =
+    " \xFE \xFE \xFE \xFE \xFE \xFE \xFE \xFE \xFE \xFE \xFE \xFE \xFE \xFE \xFE \xFE \xFE \xFE \xFE"
+    " \xFE \xFE \xFE \xFE \xFE \xFE \xFE \xFE \xFE \xFE \xFE \xFE \xFE \xFE \xFE \xFE \xFE \xFE \xFE";
+static_assert(kSquareRow.size() == 2 * MapWidth);
 
 // Draws squares, sending a colour only when it changes. The dark shades
 // need bold switched off first, and the fleet's grey square leaves the
@@ -53,7 +72,7 @@ void WriteCharacterCell(Session& s, int x, int y) {
 // colour go out in one write, at the next change or the row's end.
 class ColourPainter {
  public:
-  explicit ColourPainter(Session& s) : s_(s), d_(s.door) {}
+  explicit ColourPainter(Session& s) : side_(s), d_(s.door) {}
 
   void RowStart(int y) {
     WriteSquares();
@@ -62,34 +81,40 @@ class ColourPainter {
     if (selected_) Select(current_, kBlack);
   }
 
-  void Cell(int x, int y) {
-    PcColor c = LookOf(s_, x, y).colour;
-    if (IsFleetSector(s_, x, y)) {
-      WriteSquares();
-      d_.DoorWrite(" ");
-      Select(c, kLightGrey);
-      d_.DoorWrite(kSquare);
-      d_.DoorColor(kBlack);
-      d_.DoorSendRaw("\x1b[1m");
-      selected_ = false;
-      return;
+  // The squares of row y from column from to column to, those off the map
+  // left out.
+  void Cells(int y, int from, int to) {
+    if (y < 1 || y > MapHeight) return;
+    const size_t row = static_cast<size_t>(y);
+    const int fleet_x = y == side_.fleet_y ? side_.fleet_x : 0;
+    for (int x = std::max(from, 1); x <= std::min(to, MapWidth); ++x) {
+      PcColor c = LookOf(side_.grid[static_cast<size_t>(x)][row], side_).colour;
+      if (x == fleet_x) {
+        WriteSquares();
+        d_.DoorWrite(" ");
+        Select(c, kLightGrey);
+        d_.DoorWrite(kSquare);
+        d_.DoorColor(kBlack);
+        d_.DoorSendRaw("\x1b[1m");
+        selected_ = false;
+        continue;
+      }
+      if (!selected_ || current_ != c) {
+        WriteSquares();
+        Select(c, kBlack);
+        current_ = c;
+        selected_ = true;
+      }
+      if (held_ == MapWidth) WriteSquares();
+      ++held_;
     }
-    if (!selected_ || current_ != c) {
-      WriteSquares();
-      Select(c, kBlack);
-      current_ = c;
-      selected_ = true;
-    }
-    if (held_ + 2 > sizeof squares_) WriteSquares();
-    squares_[held_++] = ' ';
-    squares_[held_++] = kSquare[0];
   }
 
   void RowEnd() { WriteSquares(); }
 
  private:
   void WriteSquares() {
-    if (held_ > 0) d_.DoorWrite(std::string_view(squares_, held_));
+    if (held_ > 0) d_.DoorWrite(kSquareRow.substr(0, 2 * held_));
     held_ = 0;
   }
 
@@ -98,13 +123,12 @@ class ColourPainter {
     d_.DoorColor(c, background);
   }
 
-  Session& s_;
+  const Side side_;
   Door& d_;
   // False while nothing is selected yet, or what is in force is unknown.
   bool selected_ = false;
   PcColor current_ = kBlack;
-  // The squares of the current colour not written yet: a row's fit.
-  char squares_[2 * MapWidth] = {};
+  // The squares of the current colour not written yet: a row at most.
   size_t held_ = 0;
 };
 
@@ -124,7 +148,7 @@ void ViewMap(Session& s) {
     for (int y = MapHeight; y >= 1; --y) {
       d.DoorNewLines(1);
       paint.RowStart(y);
-      for (int x = 1; x <= MapWidth; ++x) paint.Cell(x, y);
+      paint.Cells(y, 1, MapWidth);
       paint.RowEnd();
     }
     d.DoorNewLines(1);
@@ -149,9 +173,10 @@ void ViewMap(Session& s) {
     }
   } else {
     d.DoorNewLines(1);
+    const Side side(s);
     for (int y = MapHeight; y >= 1; --y) {
       WriteRowLabel(d, y);
-      for (int x = 1; x <= MapWidth; ++x) WriteCharacterCell(s, x, y);
+      for (int x = 1; x <= MapWidth; ++x) WriteCharacterCell(d, side, x, y);
       d.DoorNewLines(1);
     }
     d.DoorWriteLn(kHeaderTens);
@@ -174,21 +199,18 @@ void NextSectors(Session& s) {
   d.DoorNewLines(1);
   std::optional<ColourPainter> paint;
   if (colour) paint.emplace(s);
+  const Side side(s);
   for (int y = fy + 2; y >= fy - 2; --y) {
     if (colour) {
       paint->RowStart(y);
+      paint->Cells(y, fx - 2, fx + 2);
+      paint->RowEnd();
     } else {
       WriteRowLabel(d, y);
-    }
-    for (int x = fx - 2; x <= fx + 2; ++x) {
-      if (!OnMap(x, y)) continue;
-      if (colour) {
-        paint->Cell(x, y);
-      } else {
-        WriteCharacterCell(s, x, y);
+      for (int x = fx - 2; x <= fx + 2; ++x) {
+        if (OnMap(x, y)) WriteCharacterCell(d, side, x, y);
       }
     }
-    if (colour) paint->RowEnd();
     if (y >= 1) d.DoorNewLines(1);
   }
   // With the blanks of the rows below the map this always makes two.

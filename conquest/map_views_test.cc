@@ -285,5 +285,20 @@ TEST_F(MapViewsTest, OnlyAConcludedAllianceShowsAsAlly) {
   }
 }
 
+// A stored owner that names no slot is nobody's, whatever the alliance
+// stands at: -1 must not pass for the "no ally" of Ally 0.
+TEST_F(MapViewsTest, AnOwnerOutsideTheSlotsShowsUnoccupied) {
+  Start(20, 8, false);
+  for (int owner : {-1, 0, 100, 127, -128}) {
+    for (int ally : {0, NoAlly, -1}) {
+      SCOPED_TRACE(std::to_string(owner) + " ally " + std::to_string(ally));
+      rig.game().player(1).Ally = static_cast<int8_t>(ally);
+      Own(21, 8, owner, 5);
+      std::string sent = Show(NextSectors);
+      EXPECT_NE(sent.find(" 8 - - X - -\r\n"), std::string::npos) << Visible(sent);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mossgate
