@@ -1,39 +1,48 @@
 #include "os/posix_clock.h"
 
 #include <cerrno>
-#include <ctime>
 
 namespace mossgate {
 
 namespace {
 
-struct LocalNow {
-  std::tm tm{};
-  long nanoseconds = 0;
-};
-
-LocalNow Now() {
+timespec RealTimeNow() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
-  LocalNow now;
-  localtime_r(&ts.tv_sec, &now.tm);
-  now.nanoseconds = ts.tv_nsec;
-  return now;
+  return ts;
 }
 
 }  // namespace
 
-Date PosixClock::Today() {
-  LocalNow now = Now();
-  return Date{now.tm.tm_mday, now.tm.tm_mon + 1, now.tm.tm_year + 1900};
+PosixClock::PosixClock(RealTime now) : now_(now != nullptr ? now : RealTimeNow) {}
+
+const std::tm& PosixClock::Local(long& ns) {
+  timespec ts = now_();
+  ns = ts.tv_nsec;
+  if (!known_ || ts.tv_sec != second_) {
+    localtime_r(&ts.tv_sec, &local_);
+    second_ = ts.tv_sec;
+    known_ = true;
+  }
+  return local_;
 }
 
-int PosixClock::Minute() { return Now().tm.tm_min; }
+Date PosixClock::Today() {
+  long ns = 0;
+  const std::tm& tm = Local(ns);
+  return Date{tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900};
+}
+
+int PosixClock::Minute() {
+  long ns = 0;
+  return Local(ns).tm_min;
+}
 
 uint32_t PosixClock::Ticks() {
-  LocalNow now = Now();
-  uint32_t seconds = static_cast<uint32_t>(now.tm.tm_hour * 3600 + now.tm.tm_min * 60 + now.tm.tm_sec);
-  return seconds * 100 + static_cast<uint32_t>(now.nanoseconds / 10000000);
+  long ns = 0;
+  const std::tm& tm = Local(ns);
+  uint32_t seconds = static_cast<uint32_t>(tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec);
+  return seconds * 100 + static_cast<uint32_t>(ns / 10000000);
 }
 
 int64_t PosixClock::MonotonicMs() {

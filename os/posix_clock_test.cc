@@ -26,6 +26,35 @@ TEST(PosixClock, AgreesWithTheLocalCalendarAndTime) {
   EXPECT_EQ(ticks / 360000, static_cast<uint32_t>(tm.tm_hour));
 }
 
+// The time of day the clock under test reads.
+timespec g_now{};
+timespec FixedNow() { return g_now; }
+
+TEST(PosixClock, EverySecondAskedForGetsItsOwnLocalTime) {
+  PosixClock clock(FixedNow);
+  const time_t start = time(nullptr);
+  // The same second twice, the next ones, a step back of an hour and of a
+  // day (the system clock was set), then forward again past them.
+  const time_t seconds[] = {start,         start,         start + 1,  start + 61,  start - 3600,
+                            start - 86400, start - 86400, start + 61, start + 3599};
+  long ns = 0;
+  for (time_t t : seconds) {
+    SCOPED_TRACE(static_cast<long long>(t - start));
+    ns = (ns + 370000000) % 1000000000;
+    g_now = timespec{t, ns};
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    EXPECT_EQ(clock.Minute(), tm.tm_min);
+    Date d = clock.Today();
+    EXPECT_EQ(d.day, tm.tm_mday);
+    EXPECT_EQ(d.month, tm.tm_mon + 1);
+    EXPECT_EQ(d.year, tm.tm_year + 1900);
+    uint32_t ticks =
+        static_cast<uint32_t>((tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec) * 100 + ns / 10000000);
+    EXPECT_EQ(clock.Ticks(), ticks);
+  }
+}
+
 TEST(PosixClock, TicksMoveInHundredthsAndDelayWaitsItsTime) {
   PosixClock clock;
   auto start = std::chrono::steady_clock::now();
