@@ -1,5 +1,6 @@
 // Output to the caller and its mirror on the local screen.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <string>
 
@@ -16,6 +17,65 @@ namespace mossgate {
 
 namespace {
 std::string_view Cut255(std::string_view text) { return text.substr(0, 255); }
+
+// A colour as the caller's terminal gets it, and the bold state after it
+// (-1: as it was).
+struct ColourChange {
+  char bytes[12];
+  uint8_t size;
+  int8_t bright;
+};
+
+constexpr ColourChange MakeColourChange(int fg, int bg, bool bright_on) {
+  // Foreground codes: the ANSI colour number, and whether it needs bold.
+  constexpr const char* kCode[16] = {"0",  "34", "32", "36", "31", "35", "33", "37",
+                                     "30", "34", "32", "36", "31", "35", "33", "37"};
+  constexpr const char* kBack[8] = {"", ";44", ";42", ";46", ";41", ";45", ";43", ";47"};
+  ColourChange c{{kEsc, '['}, 2, -1};
+  auto add = [&c](const char* part) {
+    while (*part != 0) c.bytes[c.size++] = *part++;
+  };
+  if (fg == 0) {
+    add("0");
+    c.bright = 0;
+  } else if (fg >= 1 && fg <= 7) {
+    if (bright_on) add("0;");
+    add(kCode[fg]);
+    c.bright = 0;
+  } else if (fg == 9) {
+    // Light blue never switches bold on by itself.
+    add(kCode[fg]);
+  } else if (fg >= 10 && fg <= 15) {
+    if (!bright_on) add("1;");
+    add(kCode[fg]);
+    c.bright = 1;
+  }
+  if (bg <= kLightGrey) add(kBack[bg]);
+  add("m");
+  return c;
+}
+
+// Foregrounds beyond the palette send no colour, as dark grey does;
+// backgrounds beyond the first eight send none.
+constexpr size_t ColourIndex(int fg, int bg, bool bright_on) {
+  size_t f = static_cast<size_t>(fg <= kWhite ? fg : kDarkGrey);
+  size_t b = static_cast<size_t>(bg <= kLightGrey ? bg : 8);
+  return (f * 9 + b) * 2 + (bright_on ? 1 : 0);
+}
+
+// Built once, here, from the rules above: a colour is sent as often as
+// text is, and a look-up costs less than putting the sequence together.
+constexpr auto kColourChanges = [] {
+  std::array<ColourChange, 16 * 9 * 2> table{};
+  for (int fg = 0; fg <= kWhite; ++fg) {
+    for (int bg = 0; bg <= 8; ++bg) {
+      for (bool bright_on : {false, true})
+        table[ColourIndex(fg, bg, bright_on)] = MakeColourChange(fg, bg, bright_on);
+    }
+  }
+  return table;
+}();
+
 }  // namespace
 
 Door::Door(DoorPlatform& platform) : platform_(platform) {
@@ -237,36 +297,9 @@ void Door::DoorColor(PcColor fg, PcColor bg) {
           {static_cast<uint32_t>(local_.size()), static_cast<uint8_t>(fg), static_cast<uint8_t>(back)});
     }
   }
-  // Foreground codes: the ANSI colour number, and whether it needs bold.
-  static const char* const kCode[16] = {"0",  "34", "32", "36", "31", "35", "33", "37",
-                                        "30", "34", "32", "36", "31", "35", "33", "37"};
-  // The whole sequence at once: a colour is sent as often as text is.
-  char seq[16] = {kEsc, '['};
-  size_t size = 2;
-  auto add = [&](const char* part) {
-    // Bounded although the longest sequence fits: GCC's Release build cannot
-    // tell, and warns.
-    while (*part != 0 && size < sizeof seq) seq[size++] = *part++;
-  };
-  if (fg == 0) {
-    add("0");
-    BrightOn = 0;
-  } else if (fg >= 1 && fg <= 7) {
-    if (BrightOn != 0) add("0;");
-    add(kCode[fg]);
-    BrightOn = 0;
-  } else if (fg == 9) {
-    // Light blue never switches bold on by itself.
-    add(kCode[fg]);
-  } else if (fg >= 10 && fg <= 15) {
-    if (BrightOn == 0) add("1;");
-    add(kCode[fg]);
-    BrightOn = 1;
-  }
-  static const char* const kBack[8] = {"", ";44", ";42", ";46", ";41", ";45", ";43", ";47"};
-  if (bg <= kLightGrey) add(kBack[bg]);
-  add("m");
-  DoorSendRaw(std::string_view(seq, size));
+  const ColourChange& change = kColourChanges[ColourIndex(fg, bg, BrightOn != 0)];
+  if (change.bright >= 0) BrightOn = change.bright;
+  DoorSendRaw(std::string_view(change.bytes, change.size));
 }
 
 }  // namespace mossgate

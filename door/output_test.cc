@@ -16,6 +16,8 @@ using testing::Rig;
 using testing::Visible;
 
 TEST(DoorColor, SendsTheTableSequenceAndTracksBold) {
+  // Dark grey (8), and what lies beyond the palette, send no foreground and
+  // leave bold as it was.
   struct Case {
     int fg, bg;
     int bright_before;
@@ -28,7 +30,9 @@ TEST(DoorColor, SendsTheTableSequenceAndTracksBold) {
       {11, 0, 1, kEsc + "[36m", 1},   {12, 0, 0, kEsc + "[1;31m", 1},    {13, 0, 1, kEsc + "[35m", 1},
       {14, 0, 0, kEsc + "[1;33m", 1}, {15, 1, 0, kEsc + "[1;37;44m", 1}, {3, 2, 0, kEsc + "[36;42m", 0},
       {6, 3, 0, kEsc + "[33;46m", 0}, {5, 4, 0, kEsc + "[35;41m", 0},    {2, 5, 0, kEsc + "[32;45m", 0},
-      {2, 6, 0, kEsc + "[32;43m", 0}, {1, 15, 0, kEsc + "[34m", 0},
+      {2, 6, 0, kEsc + "[32;43m", 0}, {1, 15, 0, kEsc + "[34m", 0},      {8, 0, 1, kEsc + "[m", 1},
+      {8, 2, 0, kEsc + "[;42m", 0},   {200, 3, 1, kEsc + "[;46m", 1},    {201, 9, 0, kEsc + "[m", 0},
+      {9, 200, 1, kEsc + "[34m", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Visible(c.sent));
@@ -39,7 +43,7 @@ TEST(DoorColor, SendsTheTableSequenceAndTracksBold) {
     rig.door().DoorColor(static_cast<PcColor>(c.fg), static_cast<PcColor>(c.bg));
     EXPECT_EQ(Visible(rig.TakeSent()), Visible(c.sent));
     EXPECT_EQ(rig.door().BrightOn, c.bright_after);
-    EXPECT_EQ(rig.screen().Foreground(), c.fg);
+    EXPECT_EQ(rig.screen().Foreground(), c.fg % 16);
     EXPECT_EQ(rig.screen().Background(), c.bg % 8);
   }
 }
