@@ -251,6 +251,13 @@ class Door {
       }
       size_ += n;
     }
+    // The first n of 16 bytes (n <= 16): all 16 are written, at once, and
+    // those past n left to be written over.
+    void AddPadded(const char* bytes, size_t n) {
+      if (room_ - size_ < 16) Grow(16);
+      std::memcpy(data_.get() + size_, bytes, 16);
+      size_ += n;
+    }
     std::string_view View() const { return {data_.get(), size_}; }
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
@@ -288,7 +295,8 @@ class Door {
   // ESC [ n C, to the line only.
   void SendCursorRight(int32_t n);
   // DoorSendRaw once the line is known to be there (line_up) or not.
-  void SendRaw(std::string_view text, bool line_up);
+  // padded, when given, holds text in 16 bytes that may all be copied.
+  void SendRaw(std::string_view text, bool line_up, const char* padded = nullptr);
   // Moves the caller's bytes into caller_keys_ until a key is complete;
   // true when one is. A lost carrier ends the session.
   bool CallerKeyWaiting();

@@ -21,7 +21,7 @@ std::string_view Cut255(std::string_view text) { return text.substr(0, 255); }
 // A colour as the caller's terminal gets it, and the bold state after it
 // (-1: as it was).
 struct ColourChange {
-  char bytes[12];
+  char bytes[16];  // the sequence, and room to copy it in one move
   uint8_t size;
   int8_t bright;
 };
@@ -187,7 +187,7 @@ void Door::ShowBytesSent() {
   screen.Write("Bytes Sent: " + std::to_string(BytesSent));
 }
 
-void Door::SendRaw(std::string_view text, bool line_up) {
+void Door::SendRaw(std::string_view text, bool line_up, const char* padded) {
   // The usual write is a few bytes that only gather: everything else is
   // kept out of the way.
   if (line_up) {
@@ -195,7 +195,11 @@ void Door::SendRaw(std::string_view text, bool line_up) {
       SendPaced(text, pace);
     } else {
       if (out_.empty()) run_bytes_ = platform_.serial.RunBytes();
-      out_.Add(text);
+      if (padded != nullptr) {
+        out_.AddPadded(padded, text.size());
+      } else {
+        out_.Add(text);
+      }
       if (out_.size() >= run_bytes_) FlushOutput();
     }
   }
@@ -299,7 +303,8 @@ void Door::DoorColor(PcColor fg, PcColor bg) {
   }
   const ColourChange& change = kColourChanges[ColourIndex(fg, bg, BrightOn != 0)];
   if (change.bright >= 0) BrightOn = change.bright;
-  DoorSendRaw(std::string_view(change.bytes, change.size));
+  SendRaw(std::string_view(change.bytes, change.size), !LocalMode && !HangupRequested() && LineUp(),
+          change.bytes);
 }
 
 }  // namespace mossgate
