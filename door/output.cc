@@ -224,9 +224,21 @@ void Door::DoorWriteLn(std::string_view text) {
   DoorNewLines(1);
 }
 
-void Door::DoorWriteNum(int32_t n) { DoorWrite(std::to_string(n)); }
+namespace {
+// A number's decimal digits, without a string to build: numbers are written
+// as often as text is.
+struct Decimal {
+  explicit Decimal(int32_t n)
+      : size(static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits)) {}
+  std::string_view View() const { return {digits, size}; }
+  char digits[12];
+  size_t size;
+};
+}  // namespace
 
-void Door::DoorWriteNumLn(int32_t n) { DoorWriteLn(std::to_string(n)); }
+void Door::DoorWriteNum(int32_t n) { DoorWrite(Decimal(n).View()); }
+
+void Door::DoorWriteNumLn(int32_t n) { DoorWriteLn(Decimal(n).View()); }
 
 void Door::DoorNewLines(int n) {
   for (int i = 0; i < n; ++i) {
