@@ -1,6 +1,7 @@
 #include "platform/screen.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 
@@ -53,14 +54,45 @@ void Screen::Write(std::string_view text, std::span<const ColoursFrom> colours) 
   Place(next, begin + text.size());
 }
 
+namespace {
+
+// Bell, backspace, line feed and carriage return, as bits of a mask.
+constexpr uint32_t kActing = 1u << 7 | 1u << 8 | 1u << 10 | 1u << 13;
+constexpr bool Acts(uint8_t c) { return c <= 13 && ((kActing >> c) & 1) != 0; }
+
+using Bytes8 = uint8_t __attribute__((vector_size(8)));
+
+// Shows the glyphs from p on, up to stop or the first byte that acts, from
+// cell on in attr; returns where it stopped. Text is mostly glyphs, so it
+// goes eight bytes at a time while they hold no byte below 14, each eight
+// made into their cells at once, and byte by byte from where they do.
+const char* ShowGlyphs(const char* p, const char* const stop, Screen::Cell* cell, uint8_t attr) {
+  static_assert(sizeof(Screen::Cell) == 2 && offsetof(Screen::Cell, ch) == 0);
+  const Bytes8 attrs = Bytes8{} + attr;
+  for (; stop - p >= 8; p += 8, cell += 8) {
+    Bytes8 bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    const auto low = bytes < 14;
+    uint64_t any;
+    std::memcpy(&any, &low, sizeof any);
+    if (any != 0) break;
+    const auto cells =
+        __builtin_shufflevector(bytes, attrs, 0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+    static_assert(sizeof cells == 8 * sizeof(Screen::Cell));
+    std::memcpy(static_cast<void*>(cell), &cells, sizeof cells);
+  }
+  for (; p < stop && !Acts(static_cast<uint8_t>(*p)); ++p)
+    *cell++ = Screen::Cell{static_cast<uint8_t>(*p), attr};
+  return p;
+}
+
+}  // namespace
+
 void Screen::Place(const char* next, const char* const end) {
   const uint8_t attr = Attr();
-  // Bell, backspace, line feed and carriage return, as bits of a mask.
-  constexpr uint32_t kActing = 1u << 7 | 1u << 8 | 1u << 10 | 1u << 13;
-  const auto acts = [](uint8_t c) { return c <= 13 && ((kActing >> c) & 1) != 0; };
   while (next < end) {
-    uint8_t c = static_cast<uint8_t>(*next);
-    if (acts(c)) {
+    const uint8_t c = static_cast<uint8_t>(*next);
+    if (Acts(c)) {
       ++next;
       if (c == 7) ++bells_;
       if (c == 8 && cur_x_ > win_left_) --cur_x_;
@@ -68,16 +100,13 @@ void Screen::Place(const char* next, const char* const end) {
       if (c == 13) cur_x_ = win_left_;
       continue;
     }
-    // Glyphs as far as the row goes, kept apart from the members so the
-    // compiler need not load them again for every cell.
-    Cell* const row = cells_[cur_y_ - 1].data();
-    Cell* cell = row + (cur_x_ - 1);
-    const char* const stop = next + std::min<ptrdiff_t>(end - next, win_right_ - cur_x_ + 1);
-    while (next < stop && !acts(c = static_cast<uint8_t>(*next))) {
-      *cell++ = Cell{c, attr};
-      ++next;
-    }
-    cur_x_ = static_cast<int>(cell - row) + 1;
+    // Glyphs as far as the row goes.
+    Cell* const cell = &cells_[cur_y_ - 1][cur_x_ - 1];
+    const char* const stop =
+        ShowGlyphs(next, next + std::min<ptrdiff_t>(end - next, win_right_ - cur_x_ + 1), cell, attr);
+    const ptrdiff_t n = stop - next;
+    next = stop;
+    cur_x_ += static_cast<int>(n);
     if (cur_x_ > win_right_) {
       cur_x_ = win_left_;
       LineFeed();

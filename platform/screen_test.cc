@@ -113,6 +113,14 @@ std::string Seen(const Screen& s) {
 TEST(Screen, ATextWrittenAtOnceWithItsColoursLeavesWhatItsBytesOneByOneLeave) {
   std::string glyphs;
   for (int i = 0; i < 700; ++i) glyphs.push_back(static_cast<char>(32 + i % 200));
+  // Every byte below 14 (those that act and those shown) at every place
+  // among the glyphs around it, and every byte value once.
+  std::string low;
+  for (int b = 0; b < 14; ++b) {
+    for (int at = 0; at < 9; ++at)
+      low += std::string(at, 'g') + static_cast<char>(b) + std::string(16 - at, 'h');
+  }
+  for (int b = 0; b < 256; ++b) low.push_back(static_cast<char>(b));
   struct Case {
     const char* name;
     int left, top, right, bottom;
@@ -123,6 +131,8 @@ TEST(Screen, ATextWrittenAtOnceWithItsColoursLeavesWhatItsBytesOneByOneLeave) {
       {"wraps and scrolls the whole screen", 1, 1, 80, 24, glyphs + "\r\n" + glyphs},
       {"wraps and scrolls a narrow window", 10, 5, 30, 9, glyphs + "\b\b\rx\n\ay" + glyphs},
       {"control bytes at the edges", 1, 1, 80, 25, "\b\r\n\a" + std::string(80, 'e') + "\n\r\b\a"},
+      {"low bytes among glyphs, whole rows", 1, 1, 80, 24, low},
+      {"low bytes among glyphs, a narrow window", 3, 2, 13, 20, low},
       // Past twice what the transcript keeps, where it drops back.
       {"a long text", 1, 1, 80, 24, std::string(2 * Screen::kTranscriptKept + 5000, 'q') + glyphs},
       {"colours that change at the start, twice at one byte, at a row's end and after the last byte",
