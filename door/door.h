@@ -62,6 +62,23 @@ bool IsYes(std::string_view answer);
 // "a" to "z" onto "A" to "Z"; every other byte unchanged.
 std::string UpperCase(std::string_view text);
 
+// The caller's speed as the drop file gives it. Output is paced at the
+// three slow speeds, with the pace worked out when the text is set: it is
+// asked at every write.
+class SpeedText {
+ public:
+  SpeedText& operator=(std::string text);
+  operator const std::string&() const { return text_; }
+  // Milliseconds after each character; 0: unpaced.
+  int PacingMs() const { return pacing_ms_; }
+  friend bool operator==(const SpeedText& a, std::string_view b) { return a.text_ == b; }
+  friend bool operator==(const SpeedText& a, const SpeedText& b) { return a.text_ == b.text_; }
+
+ private:
+  std::string text_;
+  int pacing_ms_ = 0;
+};
+
 struct DoorPlatform {
   Clock& clock;
   LocalConsole& console;
@@ -205,7 +222,7 @@ class Door {
   std::string DoorName;
   std::string BbsName, SysopName, DropFilePath, PlainBulletinPath, AnsiBulletinPath, DropFileType;
   std::string CallerName;
-  std::string BaudText;
+  SpeedText BaudText;
   int16_t ComPort = 0;
   uint8_t AnsiGraphics = 0;
   int16_t MinutesLeft = 0;
@@ -317,7 +334,6 @@ class Door {
   std::string ReadLineImpl(LineMode mode, int max_length);
   // Waits for any key and discards it (DoorPause, DoorMore).
   void WaitAnyKey();
-  int PacingMs() const;
   std::string LocalPromptName();
   // Asks the caller's ANSI terminal where a character of two bytes in
   // UTF-8 left its cursor: one column on means UTF-8. No answer within

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <string>
+#include <utility>
 
 #include "base/control_bytes.h"
 #include "base/cp437.h"
@@ -84,13 +85,10 @@ Door::Door(DoorPlatform& platform) : platform_(platform) {
 
 Door::~Door() { platform_.serial.SetWaitWatch(nullptr); }
 
-int Door::PacingMs() const {
-  // A view compares the length first: most speeds cost one compare.
-  std::string_view baud = BaudText;
-  if (baud == "300") return 30;
-  if (baud == "1200") return 7;
-  if (baud == "2400") return 3;
-  return 0;
+SpeedText& SpeedText::operator=(std::string text) {
+  text_ = std::move(text);
+  pacing_ms_ = text_ == "300" ? 30 : text_ == "1200" ? 7 : text_ == "2400" ? 3 : 0;
+  return *this;
 }
 
 void Door::Gathered::Grow(size_t more) {
@@ -191,7 +189,7 @@ void Door::SendRaw(std::string_view text, bool line_up, const char* padded) {
   // The usual write is a few bytes that only gather: everything else is
   // kept out of the way.
   if (line_up) {
-    if (int pace = PacingMs(); pace != 0) {
+    if (int pace = BaudText.PacingMs(); pace != 0) {
       SendPaced(text, pace);
     } else {
       if (out_.empty()) run_bytes_ = platform_.serial.RunBytes();
