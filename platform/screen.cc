@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <numeric>
 #include <type_traits>
 
 namespace mossgate {
 
 Screen::Screen() {
   for (auto& row : cells_) row.fill(Cell{});
+  std::iota(row_of_.begin(), row_of_.end(), uint8_t{0});
 }
 
 void Screen::Typed(std::string_view bytes, bool bytewise) {
@@ -101,7 +103,7 @@ void Screen::Place(const char* next, const char* const end) {
       continue;
     }
     // Glyphs as far as the row goes.
-    Cell* const cell = &cells_[cur_y_ - 1][cur_x_ - 1];
+    Cell* const cell = Row(cur_y_) + (cur_x_ - 1);
     const char* const stop =
         ShowGlyphs(next, next + std::min<ptrdiff_t>(end - next, win_right_ - cur_x_ + 1), cell, attr);
     const ptrdiff_t n = stop - next;
@@ -124,16 +126,20 @@ void Screen::LineFeed() {
 
 void Screen::ScrollUp() {
   const int width = win_right_ - win_left_ + 1;
-  static_assert(std::is_trivially_copyable_v<Cell>);
   if (width == kCols) {
-    // Whole rows move in one go.
-    std::memmove(&cells_[win_top_ - 1], &cells_[win_top_], sizeof cells_[0] * (win_bottom_ - win_top_));
+    std::rotate(&row_of_[win_top_ - 1], &row_of_[win_top_], &row_of_[win_bottom_]);
   } else {
+    static_assert(std::is_trivially_copyable_v<Cell>);
     for (int y = win_top_; y < win_bottom_; ++y) {
-      std::memmove(&cells_[y - 1][win_left_ - 1], &cells_[y][win_left_ - 1], sizeof(Cell) * width);
+      std::memmove(Row(y) + (win_left_ - 1), Row(y + 1) + (win_left_ - 1), sizeof(Cell) * width);
     }
   }
-  std::fill_n(&cells_[win_bottom_ - 1][win_left_ - 1], width, Cell{' ', Attr()});
+  Blank(win_bottom_, win_left_, win_right_);
+}
+
+void Screen::Blank(int y, int from, int to) {
+  Cell* const row = Row(y);
+  std::fill(row + (from - 1), row + to, Cell{' ', Attr()});
 }
 
 void Screen::SetWindow(int left, int top, int right, int bottom) {
@@ -151,7 +157,7 @@ void Screen::ClearWindow() {
   ++version_;
   Typed("\r\n");
   for (int y = win_top_; y <= win_bottom_; ++y) {
-    for (int x = win_left_; x <= win_right_; ++x) cells_[y - 1][x - 1] = Cell{' ', Attr()};
+    Blank(y, win_left_, win_right_);
   }
   cur_x_ = win_left_;
   cur_y_ = win_top_;
@@ -159,7 +165,7 @@ void Screen::ClearWindow() {
 
 void Screen::ClearToEol() {
   ++version_;
-  for (int x = cur_x_; x <= win_right_; ++x) cells_[cur_y_ - 1][x - 1] = Cell{' ', Attr()};
+  Blank(cur_y_, cur_x_, win_right_);
 }
 
 void Screen::GotoXY(int x, int y) {
@@ -180,7 +186,7 @@ void Screen::GotoXY(int x, int y) {
 
 std::string Screen::RowText(int row) const {
   std::string s;
-  for (const Cell& c : cells_[row - 1]) s.push_back(static_cast<char>(c.ch));
+  for (const Cell& c : cells_[row_of_[row - 1]]) s.push_back(static_cast<char>(c.ch));
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
 }

@@ -61,7 +61,7 @@ class Screen {
   uint8_t Attr() const { return static_cast<uint8_t>((bg_ << 4) | fg_); }
 
   // Absolute, 1-based.
-  const Cell& At(int col, int row) const { return cells_[row - 1][col - 1]; }
+  const Cell& At(int col, int row) const { return cells_[row_of_[row - 1]][col - 1]; }
   // The characters of an absolute row, trailing blanks removed.
   std::string RowText(int row) const;
 
@@ -88,10 +88,18 @@ class Screen {
   void Place(const char* next, const char* end);
   void LineFeed();
   void ScrollUp();
+  // Blanks in the current colours from column from to column to of row y.
+  void Blank(int y, int from, int to);
   // Adds to the transcript; bytewise: as if each byte came on its own.
   void Typed(std::string_view bytes, bool bytewise = false);
 
+  // The cells of absolute row y (1-based).
+  Cell* Row(int y) { return cells_[row_of_[y - 1]].data(); }
+
   std::array<std::array<Cell, kCols>, kRows> cells_{};
+  // Where each absolute row's cells are kept: a window as wide as the
+  // screen scrolls by turning these round rather than moving its cells.
+  std::array<uint8_t, kRows> row_of_{};
   int win_left_ = 1, win_top_ = 1, win_right_ = kCols, win_bottom_ = kRows;
   int cur_x_ = 1, cur_y_ = 1;  // absolute
   int fg_ = 7, bg_ = 0;

@@ -94,6 +94,55 @@ TEST(ScreenTranscript, IsWhatATeletypePrintsWithoutTheStatusLine) {
   EXPECT_EQ(kept.find_first_not_of('z'), std::string_view::npos);
 }
 
+// Windows scrolled one after another, each far enough that only lines
+// written on scrolled-in blank rows remain in it; the rows and columns
+// outside the window keep what the screen showed before.
+TEST(Screen, ScrollingMovesTheWindowsRowsAndNothingElse) {
+  struct Window {
+    int left, top, right, bottom;
+  };
+  const std::vector<Window> cases[] = {
+      {{1, 1, 80, 24}},
+      {{1, 1, 80, 25}, {1, 5, 80, 9}},
+      {{1, 5, 80, 9}, {1, 1, 80, 24}, {1, 20, 80, 25}},
+      {{10, 5, 30, 9}, {1, 3, 80, 12}, {1, 1, 80, 1}, {75, 1, 80, 25}},
+  };
+  for (const auto& windows : cases) {
+    Screen s;
+    std::vector<std::string> rows;
+    for (int r = 1; r <= Screen::kRows; ++r) {
+      rows.push_back(std::string(79, static_cast<char>('A' + r - 1)));
+      s.GotoXY(1, r);
+      s.Write(rows.back());
+    }
+    int colour = 1;
+    for (const Window& w : windows) {
+      SCOPED_TRACE(std::to_string(w.left) + "," + std::to_string(w.top) + " to " + std::to_string(w.right) +
+                   "," + std::to_string(w.bottom));
+      s.SetWindow(w.left, w.top, w.right, w.bottom);
+      s.SetBackground(colour++);
+      const int height = w.bottom - w.top + 1;
+      const int width = w.right - w.left + 1;
+      const int lines = 2 * height + 1;
+      for (int i = 1; i <= lines; ++i) s.Write(std::to_string(i % 10) + "\r\n");
+      for (int j = 0; j < height; ++j) {
+        std::string shown = j + 1 < height ? std::to_string((lines - height + 2 + j) % 10) : "";
+        std::string& row = rows[static_cast<size_t>(w.top - 1 + j)];
+        row.resize(Screen::kCols, ' ');
+        row.replace(static_cast<size_t>(w.left - 1), static_cast<size_t>(width),
+                    shown.append(width - shown.size(), ' '));
+        while (!row.empty() && row.back() == ' ') row.pop_back();
+      }
+      for (int r = 1; r <= Screen::kRows; ++r) EXPECT_EQ(s.RowText(r), rows[static_cast<size_t>(r - 1)]) << r;
+      EXPECT_EQ(s.At(w.right, w.bottom).attr, s.Attr());
+      if (w.bottom < Screen::kRows) {
+        EXPECT_NE(s.At(w.right, w.bottom + 1).attr, s.Attr());
+      }
+      EXPECT_EQ(s.WhereY(), height);
+    }
+  }
+}
+
 // Everything a reader of the screen can see, cell by cell.
 std::string Seen(const Screen& s) {
   std::string out;
