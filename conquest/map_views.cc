@@ -2,6 +2,7 @@
 // 5 by 5 window around the fleet (N), as coloured squares for an ANSI
 // terminal or as characters for a plain one. Other fleets are never shown.
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 
@@ -72,7 +73,27 @@ static_assert(kSquareRow.size() == 2 * MapWidth);
 // colour go out in one write, at the next change or the row's end.
 class ColourPainter {
  public:
-  explicit ColourPainter(Session& s) : side_(s), d_(s.door) {}
+  // Paints the squares of columns left to right and rows bottom to top,
+  // those off the map left out. Their colours are looked up first, column
+  // by column as the grid keeps its sectors, so the walk goes through
+  // memory in order rather than a column's width apart.
+  ColourPainter(Session& s, int left, int right, int bottom, int top)
+      : d_(s.door),
+        left_(std::max(left, 1)),
+        right_(std::min(right, MapWidth)),
+        bottom_(std::max(bottom, 1)),
+        top_(std::min(top, MapHeight)) {
+    const Side side(s);
+    fleet_x_ = side.fleet_x;
+    fleet_y_ = side.fleet_y;
+    for (int x = left_; x <= right_; ++x) {
+      const auto& column = side.grid[static_cast<size_t>(x)];
+      for (int y = bottom_; y <= top_; ++y) {
+        colours_[static_cast<size_t>(y)][static_cast<size_t>(x)] =
+            LookOf(column[static_cast<size_t>(y)], side).colour;
+      }
+    }
+  }
 
   void RowStart(int y) {
     WriteSquares();
@@ -81,14 +102,13 @@ class ColourPainter {
     if (selected_) Select(current_, kBlack);
   }
 
-  // The squares of row y from column from to column to, those off the map
-  // left out.
-  void Cells(int y, int from, int to) {
-    if (y < 1 || y > MapHeight) return;
-    const size_t row = static_cast<size_t>(y);
-    const int fleet_x = y == side_.fleet_y ? side_.fleet_x : 0;
-    for (int x = std::max(from, 1); x <= std::min(to, MapWidth); ++x) {
-      PcColor c = LookOf(side_.grid[static_cast<size_t>(x)][row], side_).colour;
+  // The squares of row y.
+  void Cells(int y) {
+    if (y < bottom_ || y > top_) return;
+    const auto& colours = colours_[static_cast<size_t>(y)];
+    const int fleet_x = y == fleet_y_ ? fleet_x_ : 0;
+    for (int x = left_; x <= right_;) {
+      const PcColor c = colours[static_cast<size_t>(x)];
       if (x == fleet_x) {
         WriteSquares();
         d_.DoorWrite(" ");
@@ -97,16 +117,23 @@ class ColourPainter {
         d_.DoorColor(kBlack);
         d_.DoorSendRaw("\x1b[1m");
         selected_ = false;
+        ++x;
         continue;
       }
+      // The run of this colour, up to the fleet's square.
+      const int last = fleet_x > x ? std::min(fleet_x - 1, right_) : right_;
+      int end = x + 1;
+      while (end <= last && colours[static_cast<size_t>(end)] == c) ++end;
       if (!selected_ || current_ != c) {
         WriteSquares();
         Select(c, kBlack);
         current_ = c;
         selected_ = true;
       }
-      if (held_ == MapWidth) WriteSquares();
-      ++held_;
+      const size_t run = static_cast<size_t>(end - x);
+      if (held_ + run > MapWidth) WriteSquares();
+      held_ += run;
+      x = end;
     }
   }
 
@@ -123,8 +150,10 @@ class ColourPainter {
     d_.DoorColor(c, background);
   }
 
-  const Side side_;
   Door& d_;
+  const int left_, right_, bottom_, top_;
+  int fleet_x_, fleet_y_;
+  std::array<std::array<PcColor, MapWidth + 1>, MapHeight + 1> colours_{};
   // False while nothing is selected yet, or what is in force is unknown.
   bool selected_ = false;
   PcColor current_ = kBlack;
@@ -144,11 +173,11 @@ void ViewMap(Session& s) {
   Door& d = s.door;
   d.DoorClearScreen();
   if (d.AnsiGraphics != 0) {
-    ColourPainter paint(s);
+    ColourPainter paint(s, 1, MapWidth, 1, MapHeight);
     for (int y = MapHeight; y >= 1; --y) {
       d.DoorNewLines(1);
       paint.RowStart(y);
-      paint.Cells(y, 1, MapWidth);
+      paint.Cells(y);
       paint.RowEnd();
     }
     d.DoorNewLines(1);
@@ -198,12 +227,12 @@ void NextSectors(Session& s) {
   // Both renderings start the window on a line of its own.
   d.DoorNewLines(1);
   std::optional<ColourPainter> paint;
-  if (colour) paint.emplace(s);
+  if (colour) paint.emplace(s, fx - 2, fx + 2, fy - 2, fy + 2);
   const Side side(s);
   for (int y = fy + 2; y >= fy - 2; --y) {
     if (colour) {
       paint->RowStart(y);
-      paint->Cells(y, fx - 2, fx + 2);
+      paint->Cells(y);
       paint->RowEnd();
     } else {
       WriteRowLabel(d, y);
