@@ -258,7 +258,9 @@ void Door::SendCursorRight(int32_t n) {
   char seq[16] = {kEsc, '['};
   char* end = std::to_chars(seq + 2, seq + sizeof seq - 1, n).ptr;
   *end++ = 'C';
-  DoorSendRaw(std::string_view(seq, static_cast<size_t>(end - seq)));
+  // As a colour is: the sequence fits the sixteen bytes moved at once.
+  SendRaw(std::string_view(seq, static_cast<size_t>(end - seq)), !LocalMode && !HangupRequested() && LineUp(),
+          seq);
 }
 
 void Door::DoorCursorRight(int32_t n) {
