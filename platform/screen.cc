@@ -63,13 +63,19 @@ constexpr uint32_t kActing = 1u << 7 | 1u << 8 | 1u << 10 | 1u << 13;
 constexpr bool Acts(uint8_t c) { return c <= 13 && ((kActing >> c) & 1) != 0; }
 
 using Bytes8 = uint8_t __attribute__((vector_size(8)));
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+
+// Eight cells as a row keeps them: a byte and its attribute each.
+Bytes16 EightCells(Bytes8 bytes, Bytes8 attrs) {
+  static_assert(sizeof(Screen::Cell) == 2 && offsetof(Screen::Cell, ch) == 0);
+  return __builtin_shufflevector(bytes, attrs, 0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+}
 
 // Shows the glyphs from p on, up to stop or the first byte that acts, from
 // cell on in attr; returns where it stopped. Text is mostly glyphs, so it
 // goes eight bytes at a time while they hold no byte below 14, each eight
 // made into their cells at once, and byte by byte from where they do.
 const char* ShowGlyphs(const char* p, const char* const stop, Screen::Cell* cell, uint8_t attr) {
-  static_assert(sizeof(Screen::Cell) == 2 && offsetof(Screen::Cell, ch) == 0);
   const Bytes8 attrs = Bytes8{} + attr;
   for (; stop - p >= 8; p += 8, cell += 8) {
     Bytes8 bytes;
@@ -78,9 +84,7 @@ const char* ShowGlyphs(const char* p, const char* const stop, Screen::Cell* cell
     uint64_t any;
     std::memcpy(&any, &low, sizeof any);
     if (any != 0) break;
-    const auto cells =
-        __builtin_shufflevector(bytes, attrs, 0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
-    static_assert(sizeof cells == 8 * sizeof(Screen::Cell));
+    const Bytes16 cells = EightCells(bytes, attrs);
     std::memcpy(static_cast<void*>(cell), &cells, sizeof cells);
   }
   for (; p < stop && !Acts(static_cast<uint8_t>(*p)); ++p)
@@ -138,8 +142,14 @@ void Screen::ScrollUp() {
 }
 
 void Screen::Blank(int y, int from, int to) {
-  Cell* const row = Row(y);
-  std::fill(row + (from - 1), row + to, Cell{' ', Attr()});
+  // Eight at a time from a pattern made in a register: a plain fill was
+  // compiled to build it on the stack, and every store waited on that.
+  Cell* cell = Row(y) + (from - 1);
+  Cell* const end = Row(y) + to;
+  const Cell blank{' ', Attr()};
+  const Bytes16 blanks = EightCells(Bytes8{} + blank.ch, Bytes8{} + blank.attr);
+  for (; end - cell >= 8; cell += 8) std::memcpy(static_cast<void*>(cell), &blanks, sizeof blanks);
+  for (; cell < end; ++cell) *cell = blank;
 }
 
 void Screen::SetWindow(int left, int top, int right, int bottom) {

@@ -94,6 +94,46 @@ TEST(ScreenTranscript, IsWhatATeletypePrintsWithoutTheStatusLine) {
   EXPECT_EQ(kept.find_first_not_of('z'), std::string_view::npos);
 }
 
+// Clearing blanks its cells in the current colours and no others, for
+// widths on either side of the eight cells filled at a time.
+TEST(Screen, ClearingBlanksExactlyItsCells) {
+  struct Case {
+    int left, right;
+    bool to_end_of_row;
+    int from_x;  // window-relative, for a clear to the row's end
+  } cases[] = {
+      {1, 80, false, 1}, {5, 5, false, 1},  {5, 11, false, 1}, {5, 12, false, 1}, {5, 13, false, 1},
+      {3, 40, true, 1},  {3, 40, true, 30}, {3, 40, true, 31}, {3, 40, true, 38}, {1, 80, true, 72},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.left) + "-" + std::to_string(c.right) + (c.to_end_of_row ? " to end" : "") +
+                 " from " + std::to_string(c.from_x));
+    Screen s;
+    for (int r = 1; r <= Screen::kRows; ++r) {
+      s.GotoXY(1, r);
+      s.Write(std::string(r == Screen::kRows ? 79 : 80, 'x'));
+    }
+    s.SetWindow(c.left, 4, c.right, 6);
+    s.SetForeground(14);
+    s.SetBackground(1);
+    if (c.to_end_of_row) {
+      s.GotoXY(c.from_x, 2);
+      s.ClearToEol();
+    } else {
+      s.ClearWindow();
+    }
+    for (int r = 1; r <= Screen::kRows; ++r) {
+      for (int col = 1; col <= Screen::kCols; ++col) {
+        bool in_window = col >= c.left && col <= c.right && r >= 4 && r <= 6;
+        bool cleared = c.to_end_of_row ? r == 5 && col >= c.left + c.from_x - 1 && col <= c.right : in_window;
+        bool last = r == Screen::kRows && col == Screen::kCols;
+        ASSERT_EQ(s.At(col, r).ch, cleared || last ? ' ' : 'x') << col << "," << r;
+        ASSERT_EQ(s.At(col, r).attr, cleared ? 0x1E : 0x07) << col << "," << r;
+      }
+    }
+  }
+}
+
 // Windows scrolled one after another, each far enough that only lines
 // written on scrolled-in blank rows remain in it; the rows and columns
 // outside the window keep what the screen showed before.
