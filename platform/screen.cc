@@ -16,7 +16,17 @@ Screen::Screen() {
 void Screen::Typed(std::string_view bytes, bool bytewise) {
   if (win_top_ == kRows) return;
   transcript_.append(bytes);
-  transcript_end_ += bytes.size();
+  Kept(bytes.size(), bytewise);
+}
+
+void Screen::TypedMove(std::string_view start, size_t blanks) {
+  if (win_top_ == kRows) return;
+  transcript_.append(start).append(blanks, ' ');
+  Kept(start.size() + blanks, false);
+}
+
+void Screen::Kept(size_t added, bool bytewise) {
+  transcript_end_ += added;
   const size_t size = transcript_.size();
   if (size <= 2 * kTranscriptKept) return;
   // Bytes written one by one drop back to kTranscriptKept each time they
@@ -184,11 +194,11 @@ void Screen::GotoXY(int x, int y) {
   if (x < 1 || y < 1 || ax > win_right_ || ay > win_bottom_) return;
   ++version_;
   if (ay != cur_y_) {
-    Typed(std::string("\r\n").append(static_cast<size_t>(ax - win_left_), ' '));
+    TypedMove("\r\n", static_cast<size_t>(ax - win_left_));
   } else if (ax > cur_x_) {
-    Typed(std::string(static_cast<size_t>(ax - cur_x_), ' '));
+    TypedMove("", static_cast<size_t>(ax - cur_x_));
   } else if (ax < cur_x_) {
-    Typed(std::string("\r").append(static_cast<size_t>(ax - win_left_), ' '));
+    TypedMove("\r", static_cast<size_t>(ax - win_left_));
   }
   cur_x_ = ax;
   cur_y_ = ay;

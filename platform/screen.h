@@ -92,6 +92,10 @@ class Screen {
   void Blank(int y, int from, int to);
   // Adds to the transcript; bytewise: as if each byte came on its own.
   void Typed(std::string_view bytes, bool bytewise = false);
+  // Adds a cursor move to the transcript: start, then blanks blanks.
+  void TypedMove(std::string_view start, size_t blanks);
+  // Counts what was added and drops what is no longer kept.
+  void Kept(size_t added, bool bytewise);
 
   // The cells of absolute row y (1-based).
   Cell* Row(int y) { return cells_[row_of_[y - 1]].data(); }
