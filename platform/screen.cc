@@ -49,23 +49,6 @@ void Screen::Put(uint8_t c) {
 
 void Screen::Write(std::string_view text) { Write(text, {}); }
 
-void Screen::Write(std::string_view text, std::span<const ColoursFrom> colours) {
-  if (!text.empty()) {
-    ++version_;
-    Typed(text, true);
-  }
-  const char* const begin = text.data();
-  const char* next = begin;
-  for (const ColoursFrom& c : colours) {
-    const char* to = begin + std::min<size_t>(c.at, text.size());
-    Place(next, to);
-    next = to;
-    SetForeground(c.fg);
-    SetBackground(c.bg);
-  }
-  Place(next, begin + text.size());
-}
-
 namespace {
 
 // Bell, backspace, line feed and carriage return, as bits of a mask.
@@ -104,7 +87,9 @@ const char* ShowGlyphs(const char* p, const char* const stop, Screen::Cell* cell
 
 }  // namespace
 
-void Screen::Place(const char* next, const char* const end) {
+// Built into Write: a run changes colour every few bytes, and a call for
+// each piece cost more than placing most of them.
+[[gnu::always_inline]] inline void Screen::Place(const char* next, const char* const end) {
   const uint8_t attr = Attr();
   while (next < end) {
     const uint8_t c = static_cast<uint8_t>(*next);
@@ -128,6 +113,23 @@ void Screen::Place(const char* next, const char* const end) {
       LineFeed();
     }
   }
+}
+
+void Screen::Write(std::string_view text, std::span<const ColoursFrom> colours) {
+  if (!text.empty()) {
+    ++version_;
+    Typed(text, true);
+  }
+  const char* const begin = text.data();
+  const char* next = begin;
+  for (const ColoursFrom& c : colours) {
+    const char* to = begin + std::min<size_t>(c.at, text.size());
+    Place(next, to);
+    next = to;
+    SetForeground(c.fg);
+    SetBackground(c.bg);
+  }
+  Place(next, begin + text.size());
 }
 
 void Screen::LineFeed() {

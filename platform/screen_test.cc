@@ -210,6 +210,9 @@ TEST(Screen, ATextWrittenAtOnceWithItsColoursLeavesWhatItsBytesOneByOneLeave) {
       low += std::string(at, 'g') + static_cast<char>(b) + std::string(16 - at, 'h');
   }
   for (int b = 0; b < 256; ++b) low.push_back(static_cast<char>(b));
+  // Runs of every length up to twenty, ended by a byte that acts or
+  // followed by one shown.
+  for (int n = 1; n <= 20; ++n) low += std::string(n, 'r') + (n % 2 != 0 ? '\r' : '\t');
   struct Case {
     const char* name;
     int left, top, right, bottom;
