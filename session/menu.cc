@@ -8,7 +8,7 @@ void WriteMenu(Door& d, const char* title, std::span<const MenuItem> items) {
   d.DoorCenter(title);
   d.DoorNewLines(2);
   for (const MenuItem& item : items) {
-    if (*item.open != '\0') {
+    if (!item.open.empty()) {
       d.DoorColor(kYellow);
       d.DoorWrite(item.open);
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <span>
+#include <string_view>
 
 #include "door/door.h"
 
@@ -12,10 +13,11 @@ namespace mossgate {
 
 constexpr int kEndsLine = -1;
 
+// Views, so the lengths of the menus' texts are known when compiled.
 struct MenuItem {
-  const char* open;  // "[", or nothing when the previous text carries it
-  const char* key;
-  const char* rest;
+  std::string_view open;  // "[", or nothing when the previous text carries it
+  std::string_view key;
+  std::string_view rest;
   int gap;  // columns the cursor moves after the item; kEndsLine ends the line
   PcColor key_colour = kLightGreen;
 };
