@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -257,7 +258,13 @@ class Door {
   class Gathered {
    public:
     void Add(std::string_view bytes) {
-      if (bytes.size() > room_ - size_) Grow(bytes.size());
+      if (!Fits(bytes.size())) Grow(bytes.size());
+      Put(bytes);
+    }
+    // Whether n more bytes fit the room there is.
+    bool Fits(size_t n) const { return n <= room_ - size_; }
+    // REQUIRES: Fits(bytes.size()).
+    void Put(std::string_view bytes) {
       char* to = data_.get() + size_;
       const size_t n = bytes.size();
       if (n <= 4) {
@@ -269,9 +276,8 @@ class Door {
       size_ += n;
     }
     // The first n of 16 bytes (n <= 16): all 16 are written, at once, and
-    // those past n left to be written over.
-    void AddPadded(const char* bytes, size_t n) {
-      if (room_ - size_ < 16) Grow(16);
+    // those past n left to be written over. REQUIRES: Fits(16).
+    void PutPadded(const char* bytes, size_t n) {
       std::memcpy(data_.get() + size_, bytes, 16);
       size_ += n;
     }
@@ -288,6 +294,23 @@ class Door {
    private:
     void Grow(size_t more);
     std::unique_ptr<char[]> data_;
+    size_t size_ = 0;
+    size_t room_ = 0;
+  };
+  // The colours of the local run, in room kept from run to run: a colour
+  // changes about as often as text is written.
+  class ColourMarks {
+   public:
+    void Add(const Screen::ColoursFrom& colours) {
+      if (size_ == room_) Grow();
+      data_[size_++] = colours;
+    }
+    std::span<const Screen::ColoursFrom> View() const { return {data_.get(), size_}; }
+    void clear() { size_ = 0; }
+
+   private:
+    void Grow();
+    std::unique_ptr<Screen::ColoursFrom[]> data_;
     size_t size_ = 0;
     size_t room_ = 0;
   };
@@ -311,9 +334,19 @@ class Door {
   void ShowBytesSent();
   // ESC [ n C, to the line only.
   void SendCursorRight(int32_t n);
+  // Whether sending n bytes now only adds them to the run the line has open,
+  // where they fit: nothing to pace, hand over, look at or show apart. Most
+  // sends are such, and take a short way; the long one comes to the same.
+  bool OnlyGathers(size_t n) const;
+  // DoorSendRaw; padded, when given, holds text in 16 bytes that may all
+  // be copied.
+  void Send(std::string_view text, const char* padded);
+  // The short way: adds text to the run and counts it.
+  void Gather(std::string_view text, const char* padded);
   // DoorSendRaw once the line is known to be there (line_up) or not.
-  // padded, when given, holds text in 16 bytes that may all be copied.
   void SendRaw(std::string_view text, bool line_up, const char* padded = nullptr);
+  // DoorWrite the long way.
+  void WriteChecked(std::string_view text);
   // Moves the caller's bytes into caller_keys_ until a key is complete;
   // true when one is. A lost carrier ends the session.
   bool CallerKeyWaiting();
@@ -349,7 +382,7 @@ class Door {
   // the colours it was written in) until anything else looks at it.
   Screen mirror_;
   Gathered local_;
-  std::vector<Screen::ColoursFrom> local_colours_;
+  ColourMarks local_colours_;
   static constexpr size_t kLocalRunBytes = 2048;
   CallerKeys caller_keys_;
   std::deque<int> local_keys_;  // taken by the watch, not read yet

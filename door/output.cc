@@ -99,6 +99,14 @@ void Door::Gathered::Grow(size_t more) {
   room_ = room;
 }
 
+[[gnu::noinline]] void Door::ColourMarks::Grow() {
+  size_t room = std::max(2 * room_, size_t{64});
+  auto data = std::make_unique<Screen::ColoursFrom[]>(room);
+  std::copy(data_.get(), data_.get() + size_, data.get());
+  data_ = std::move(data);
+  room_ = room;
+}
+
 void Door::LocalWrite(std::string_view text) {
   // Gathered, as the line's output is: the screen takes a run at a time.
   local_.Add(text);
@@ -109,7 +117,7 @@ void Door::LocalNewLine() { LocalWrite("\r\n"); }
 
 void Door::FlushLocal() {
   if (local_.empty()) return;
-  mirror_.Write(local_.View(), local_colours_);
+  mirror_.Write(local_.View(), local_colours_.View());
   local_.clear();
   local_colours_.clear();
 }
@@ -164,7 +172,31 @@ void Door::SetCallerUtf8(bool utf8) {
   caller_keys_.SetUtf8(utf8);
 }
 
-void Door::DoorSendRaw(std::string_view text) { SendRaw(text, !LocalMode && !HangupRequested() && LineUp()); }
+inline bool Door::OnlyGathers(size_t n) const {
+  // An open run has found the carrier there, and told how much makes a run.
+  return !HangupRequested() && !LocalMode && !out_.empty() && out_.size() + n < run_bytes_ &&
+         out_.Fits(n + 16) && BaudText.PacingMs() == 0 && LocalDisplay &&
+         IdleReferenceMinute == IdleCheckMinute;
+}
+
+inline void Door::Gather(std::string_view text, const char* padded) {
+  if (padded != nullptr) {
+    out_.PutPadded(padded, text.size());
+  } else {
+    out_.Put(text);
+  }
+  BytesSent = SatAdd(BytesSent, static_cast<int64_t>(text.size()));
+}
+
+inline void Door::Send(std::string_view text, const char* padded) {
+  if (OnlyGathers(text.size())) {
+    Gather(text, padded);
+  } else {
+    SendRaw(text, !LocalMode && !HangupRequested() && LineUp(), padded);
+  }
+}
+
+void Door::DoorSendRaw(std::string_view text) { Send(text, nullptr); }
 
 void Door::SendPaced(std::string_view text, int pace) {
   FlushOutput();
@@ -185,16 +217,16 @@ void Door::ShowBytesSent() {
   screen.Write("Bytes Sent: " + std::to_string(BytesSent));
 }
 
-void Door::SendRaw(std::string_view text, bool line_up, const char* padded) {
-  // The usual write is a few bytes that only gather: everything else is
-  // kept out of the way.
+// The long ways are kept out of line, so that the short ones need no frame
+// of their own.
+[[gnu::noinline]] void Door::SendRaw(std::string_view text, bool line_up, const char* padded) {
   if (line_up) {
     if (int pace = BaudText.PacingMs(); pace != 0) {
       SendPaced(text, pace);
     } else {
       if (out_.empty()) run_bytes_ = platform_.serial.RunBytes();
-      if (padded != nullptr) {
-        out_.AddPadded(padded, text.size());
+      if (padded != nullptr && out_.Fits(16)) {
+        out_.PutPadded(padded, text.size());
       } else {
         out_.Add(text);
       }
@@ -210,8 +242,17 @@ void Door::SendRaw(std::string_view text, bool line_up, const char* padded) {
 }
 
 void Door::DoorWrite(std::string_view text) {
-  CheckCarrier();
   std::string_view t = Cut255(text);
+  if (OnlyGathers(t.size()) && local_.size() + t.size() < kLocalRunBytes && local_.Fits(t.size())) {
+    Gather(t, nullptr);
+    local_.Put(t);
+  } else {
+    WriteChecked(t);
+  }
+}
+
+[[gnu::noinline]] void Door::WriteChecked(std::string_view t) {
+  CheckCarrier();
   // The check has just found the line there, and nothing since could end it.
   SendRaw(t, !LocalMode);
   if (LocalDisplay) LocalWrite(t);
@@ -259,8 +300,7 @@ void Door::SendCursorRight(int32_t n) {
   char* end = std::to_chars(seq + 2, seq + sizeof seq - 1, n).ptr;
   *end++ = 'C';
   // As a colour is: the sequence fits the sixteen bytes moved at once.
-  SendRaw(std::string_view(seq, static_cast<size_t>(end - seq)), !LocalMode && !HangupRequested() && LineUp(),
-          seq);
+  Send(std::string_view(seq, static_cast<size_t>(end - seq)), seq);
 }
 
 void Door::DoorCursorRight(int32_t n) {
@@ -309,14 +349,13 @@ void Door::DoorColor(PcColor fg, PcColor bg) {
       mirror_.SetForeground(fg);
       mirror_.SetBackground(back);
     } else {
-      local_colours_.push_back(
+      local_colours_.Add(
           {static_cast<uint32_t>(local_.size()), static_cast<uint8_t>(fg), static_cast<uint8_t>(back)});
     }
   }
   const ColourChange& change = kColourChanges[ColourIndex(fg, bg, BrightOn != 0)];
   if (change.bright >= 0) BrightOn = change.bright;
-  SendRaw(std::string_view(change.bytes, change.size), !LocalMode && !HangupRequested() && LineUp(),
-          change.bytes);
+  Send(std::string_view(change.bytes, change.size), change.bytes);
 }
 
 }  // namespace mossgate

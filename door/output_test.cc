@@ -298,6 +298,67 @@ TEST(DoorOutput, TheCarrierIsLookedAtOnceARunAndAHangUpAtEveryWrite) {
   EXPECT_EQ(hung.TakeSent(), "ab");
 }
 
+TEST(DoorOutput, WritesInARunEndItExactlyWhereItFills) {
+  // Texts, colours, raw bytes and line ends alike: a run is handed over by
+  // the write that fills it, whole, and the next write begins a new one.
+  Rig rig;
+  rig.OpenRemote(true);
+  rig.serial.run_bytes = 20;
+  Door& d = rig.door();
+  d.DoorWrite("abcdefgh");
+  d.DoorColor(kYellow);  // ESC[1;33m, 7 bytes
+  d.DoorWrite("ijkl");
+  EXPECT_TRUE(rig.serial.runs.empty()) << "19 bytes gather";
+  d.DoorSendRaw("m");
+  d.DoorWrite("n");
+  d.DoorNewLines(9);
+  d.DoorCursorRight(3);
+  d.DoorWriteNum(-12);
+  d.FlushOutput();
+  EXPECT_EQ(rig.serial.runs,
+            (std::vector<std::string>{"abcdefgh" + kEsc + "[1;33mijklm",
+                                      "n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\x1b[3C", "-12"}));
+  EXPECT_EQ(d.BytesSent, 20 + 23 + 3);
+  EXPECT_EQ(rig.serial.carrier_looks, 3) << "once a run";
+}
+
+TEST(DoorOutput, AChangeInTheMiddleOfARunActsAtTheNextWrite) {
+  struct Case {
+    const char* what;
+    std::function<void(Door&)> change;
+    std::string sent;
+  } cases[] = {
+      {"the door goes local", [](Door& d) { d.LocalMode = true; }, "ab"},
+      {"the sysop stops watching", [](Door& d) { d.LocalDisplay = false; }, "abcd"},
+      {"nothing changes", [](Door&) {}, "abcd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    rig.OpenRemote(false);
+    Door& d = rig.door();
+    d.DoorWrite("ab");
+    c.change(d);
+    d.DoorWrite("cd");
+    d.FlushOutput();
+    EXPECT_EQ(rig.serial.sent, c.sent);
+    EXPECT_EQ(d.BytesSent, 4);
+    EXPECT_EQ(rig.screen().RowText(1), d.LocalDisplay ? "abcd" : "ab");
+    EXPECT_EQ(rig.screen().RowText(10).find("Bytes Sent: 4") != std::string::npos, !d.LocalDisplay);
+  }
+
+  // Output in a run after an idle check refreshes the idle clock.
+  Rig rig;
+  rig.OpenRemote(false);
+  Door& d = rig.door();
+  d.DoorWrite("ab");
+  rig.clock.AdvanceMinutes(3);
+  d.DoorCheckIdle();
+  d.DoorWrite("cd");
+  EXPECT_EQ(d.IdleReferenceMinute, rig.clock.Minute());
+  EXPECT_EQ(d.IdleCheckMinute, rig.clock.Minute());
+}
+
 TEST(DoorOutput, CheckedWriteWithoutCarrierEndsTheSession) {
   Rig rig;
   rig.OpenRemote(true);
