@@ -62,9 +62,14 @@ void SectorReport(Session& s) {
     d.DoorWrite(g.player(owner).Alias + "   ");
   }
   WriteFigureLine(d, kWhite, "There are ", kLightMagenta, here->SectorFighters, " Fighters in this Sector");
+  // Read once: the writes below could change them, as far as the compiler
+  // knows, and the look goes through every slot before each menu.
+  const int self = s.CurrentPlayer;
+  const int fleet_x = me.FleetX;
+  const int fleet_y = me.FleetY;
   for (int i = 1; i <= MaxPlayers; ++i) {
     const Player& p = g.player(i);
-    if (i == s.CurrentPlayer || p.FleetX != me.FleetX || p.FleetY != me.FleetY) continue;
+    if (p.FleetX != fleet_x || p.FleetY != fleet_y || i == self) continue;
     if (p.Alias.empty() || p.CloakDays != 0) continue;
     d.DoorWrite("Other Ships in this Sector: ");
     d.DoorColor(kLightMagenta);
