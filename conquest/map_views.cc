@@ -3,6 +3,8 @@
 // terminal or as characters for a plain one. Other fleets are never shown.
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -123,6 +125,13 @@ class ColourPainter {
       // The run of this colour, up to the fleet's square.
       const int last = fleet_x > x ? std::min(fleet_x - 1, right_) : right_;
       int end = x + 1;
+      // Eight squares at a time while all eight match: most of a map is
+      // one colour.
+      const uint64_t all_c = 0x0101010101010101u * c;
+      for (uint64_t eight; last - end >= 7; end += 8) {
+        std::memcpy(&eight, &colours[static_cast<size_t>(end)], sizeof eight);
+        if (eight != all_c) break;
+      }
       while (end <= last && colours[static_cast<size_t>(end)] == c) ++end;
       if (!selected_ || current_ != c) {
         WriteSquares();

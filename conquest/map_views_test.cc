@@ -180,6 +180,25 @@ TEST_F(MapViewsTest, ColourMapAtTheOtherCornerAndTheMiddle) {
   }
 }
 
+// One own sector among the neutral ones, at places on either side of
+// where squares are compared eight at a time: the colour changes there and
+// back, and nowhere else.
+TEST_F(MapViewsTest, AColourChangeMidRowIsSentWhereTheSquareIs) {
+  Start(1, 1, true);
+  rig.s().ExpertMode = true;
+  for (int x : {2, 8, 9, 10, 16, 17, 18, 30, 37, 38}) {
+    SCOPED_TRACE(x);
+    Own(x, 16, 1);
+    rig.door().BrightOn = 0;  // as a session starts
+    std::string row =
+        "\r\n" + kEsc + "[1;37m16" + kEsc + "[33m" + Repeat(" " + kSq, x - 1) + kEsc + "[34m " + kSq;
+    if (x < MapWidth) row += kEsc + "[33m" + Repeat(" " + kSq, MapWidth - x);
+    std::string sent = Show(ViewMap);
+    EXPECT_EQ(sent.substr(0, sent.find("\r\n", sent.find("\r\n") + 2)), kEsc + "[2J" + row);
+    Own(x, 16, 0);
+  }
+}
+
 // The window at both corners and in the middle, in both renderings. The
 // same map serves both: colour 1 and 9 are own sectors with and without
 // goods, 4 and 12 the ally's, 13 another player's.
