@@ -143,7 +143,10 @@ void Screen::LineFeed() {
 void Screen::ScrollUp() {
   const int width = win_right_ - win_left_ + 1;
   if (width == kCols) {
-    std::rotate(&row_of_[win_top_ - 1], &row_of_[win_top_], &row_of_[win_bottom_]);
+    // The top row's cells come back in at the bottom.
+    const uint8_t top = row_of_[win_top_ - 1];
+    std::memmove(&row_of_[win_top_ - 1], &row_of_[win_top_], win_bottom_ - win_top_);
+    row_of_[win_bottom_ - 1] = top;
   } else {
     static_assert(std::is_trivially_copyable_v<Cell>);
     for (int y = win_top_; y < win_bottom_; ++y) {
