@@ -1,5 +1,7 @@
 #include "base/cp437.h"
 
+#include <cstring>
+
 namespace mossgate {
 
 char32_t Cp437ToUnicode(uint8_t c) {
@@ -68,9 +70,8 @@ bool ActsOnTerminal(uint8_t c) {
 }
 
 struct LineForms {
-  char bytes[256][3];
+  char bytes[256][4];  // a form's bytes, and room to copy them in one move
   uint8_t size[256];
-  bool as_is[256];  // the byte is its own form
 };
 
 LineForms MakeLineForms() {
@@ -85,7 +86,6 @@ LineForms MakeLineForms() {
     }
     for (size_t i = 0; i < s.size(); ++i) f.bytes[b][i] = s[i];
     f.size[b] = static_cast<uint8_t>(s.size());
-    f.as_is[b] = s.size() == 1 && s[0] == static_cast<char>(c);
   }
   return f;
 }
@@ -104,16 +104,18 @@ std::string_view Cp437LineForm(uint8_t c) {
 
 void AppendCp437AsUtf8(std::string& out, std::string_view cp437) {
   const LineForms& f = TheLineForms();
-  // Runs of ASCII and ANSI sequences, most of any screen, go in one append.
-  size_t from = 0;
-  for (size_t i = 0; i < cp437.size(); ++i) {
-    uint8_t c = static_cast<uint8_t>(cp437[i]);
-    if (f.as_is[c]) continue;
-    out.append(cp437.data() + from, i - from);
-    out.append(f.bytes[c], f.size[c]);
-    from = i + 1;
+  // A screen of squares and frames turns a byte in three into glyphs: room
+  // for three bytes each (and one to spare), every form copied in one
+  // move, and the rest cut off.
+  const size_t start = out.size();
+  out.resize(start + 3 * cp437.size() + 1);
+  char* to = out.data() + start;
+  for (char ch : cp437) {
+    uint8_t c = static_cast<uint8_t>(ch);
+    std::memcpy(to, f.bytes[c], 4);
+    to += f.size[c];
   }
-  out.append(cp437.data() + from, cp437.size() - from);
+  out.resize(static_cast<size_t>(to - out.data()));
 }
 
 char32_t Utf8Decoder::Feed(uint8_t b) {

@@ -82,6 +82,20 @@ TEST(Cp437LineForm, GlyphsForTheLineAndTheTerminalsOwnBytesAsTheyAre) {
   std::string out = "x";
   AppendCp437AsUtf8(out, "\x1b[1;33m\xc9\xcd\xbb \x03\xfe\r\n\x1b[0m");
   EXPECT_EQ(out, "x\x1b[1;33m\u2554\u2550\u2557 \u2665\u25a0\r\n\x1b[0m");
+  // A whole run at once is the forms of its bytes one after another, every
+  // byte in every place; nothing appends nothing.
+  std::string all, forms;
+  for (int round = 0; round < 2; ++round) {
+    for (int b = 0; b < 256; ++b) {
+      all.push_back(static_cast<char>(round == 0 ? b : 255 - b));
+      forms += Cp437LineForm(static_cast<uint8_t>(all.back()));
+    }
+  }
+  out = "x";
+  AppendCp437AsUtf8(out, all);
+  EXPECT_EQ(out, "x" + forms);
+  AppendCp437AsUtf8(out, "");
+  EXPECT_EQ(out, "x" + forms);
 }
 
 TEST(Utf8Decoder, TakesWholeCharactersAndDropsWhatIsNotUtf8) {
