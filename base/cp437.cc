@@ -102,20 +102,24 @@ std::string_view Cp437LineForm(uint8_t c) {
   return std::string_view(f.bytes[c], f.size[c]);
 }
 
-void AppendCp437AsUtf8(std::string& out, std::string_view cp437) {
+size_t WriteCp437AsUtf8(char* to, std::string_view cp437) {
   const LineForms& f = TheLineForms();
-  // A screen of squares and frames turns a byte in three into glyphs: room
-  // for three bytes each (and one to spare), every form copied in one
-  // move, and the rest cut off.
-  const size_t start = out.size();
-  out.resize(start + 3 * cp437.size() + 1);
-  char* to = out.data() + start;
+  // A screen of squares and frames turns a byte in three into glyphs: every
+  // form is copied in one move of four bytes, and the next one goes on where
+  // it ends.
+  char* const start = to;
   for (char ch : cp437) {
     uint8_t c = static_cast<uint8_t>(ch);
     std::memcpy(to, f.bytes[c], 4);
     to += f.size[c];
   }
-  out.resize(static_cast<size_t>(to - out.data()));
+  return static_cast<size_t>(to - start);
+}
+
+void AppendCp437AsUtf8(std::string& out, std::string_view cp437) {
+  const size_t start = out.size();
+  out.resize(start + 3 * cp437.size() + 1);
+  out.resize(start + WriteCp437AsUtf8(out.data() + start, cp437));
 }
 
 char32_t Utf8Decoder::Feed(uint8_t b) {

@@ -4,6 +4,7 @@
 // console and the keyboard all take their glyphs from here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,6 +32,9 @@ void AppendUtf8(std::string& out, char32_t c);
 std::string_view Cp437LineForm(uint8_t c);
 // Appends the line form of every byte of a CP437 text.
 void AppendCp437AsUtf8(std::string& out, std::string_view cp437);
+// The same into to, which has room for 3 * cp437.size() + 1 bytes; returns
+// how many it wrote.
+size_t WriteCp437AsUtf8(char* to, std::string_view cp437);
 
 // UTF-8 taken a byte at a time, as it comes from a terminal. Feed returns
 // each whole character once its last byte is in, and kNone while one is

@@ -281,6 +281,12 @@ class Door {
       std::memcpy(data_.get() + size_, bytes, 16);
       size_ += n;
     }
+    // Room for n more bytes, to be filled and then counted with Added.
+    char* Room(size_t n) {
+      if (!Fits(n)) Grow(n);
+      return data_.get() + size_;
+    }
+    void Added(size_t n) { size_ += n; }
     std::string_view View() const { return {data_.get(), size_}; }
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
@@ -390,7 +396,7 @@ class Door {
   uint64_t local_taken_ = 0;
   bool exiting_ = false;
   bool caller_utf8_ = false;
-  std::string line_form_;  // one run in UTF-8, kept to spare allocations
+  Gathered line_form_;  // one run in UTF-8, kept to spare allocations
   // The caller's bytes not handed to the line yet, and how many may
   // gather before they are, as the line said at the run's start.
   Gathered out_;

@@ -149,11 +149,11 @@ void Door::FlushOutput() {
   Gathered run;
   run.swap(out_);
   if (caller_utf8_) {
-    std::string form;
+    Gathered form;
     form.swap(line_form_);
     form.clear();
-    AppendCp437AsUtf8(form, run.View());
-    platform_.serial.SerialSendRun(form);
+    form.Added(WriteCp437AsUtf8(form.Room(3 * run.size() + 1), run.View()));
+    platform_.serial.SerialSendRun(form.View());
     if (line_form_.empty()) line_form_.swap(form);
   } else {
     platform_.serial.SerialSendRun(run.View());
