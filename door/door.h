@@ -349,7 +349,8 @@ class Door {
   void Send(std::string_view text, const char* padded);
   // The short way: adds text to the run and counts it.
   void Gather(std::string_view text, const char* padded);
-  // DoorSendRaw once the line is known to be there (line_up) or not.
+  // DoorSendRaw once the line is known to be there (line_up) or not; padded
+  // as for Send.
   void SendRaw(std::string_view text, bool line_up, const char* padded = nullptr);
   // DoorWrite the long way.
   void WriteChecked(std::string_view text);
