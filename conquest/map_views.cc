@@ -69,6 +69,25 @@ constexpr std::string_view kSquareRow =
     " \xFE \xFE \xFE \xFE \xFE \xFE \xFE \xFE \xFE \xFE \xFE \xFE \xFE \xFE \xFE \xFE \xFE \xFE \xFE";
 static_assert(kSquareRow.size() == 2 * MapWidth);
 
+// The colours of a row's squares, by column.
+using ColourRow = std::array<PcColor, MapWidth + 1>;
+
+// One past the last square of the run of colours[from]'s colour that
+// starts at from, no further than last. Eight squares at a time while all
+// eight match: most of a map is one colour.
+int RunEnd(const ColourRow& colours, int from, int last) {
+  static_assert(sizeof(PcColor) == 1, "eight colours are compared as one word");
+  const PcColor c = colours[static_cast<size_t>(from)];
+  const uint64_t all_c = 0x0101010101010101u * c;
+  int end = from + 1;
+  for (uint64_t eight; last - end >= 7; end += 8) {
+    std::memcpy(&eight, &colours[static_cast<size_t>(end)], sizeof eight);
+    if (eight != all_c) break;
+  }
+  while (end <= last && colours[static_cast<size_t>(end)] == c) ++end;
+  return end;
+}
+
 // Draws squares, sending a colour only when it changes. The dark shades
 // need bold switched off first, and the fleet's grey square leaves the
 // terminal bold with no colour the door knows of. The squares of one
@@ -107,32 +126,17 @@ class ColourPainter {
   // The squares of row y.
   void Cells(int y) {
     if (y < bottom_ || y > top_) return;
-    const auto& colours = colours_[static_cast<size_t>(y)];
+    const ColourRow& colours = colours_[static_cast<size_t>(y)];
     const int fleet_x = y == fleet_y_ ? fleet_x_ : 0;
     for (int x = left_; x <= right_;) {
       const PcColor c = colours[static_cast<size_t>(x)];
       if (x == fleet_x) {
-        WriteSquares();
-        d_.DoorWrite(" ");
-        Select(c, kLightGrey);
-        d_.DoorWrite(kSquare);
-        d_.DoorColor(kBlack);
-        d_.DoorSendRaw("\x1b[1m");
-        selected_ = false;
+        FleetSquare(c);
         ++x;
         continue;
       }
-      // The run of this colour, up to the fleet's square.
-      const int last = fleet_x > x ? std::min(fleet_x - 1, right_) : right_;
-      int end = x + 1;
-      // Eight squares at a time while all eight match: most of a map is
-      // one colour.
-      const uint64_t all_c = 0x0101010101010101u * c;
-      for (uint64_t eight; last - end >= 7; end += 8) {
-        std::memcpy(&eight, &colours[static_cast<size_t>(end)], sizeof eight);
-        if (eight != all_c) break;
-      }
-      while (end <= last && colours[static_cast<size_t>(end)] == c) ++end;
+      // The run of this colour stops short of the fleet's square.
+      const int end = RunEnd(colours, x, fleet_x > x ? std::min(fleet_x - 1, right_) : right_);
       if (!selected_ || current_ != c) {
         WriteSquares();
         Select(c, kBlack);
@@ -154,6 +158,16 @@ class ColourPainter {
     held_ = 0;
   }
 
+  void FleetSquare(PcColor c) {
+    WriteSquares();
+    d_.DoorWrite(" ");
+    Select(c, kLightGrey);
+    d_.DoorWrite(kSquare);
+    d_.DoorColor(kBlack);
+    d_.DoorSendRaw("\x1b[1m");
+    selected_ = false;
+  }
+
   void Select(PcColor c, PcColor background) {
     if (c == kBlue || c == kRed) d_.DoorSendRaw("\x1b[0m");
     d_.DoorColor(c, background);
@@ -162,7 +176,7 @@ class ColourPainter {
   Door& d_;
   const int left_, right_, bottom_, top_;
   int fleet_x_, fleet_y_;
-  std::array<std::array<PcColor, MapWidth + 1>, MapHeight + 1> colours_{};
+  std::array<ColourRow, MapHeight + 1> colours_{};
   // False while nothing is selected yet, or what is in force is unknown.
   bool selected_ = false;
   PcColor current_ = kBlack;
