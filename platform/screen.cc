@@ -55,6 +55,9 @@ namespace {
 constexpr uint32_t kActing = 1u << 7 | 1u << 8 | 1u << 10 | 1u << 13;
 constexpr bool Acts(uint8_t c) { return c <= 13 && ((kActing >> c) & 1) != 0; }
 
+// GCC's and Clang's vector types (the shuffle needs GCC 12 or Clang). Their
+// lanes are bytes in memory order, so the cells come out alike whatever the
+// machine's byte order.
 using Bytes8 = uint8_t __attribute__((vector_size(8)));
 using Bytes16 = uint8_t __attribute__((vector_size(16)));
 
@@ -88,7 +91,7 @@ const char* ShowGlyphs(const char* p, const char* const stop, Screen::Cell* cell
 }  // namespace
 
 // Built into Write: a run changes colour every few bytes, and a call for
-// each piece cost more than placing most of them.
+// each piece costs more than placing most of them.
 [[gnu::always_inline]] inline void Screen::Place(const char* next, const char* const end) {
   const uint8_t attr = Attr();
   while (next < end) {
@@ -157,8 +160,8 @@ void Screen::ScrollUp() {
 }
 
 void Screen::Blank(int y, int from, int to) {
-  // Eight at a time from a pattern made in a register: a plain fill was
-  // compiled to build it on the stack, and every store waited on that.
+  // Eight at a time from a pattern held in a register: a plain fill builds
+  // it on the stack, and every store waits on that.
   Cell* cell = Row(y) + (from - 1);
   Cell* const end = Row(y) + to;
   const Cell blank{' ', Attr()};
