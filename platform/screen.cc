@@ -146,10 +146,12 @@ void Screen::LineFeed() {
 void Screen::ScrollUp() {
   const int width = win_right_ - win_left_ + 1;
   if (width == kCols) {
-    // The top row's cells come back in at the bottom.
-    const uint8_t top = row_of_[win_top_ - 1];
-    std::memmove(&row_of_[win_top_ - 1], &row_of_[win_top_], win_bottom_ - win_top_);
-    row_of_[win_bottom_ - 1] = top;
+    // The top row's cells come back in at the bottom. Through the data: a
+    // window of the last row alone moves nothing from one past its end.
+    uint8_t* const rows = row_of_.data();
+    const uint8_t top = rows[win_top_ - 1];
+    std::memmove(rows + (win_top_ - 1), rows + win_top_, static_cast<size_t>(win_bottom_ - win_top_));
+    rows[win_bottom_ - 1] = top;
   } else {
     static_assert(std::is_trivially_copyable_v<Cell>);
     for (int y = win_top_; y < win_bottom_; ++y) {

@@ -40,6 +40,14 @@ TEST(Screen, WrapsAndScrollsInsideTheWindowOnly) {
   EXPECT_EQ(s.RowText(25), "status");
   EXPECT_EQ(s.RowText(24), "");
   EXPECT_EQ(s.RowText(23), "line");
+
+  // A window of the last row alone, as the status line is, scrolls onto
+  // itself.
+  s.SetWindow(1, 25, 80, 25);
+  s.Write(std::string(85, 'n'));
+  EXPECT_EQ(s.RowText(25), "nnnnn");
+  EXPECT_EQ(s.RowText(24), "");
+  EXPECT_EQ(s.RowText(23), "line");
 }
 
 TEST(Screen, ColoursAndClearing) {
