@@ -51,9 +51,12 @@ void Screen::Write(std::string_view text) { Write(text, {}); }
 
 namespace {
 
-// Bell, backspace, line feed and carriage return, as bits of a mask.
+// Bell, backspace, line feed and carriage return, as bits of a mask. None
+// is kInert or above, so eight bytes at once can be seen to hold none.
+constexpr uint8_t kInert = 14;
 constexpr uint32_t kActing = 1u << 7 | 1u << 8 | 1u << 10 | 1u << 13;
-constexpr bool Acts(uint8_t c) { return c <= 13 && ((kActing >> c) & 1) != 0; }
+static_assert(kActing >> kInert == 0);
+constexpr bool Acts(uint8_t c) { return c < kInert && ((kActing >> c) & 1) != 0; }
 
 // GCC's and Clang's vector types (the shuffle needs GCC 12 or Clang). Their
 // lanes are bytes in memory order, so the cells come out alike whatever the
@@ -69,15 +72,16 @@ Bytes16 EightCells(Bytes8 bytes, Bytes8 attrs) {
 
 // Shows the glyphs from p on, up to stop or the first byte that acts, from
 // cell on in attr; returns where it stopped. Text is mostly glyphs, so it
-// goes eight bytes at a time while they hold no byte below 14, each eight
+// goes eight bytes at a time while they hold no byte below kInert, each eight
 // made into their cells at once, and byte by byte from where they do.
 const char* ShowGlyphs(const char* p, const char* const stop, Screen::Cell* cell, uint8_t attr) {
   const Bytes8 attrs = Bytes8{} + attr;
   for (; stop - p >= 8; p += 8, cell += 8) {
     Bytes8 bytes;
     std::memcpy(&bytes, p, sizeof bytes);
-    const auto low = bytes < 14;
+    const auto low = bytes < kInert;
     uint64_t any;
+    static_assert(sizeof low == sizeof any);
     std::memcpy(&any, &low, sizeof any);
     if (any != 0) break;
     const Bytes16 cells = EightCells(bytes, attrs);
