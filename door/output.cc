@@ -28,7 +28,7 @@ struct ColourChange {
 };
 
 constexpr ColourChange MakeColourChange(int fg, int bg, bool bright_on) {
-  // ANSI foreground numbers; the bright half (8 to 15) also needs bold.
+  // The ANSI number of each foreground; whether bold goes with it is decided below.
   constexpr const char* kCode[16] = {"0",  "34", "32", "36", "31", "35", "33", "37",
                                      "30", "34", "32", "36", "31", "35", "33", "37"};
   constexpr const char* kBack[8] = {"", ";44", ";42", ";46", ";41", ";45", ";43", ";47"};
