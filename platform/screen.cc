@@ -220,7 +220,7 @@ void Screen::GotoXY(int x, int y) {
 
 std::string Screen::RowText(int row) const {
   std::string s;
-  for (const Cell& c : cells_[row_of_[row - 1]]) s.push_back(static_cast<char>(c.ch));
+  for (const Cell& c : std::span(Row(row), kCols)) s.push_back(static_cast<char>(c.ch));
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
 }

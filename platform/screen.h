@@ -61,7 +61,7 @@ class Screen {
   uint8_t Attr() const { return static_cast<uint8_t>((bg_ << 4) | fg_); }
 
   // Absolute, 1-based.
-  const Cell& At(int col, int row) const { return cells_[row_of_[row - 1]][col - 1]; }
+  const Cell& At(int col, int row) const { return Row(row)[col - 1]; }
   // The characters of an absolute row, trailing blanks removed.
   std::string RowText(int row) const;
 
@@ -99,6 +99,7 @@ class Screen {
 
   // The cells of absolute row y (1-based).
   Cell* Row(int y) { return cells_[row_of_[y - 1]].data(); }
+  const Cell* Row(int y) const { return cells_[row_of_[y - 1]].data(); }
 
   std::array<std::array<Cell, kCols>, kRows> cells_{};
   // Where each absolute row's cells are kept: a window as wide as the
