@@ -35,9 +35,9 @@ struct Side {
         ally(s.me().Ally != 0 ? s.me().Ally : -1),
         fleet_x(s.me().FleetX),
         fleet_y(s.me().FleetY),
-        grid(s.game.SectorGrid) {}
+        game(s.game) {}
   const int me, ally, fleet_x, fleet_y;
-  const SectorMap& grid;
+  const GameState& game;
 };
 
 // Own and allied sectors with goods waiting show darker.
@@ -58,7 +58,7 @@ void WriteRowLabel(Door& d, int y) {
 
 void WriteCharacterCell(Door& d, const Side& side, int x, int y) {
   bool fleet = side.fleet_x == x && side.fleet_y == y;
-  char mark = fleet ? 'X' : LookOf(side.grid[static_cast<size_t>(x)][static_cast<size_t>(y)], side).mark;
+  char mark = fleet ? 'X' : LookOf(side.game.sector(x, y), side).mark;
   const char cell[] = {' ', mark};
   d.DoorWrite(std::string_view(cell, 2));
 }
@@ -108,10 +108,9 @@ class ColourPainter {
     fleet_x_ = side.fleet_x;
     fleet_y_ = side.fleet_y;
     for (int x = left_; x <= right_; ++x) {
-      const auto& column = side.grid[static_cast<size_t>(x)];
       for (int y = bottom_; y <= top_; ++y) {
         colours_[static_cast<size_t>(y)][static_cast<size_t>(x)] =
-            LookOf(column[static_cast<size_t>(y)], side).colour;
+            LookOf(side.game.sector(x, y), side).colour;
       }
     }
   }
