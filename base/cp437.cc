@@ -118,7 +118,7 @@ size_t WriteCp437AsUtf8(char* to, std::string_view cp437) {
 
 void AppendCp437AsUtf8(std::string& out, std::string_view cp437) {
   const size_t start = out.size();
-  out.resize(start + 3 * cp437.size() + 1);
+  out.resize(start + Utf8RoomFor(cp437.size()));
   out.resize(start + WriteCp437AsUtf8(out.data() + start, cp437));
 }
 

@@ -32,8 +32,11 @@ void AppendUtf8(std::string& out, char32_t c);
 std::string_view Cp437LineForm(uint8_t c);
 // Appends the line form of every byte of a CP437 text.
 void AppendCp437AsUtf8(std::string& out, std::string_view cp437);
-// The same into to, which has room for 3 * cp437.size() + 1 bytes; returns
-// how many it wrote.
+// The room WriteCp437AsUtf8 needs for n CP437 bytes: a form is at most
+// three bytes, and each is copied in a move of four.
+constexpr size_t Utf8RoomFor(size_t n) { return 3 * n + 1; }
+// The same into to, which has Utf8RoomFor(cp437.size()) bytes of room;
+// returns how many it wrote.
 size_t WriteCp437AsUtf8(char* to, std::string_view cp437);
 
 // UTF-8 taken a byte at a time, as it comes from a terminal. Feed returns

@@ -152,7 +152,7 @@ void Door::FlushOutput() {
     Gathered form;
     form.swap(line_form_);
     form.clear();
-    form.Added(WriteCp437AsUtf8(form.Room(3 * run.size() + 1), run.View()));
+    form.Added(WriteCp437AsUtf8(form.Room(Utf8RoomFor(run.size())), run.View()));
     platform_.serial.SerialSendRun(form.View());
     if (line_form_.empty()) line_form_.swap(form);
   } else {
