@@ -1,8 +1,9 @@
 // The input side of a terminal, read without waiting for a key. Where the
 // descriptor does not block, one read both looks and takes what arrived:
 // one system call where a question and a read were two. (A read that finds
-// nothing first lets the kernel pass on what is on its way, which on a
-// pseudo-terminal costs no more than the question.) On a descriptor that
+// nothing first waits for the kernel to pass on what is on its way: on a
+// pseudo-terminal with keys typed ahead about one read in six sleeps for
+// it, which costs about what the question did.) On a descriptor that
 // may block (a host's own) the device asks with FIONREAD what has arrived
 // and reads only that, which never waits; a hung-up terminal answers the
 // question with an error. What is still on its way wakes a wait on the
