@@ -5,6 +5,7 @@
 // saving the game (through the hooks the main program installs).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -253,16 +254,44 @@ class Door {
 
  private:
   enum class LineMode { kGetLine, kMax, kCommand };
-  // Bytes gathered for one side of the output, in room kept from run to
-  // run: most writes are a few bytes, too few for a general append to pay.
-  class Gathered {
+  // Room kept from run to run for what a side of the output gathers: it
+  // grows to twice its size, to what is asked or to kLeast, whichever is
+  // most, and is never given back.
+  template <class T, size_t kLeast>
+  class KeptRoom {
    public:
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void clear() { size_ = 0; }
+    void swap(KeptRoom& other) noexcept {
+      std::swap(data_, other.data_);
+      std::swap(size_, other.size_);
+      std::swap(room_, other.room_);
+    }
+
+   protected:
+    // Whether n more fit the room there is.
+    bool Fits(size_t n) const { return n <= room_ - size_; }
+    [[gnu::noinline]] void Grow(size_t more) {
+      size_t room = std::max({2 * room_, size_ + more, kLeast});
+      auto data = std::make_unique<T[]>(room);
+      std::copy(data_.get(), data_.get() + size_, data.get());
+      data_ = std::move(data);
+      room_ = room;
+    }
+    std::unique_ptr<T[]> data_;
+    size_t size_ = 0;
+    size_t room_ = 0;
+  };
+  // Bytes gathered for one side of the output: most writes are a few
+  // bytes, too few for a general append to pay.
+  class Gathered : public KeptRoom<char, 1024> {
+   public:
+    using KeptRoom::Fits;
     void Add(std::string_view bytes) {
       if (!Fits(bytes.size())) Grow(bytes.size());
       Put(bytes);
     }
-    // Whether n more bytes fit the room there is.
-    bool Fits(size_t n) const { return n <= room_ - size_; }
     // REQUIRES: Fits(bytes.size()).
     void Put(std::string_view bytes) {
       char* to = data_.get() + size_;
@@ -288,37 +317,18 @@ class Door {
     }
     void Added(size_t n) { size_ += n; }
     std::string_view View() const { return {data_.get(), size_}; }
-    size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    void clear() { size_ = 0; }
-    void swap(Gathered& other) noexcept {
-      std::swap(data_, other.data_);
-      std::swap(size_, other.size_);
-      std::swap(room_, other.room_);
-    }
-
-   private:
-    void Grow(size_t more);
-    std::unique_ptr<char[]> data_;
-    size_t size_ = 0;
-    size_t room_ = 0;
   };
-  // The colours of the local run, in room kept from run to run: a colour
-  // changes about as often as text is written.
-  class ColourMarks {
+  // The colours of the local run: a colour changes about as often as text
+  // is written.
+  class ColourMarks : public KeptRoom<Screen::ColoursFrom, 64> {
    public:
     void Add(const Screen::ColoursFrom& colours) {
-      if (size_ == room_) Grow();
+      if (size_ == room_) [[unlikely]] {
+        Grow(1);
+      }
       data_[size_++] = colours;
     }
     std::span<const Screen::ColoursFrom> View() const { return {data_.get(), size_}; }
-    void clear() { size_ = 0; }
-
-   private:
-    void Grow();
-    std::unique_ptr<Screen::ColoursFrom[]> data_;
-    size_t size_ = 0;
-    size_t room_ = 0;
   };
   struct Key {
     int code = 0;

@@ -91,22 +91,6 @@ SpeedText& SpeedText::operator=(std::string text) {
   return *this;
 }
 
-void Door::Gathered::Grow(size_t more) {
-  size_t room = std::max({2 * room_, size_ + more, size_t{1024}});
-  auto data = std::make_unique<char[]>(room);
-  std::copy(data_.get(), data_.get() + size_, data.get());
-  data_ = std::move(data);
-  room_ = room;
-}
-
-[[gnu::noinline]] void Door::ColourMarks::Grow() {
-  size_t room = std::max(2 * room_, size_t{64});
-  auto data = std::make_unique<Screen::ColoursFrom[]>(room);
-  std::copy(data_.get(), data_.get() + size_, data.get());
-  data_ = std::move(data);
-  room_ = room;
-}
-
 void Door::LocalWrite(std::string_view text) {
   // Gathered, as the line's output is: the screen takes a run at a time.
   local_.Add(text);
