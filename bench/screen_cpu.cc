@@ -8,9 +8,9 @@
 // (default 20000: a map view, the key that ends it and the main menu after
 // it), reading everything on the caller's side. From the scheduler's count
 // it takes the door's processor time per cycle; from the counting wrapper
-// (libsyscall_counter.so) its writes, polls, reads and ioctls per cycle;
-// and, where perf can count the raw_syscalls:sys_enter tracepoint, all of
-// its system calls per cycle. Then a plain program writes the bytes the
+// (libsyscall_counter.so) its writes, polls, reads and ioctls per cycle.
+// Where perf can count the raw_syscalls:sys_enter tracepoint, as many
+// cycles again give all of its system calls per cycle. Then a plain program writes the bytes the
 // caller received over a new pseudo-terminal in the same number of writes
 // and is timed the same way. Every figure is the median of R runs
 // (default 3), the plain program's measured in the same run as the door's.
@@ -163,37 +163,46 @@ Result Measure(const std::string& binary, const std::string& counter, long cycle
   got.clear();
 
   // The cycles, a few typed ahead at a time: a pseudo-terminal holds only
-  // so many keys.
+  // so many keys. What the caller received goes into `into`.
   const std::string keys = "V\r ";
-  SyscallTotal total;
-  total.Start(pid, dir / "perf");
+  auto run_cycles = [&](std::string& into) {
+    long typed = 0, done = 0;
+    size_t scanned = 0;
+    auto end = Clock::now() + std::chrono::seconds(600);
+    while (done < cycles) {
+      std::string ahead;
+      for (; typed < cycles && typed - done < 16; ++typed) ahead += keys;
+      if (!ahead.empty()) send(ahead);
+      if (Clock::now() > end || !ReadInto(line.master, into, 1000)) Fail("the cycles stopped");
+      size_t from = scanned >= kPrompt.size() ? scanned - kPrompt.size() + 1 : 0;
+      done += static_cast<long>(Count(into, kPrompt, from));
+      scanned = into.size();
+    }
+  };
   const uint64_t w0 = counts->writes.load(), p0 = counts->polls.load(), r0 = counts->reads.load(),
                  i0 = counts->ioctls.load();
   double cpu0 = CpuSeconds(pid);
-  long typed = 0, done = 0;
-  size_t scanned = 0;
-  auto end = Clock::now() + std::chrono::seconds(600);
-  while (done < cycles) {
-    std::string ahead;
-    for (; typed < cycles && typed - done < 16; ++typed) ahead += keys;
-    if (!ahead.empty()) send(ahead);
-    if (Clock::now() > end || !ReadInto(line.master, got, 1000)) Fail("the cycles stopped");
-    size_t from = scanned >= kPrompt.size() ? scanned - kPrompt.size() + 1 : 0;
-    done += static_cast<long>(Count(got, kPrompt, from));
-    scanned = got.size();
-  }
+  run_cycles(got);
   double cpu = CpuSeconds(pid) - cpu0;
   Result r;
-  r.syscalls = total.Stop();
   const double n = static_cast<double>(cycles);
   r.door_us = cpu * 1e6 / n;
   r.writes = static_cast<double>(counts->writes.load() - w0) / n;
   r.polls = static_cast<double>(counts->polls.load() - p0) / n;
   r.reads = static_cast<double>(counts->reads.load() - r0) / n;
   r.ioctls = static_cast<double>(counts->ioctls.load() - i0) / n;
-  if (r.syscalls >= 0) r.syscalls /= n;
   r.bytes = static_cast<double>(got.size()) / n;
   if (counter.empty()) r.writes = r.polls = r.reads = r.ioctls = -1;
+
+  // All the system calls, counted by perf in as many cycles again: its
+  // tracing costs every call some time, which the plain program, untraced,
+  // would not pay, so the timed cycles above run without it.
+  SyscallTotal total;
+  total.Start(pid, dir / "perf");
+  std::string counted;
+  run_cycles(counted);
+  r.syscalls = total.Stop();
+  if (r.syscalls >= 0) r.syscalls /= n;
 
   send("Q\rY\r");
   std::string rest;
