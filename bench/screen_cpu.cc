@@ -10,10 +10,11 @@
 // it takes the door's processor time per cycle; from the counting wrapper
 // (libsyscall_counter.so) its writes, polls, reads and ioctls per cycle.
 // Where perf can count the raw_syscalls:sys_enter tracepoint, as many
-// cycles again give all of its system calls per cycle. Then a plain program writes the bytes the
-// caller received over a new pseudo-terminal in the same number of writes
-// and is timed the same way. Every figure is the median of R runs
-// (default 3), the plain program's measured in the same run as the door's.
+// cycles again give all of its system calls per cycle. Then a plain
+// program writes the bytes the caller received over a new pseudo-terminal
+// in the same number of writes and is timed the same way, three times.
+// Every figure is the median of R runs (default 3), the plain program's
+// measured in the same run as the door's.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -103,6 +104,46 @@ struct Result {
 };
 
 const std::string kPrompt = "Which: ";
+constexpr int kPlainPasses = 3;
+
+// The processor time of a plain program that writes bytes over a new
+// pseudo-terminal in the given number of writes and does nothing else.
+double PlainPass(const std::string& got, long writes) {
+  Pty plain_line;
+  pid_t plain = fork();
+  if (plain == 0) {
+    int fd = open(plain_line.slave.c_str(), O_RDWR | O_NOCTTY);
+    termios t{};
+    tcgetattr(fd, &t);
+    cfmakeraw(&t);
+    tcsetattr(fd, TCSANOW, &t);
+    // Told to start by a byte on the master's side, so that its setting up
+    // is not counted.
+    char go;
+    if (read(fd, &go, 1) != 1) _exit(1);
+    const size_t piece = (got.size() + static_cast<size_t>(writes) - 1) / static_cast<size_t>(writes);
+    for (size_t at = 0; at < got.size();) {
+      ssize_t w = write(fd, got.data() + at, std::min(piece, got.size() - at));
+      if (w <= 0) _exit(1);
+      at += static_cast<size_t>(w);
+    }
+    // Open until everything is read: a pseudo-terminal whose other side
+    // has gone may drop what it holds.
+    if (read(fd, &go, 1) != 1) _exit(1);
+    _exit(0);
+  }
+  usleep(100000);
+  double plain0 = CpuSeconds(plain);
+  if (write(plain_line.master, "g", 1) != 1) Fail("the plain program is gone");
+  std::string copied;
+  while (copied.size() < got.size()) {
+    if (!ReadInto(plain_line.master, copied, 10000)) Fail("the plain program's line ended");
+  }
+  double plain_cpu = CpuSeconds(plain) - plain0;
+  if (write(plain_line.master, "d", 1) != 1) Fail("the plain program is gone");
+  waitpid(plain, nullptr, 0);
+  return plain_cpu;
+}
 
 Result Measure(const std::string& binary, const std::string& counter, long cycles, bool single) {
   fs::path dir = fs::temp_directory_path() / ("mossgate-cpu-" + std::to_string(getpid()));
@@ -212,44 +253,12 @@ Result Measure(const std::string& binary, const std::string& counter, long cycle
   if (quit != mossgate::bench::Quit::kClean) Fail("the door failed");
 
   // The plain program: the same bytes over a new pseudo-terminal, in as
-  // many writes as the door made.
+  // many writes as the door made; the median of kPlainPasses passes, since
+  // one pass's figure moves by a quarter from pass to pass.
   const long writes = std::max(1L, static_cast<long>(r.writes > 0 ? r.writes * n + 0.5 : n));
-  Pty plain_line;
-  pid_t plain = fork();
-  if (plain == 0) {
-    int fd = open(plain_line.slave.c_str(), O_RDWR | O_NOCTTY);
-    termios t{};
-    tcgetattr(fd, &t);
-    cfmakeraw(&t);
-    tcsetattr(fd, TCSANOW, &t);
-    // Told to start by a byte on the master's side, so that its setting up
-    // is not counted.
-    char go;
-    if (read(fd, &go, 1) != 1) _exit(1);
-    const size_t piece = (got.size() + static_cast<size_t>(writes) - 1) / static_cast<size_t>(writes);
-    for (size_t at = 0; at < got.size();) {
-      ssize_t w = write(fd, got.data() + at, std::min(piece, got.size() - at));
-      if (w <= 0) _exit(1);
-      at += static_cast<size_t>(w);
-    }
-    // Open until everything is read: a pseudo-terminal whose other side
-    // has gone may drop what it holds.
-    if (read(fd, &go, 1) != 1) _exit(1);
-    _exit(0);
-  }
-  {
-    usleep(100000);
-    double plain0 = CpuSeconds(plain);
-    if (write(plain_line.master, "g", 1) != 1) Fail("the plain program is gone");
-    std::string copied;
-    while (copied.size() < got.size()) {
-      if (!ReadInto(plain_line.master, copied, 10000)) Fail("the plain program's line ended");
-    }
-    double plain_cpu = CpuSeconds(plain) - plain0;
-    if (write(plain_line.master, "d", 1) != 1) Fail("the plain program is gone");
-    waitpid(plain, nullptr, 0);
-    r.plain_us = plain_cpu * 1e6 / n;
-  }
+  std::vector<double> plain_us;
+  for (int pass = 0; pass < kPlainPasses; ++pass) plain_us.push_back(PlainPass(got, writes) * 1e6 / n);
+  r.plain_us = Median(plain_us);
   fs::remove_all(dir);
   return r;
 }
@@ -289,6 +298,6 @@ int main(int argc, char** argv) {
               Figure(median([](const Result& r) { return r.bytes; }), "%.0f").c_str());
   std::printf(
       "\nThe plain program writes the bytes the caller received in as many writes as the door made and does "
-      "nothing else. Targets: the ratio at most 2, at most 8 system calls a cycle.\n");
+      "nothing else (the median of three passes a run). Targets: the ratio at most 2, at most 8 system calls a cycle.\n");
   return 0;
 }
