@@ -80,6 +80,7 @@ constexpr auto kColourChanges = [] {
 }  // namespace
 
 Door::Door(DoorPlatform& platform) : platform_(platform) {
+  mirror_.KeepTranscript(platform_.console.ReadsTranscript());
   platform_.serial.SetWaitWatch([this] { return WatchHeldOutput(); });
 }
 

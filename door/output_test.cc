@@ -112,6 +112,36 @@ TEST(DoorOutput, AnsiCursorRightAndClear) {
   EXPECT_EQ(rig.screen().RowText(1), "");
 }
 
+// Only a console that prints the teletype's transcript has one kept; the
+// local screen is the same either way.
+TEST(DoorOutput, TheLocalTranscriptIsKeptOnlyForAConsoleThatReadsIt) {
+  std::string seen[2];
+  for (bool reads : {true, false}) {
+    SCOPED_TRACE(reads ? "reads it" : "does not");
+    Rig rig;
+    rig.console.reads_transcript = reads;
+    rig.UseFiles(rig.files);
+    rig.OpenRemote(true);
+    Door& d = rig.door();
+    d.DoorWrite("ab");
+    d.DoorColor(kYellow);
+    d.DoorWrite("cd");
+    d.DoorCursorRight(3);
+    d.DoorWriteLn("e");
+    d.DoorCenter("mid");
+    const Screen& sc = rig.screen();
+    seen[reads] = sc.RowText(1) + "|" + sc.RowText(2) + "|" + std::to_string(sc.At(3, 1).attr) + "|" +
+                  std::to_string(sc.WhereX());
+    d.DoorClearScreen();
+    d.DoorWrite("f");
+    EXPECT_EQ(std::string(rig.screen().TranscriptFrom(0)),
+              reads ? "abcd   e\r\n" + std::string(37, ' ') + "mid\r\nf" : "");
+    EXPECT_EQ(rig.screen().TranscriptEnd(), reads ? 53u : 0u);
+  }
+  EXPECT_EQ(seen[0], seen[1]);
+  EXPECT_EQ(seen[0], "abcd   e|" + std::string(37, ' ') + "mid|14|41");
+}
+
 TEST(DoorCenter, OffsetsTheTextOnBothSides) {
   const std::string text(20, 'x');
   {

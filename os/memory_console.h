@@ -11,6 +11,7 @@ class MemoryConsole : public LinuxConsole {
   bool KeyReady() override { return false; }
   bool HasKeyboard() const override { return false; }
   bool ShowsAnsi() const override { return true; }
+  bool ReadsTranscript() const override { return false; }
   int ReadKey() override { return 0; }
   void Show(const Screen& screen) override { last_shown_ = screen; }
   // There is no terminal to hand back, nor one to wait on.

@@ -31,6 +31,7 @@ class PlainConsole : public LinuxConsole {
   int InputFd() const override;
   bool HasKeyboard() const override { return true; }
   bool ShowsAnsi() const override { return false; }
+  bool ReadsTranscript() const override { return true; }
   void Close() override;
 
  private:

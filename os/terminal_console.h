@@ -34,6 +34,7 @@ class TerminalConsole : public LinuxConsole {
   int InputFd() const override;
   bool HasKeyboard() const override { return true; }
   bool ShowsAnsi() const override { return true; }
+  bool ReadsTranscript() const override { return false; }
   void Close() override;
   bool UsesTerminal() const override { return true; }
 

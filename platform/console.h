@@ -26,6 +26,9 @@ class LocalConsole {
   // Whether it shows colours and places its cursor; a plain teletype-like
   // terminal gets the game as a caller without ANSI does.
   virtual bool ShowsAnsi() const = 0;
+  // Whether Show prints the screen's transcript: a screen shown on any
+  // other console need not keep one.
+  virtual bool ReadsTranscript() const = 0;
 };
 
 // Blocks until input may be ready on one of the session's lines or the

@@ -14,13 +14,13 @@ Screen::Screen() {
 }
 
 void Screen::Typed(std::string_view bytes, bool bytewise) {
-  if (win_top_ == kRows) return;
+  if (!keep_transcript_ || win_top_ == kRows) return;
   transcript_.append(bytes);
   Kept(bytes.size(), bytewise);
 }
 
 void Screen::TypedMove(std::string_view start, size_t blanks) {
-  if (win_top_ == kRows) return;
+  if (!keep_transcript_ || win_top_ == kRows) return;
   transcript_.append(start).append(blanks, ' ');
   Kept(start.size() + blanks, false);
 }

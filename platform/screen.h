@@ -77,6 +77,10 @@ class Screen {
   // The kept bytes from position pos on (from the oldest kept when pos is
   // older).
   std::string_view TranscriptFrom(uint64_t pos) const;
+  // Whether the transcript is kept (it is from the start). Only a console
+  // that prints as a teletype reads it, and keeping it costs about as much
+  // as placing the glyphs; while it is not kept nothing is added.
+  void KeepTranscript(bool keep) { keep_transcript_ = keep; }
 
   // Bells rung so far; the front end sounds the new ones.
   int Bells() const { return bells_; }
@@ -110,6 +114,7 @@ class Screen {
   int fg_ = 7, bg_ = 0;
   int bells_ = 0;
   uint64_t version_ = 0;
+  bool keep_transcript_ = true;
   std::string transcript_;
   uint64_t transcript_end_ = 0;
 };

@@ -102,6 +102,22 @@ TEST(ScreenTranscript, IsWhatATeletypePrintsWithoutTheStatusLine) {
   EXPECT_EQ(kept.find_first_not_of('z'), std::string_view::npos);
 }
 
+TEST(ScreenTranscript, IsNotKeptWhenNobodyReadsIt) {
+  Screen kept, not_kept;
+  not_kept.KeepTranscript(false);
+  for (Screen* s : {&kept, &not_kept}) {
+    s->Write("ab\r\ncd");
+    s->GotoXY(7, 1);
+    s->ClearWindow();
+    s->Write("e");
+  }
+  EXPECT_EQ(std::string(kept.TranscriptFrom(0)), "ab\r\ncd\r\n      \r\ne");
+  EXPECT_EQ(not_kept.TranscriptEnd(), 0u);
+  EXPECT_EQ(not_kept.TranscriptFrom(0), "");
+  EXPECT_EQ(not_kept.RowText(1), kept.RowText(1));
+  EXPECT_EQ(not_kept.WhereX(), kept.WhereX());
+}
+
 // Clearing blanks its cells in the current colours and no others, for
 // widths on either side of the eight cells filled at a time.
 TEST(Screen, ClearingBlanksExactlyItsCells) {

@@ -66,6 +66,9 @@ class FakeConsole : public LocalConsole {
   bool HasKeyboard() const override { return keyboard; }
   bool ansi = true;
   bool ShowsAnsi() const override { return ansi; }
+  // Read when the door starts (Rig::UseFiles starts one anew).
+  bool reads_transcript = false;
+  bool ReadsTranscript() const override { return reads_transcript; }
   void Suspend() override { ++suspends; }
   int resumes = 0;
   void Resume() override { ++resumes; }
