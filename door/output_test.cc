@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "door/door.h"
@@ -409,6 +411,155 @@ TEST(DoorOutput, UncheckedOutputSendsNothingWithoutCarrier) {
   rig.door().DoorSendRaw("raw");
   EXPECT_EQ(rig.serial.sent, "");
   EXPECT_EQ(rig.door().BytesSent, 2 + 2 + 7 + 3);
+}
+
+// Everything a session's output leaves behind: what the line was given,
+// run by run, the counters, and the local screen cell by cell.
+struct OutputTrace {
+  std::optional<int> exit;
+  std::vector<std::string> runs;
+  std::string sent;
+  int carrier_looks;
+  int32_t bytes_sent;
+  int bright_on;
+  int idle_reference;
+  std::vector<std::pair<uint8_t, uint8_t>> cells;
+  int x, y, fg, bg;
+  std::string transcript;
+  bool operator==(const OutputTrace&) const = default;
+};
+
+OutputTrace TraceOf(Rig& rig, const std::function<void()>& write) {
+  OutputTrace t;
+  t.exit = rig.Run(write);
+  Door& d = rig.door();
+  d.FlushOutput();
+  t.runs = rig.serial.runs;
+  t.sent = rig.serial.sent;
+  t.carrier_looks = rig.serial.carrier_looks;
+  t.bytes_sent = d.BytesSent;
+  t.bright_on = d.BrightOn;
+  t.idle_reference = d.IdleReferenceMinute;
+  const Screen& sc = rig.screen();
+  for (int row = 1; row <= Screen::kRows; ++row) {
+    for (int col = 1; col <= Screen::kCols; ++col)
+      t.cells.emplace_back(sc.At(col, row).ch, sc.At(col, row).attr);
+  }
+  t.x = sc.WhereX();
+  t.y = sc.WhereY();
+  t.fg = sc.Foreground();
+  t.bg = sc.Background();
+  t.transcript = std::string(sc.TranscriptFrom(0));
+  return t;
+}
+
+TEST(DoorWriteSteps, WritesWhatTheCallsOneByOneWrite) {
+  using Step = Door::Step;
+  const std::string squares(40, '\xFE');
+  const std::string long_text(300, 'z');
+  const std::vector<Step> pieces[] = {
+      {Step::Colour(kYellow), Step::Text("["), Step::Colour(kLightGreen), Step::Text("A"),
+       Step::Colour(kYellow), Step::Text("]lly Menu"), Step::CursorRight(9)},
+      {Step::LineEnd(), Step::Colour(kWhite), Step::Text(" 9"), Step::Raw("\x1b[0m"), Step::Colour(kBlue),
+       Step::Text(squares), Step::Colour(kYellow, kLightGrey), Step::Text("\xFE"), Step::Colour(kBlack),
+       Step::Raw("\x1b[1m"), Step::Number(-2147483647 - 1), Step::LineEnd()},
+      // Cut at 255; a move past the window's edge; dark grey and a bright
+      // background send no colour of their own.
+      {Step::Text(long_text), Step::CursorRight(100), Step::Colour(kDarkGrey, kWhite), Step::CursorRight(-4),
+       Step::Text("\a\b\r\n\t"), Step::Number(7)},
+      {},
+  };
+  struct State {
+    const char* what;
+    bool remote, ansi;
+    std::function<void(Rig&)> set_up;
+  } states[] = {
+      {"a run open with room", true, true, [](Rig& rig) { rig.door().DoorWrite("ab"); }},
+      {"no run open", true, true, [](Rig&) {}},
+      {"the run fills in the middle", true, true,
+       [](Rig& rig) {
+         rig.serial.run_bytes = 24;
+         rig.door().DoorWrite("ab");
+       }},
+      {"the local run fills in the middle", true, true,
+       [](Rig& rig) {
+         rig.serial.run_bytes = 100000;
+         for (int i = 0; i < 8; ++i) rig.door().DoorWrite(std::string(255, 'q'));
+       }},
+      {"the sysop does not watch", true, true,
+       [](Rig& rig) {
+         rig.door().DoorWrite("ab");
+         rig.door().LocalDisplay = false;
+       }},
+      {"a local game", false, true, [](Rig& rig) { rig.door().DoorWrite("ab"); }},
+      {"a plain terminal", true, false, [](Rig& rig) { rig.door().DoorWrite("ab"); }},
+      {"a paced line", true, true,
+       [](Rig& rig) {
+         rig.door().DoorWrite("ab");
+         rig.door().BaudText = "2400";
+       }},
+      {"an idle check since the run opened", true, true,
+       [](Rig& rig) {
+         rig.door().DoorWrite("ab");
+         rig.clock.AdvanceMinutes(3);
+         rig.door().DoorCheckIdle();
+       }},
+      {"a UTF-8 caller", true, true,
+       [](Rig& rig) {
+         rig.door().SetCallerUtf8(true);
+         rig.door().DoorWrite("ab");
+       }},
+      {"bold on and the cursor down the screen", true, true,
+       [](Rig& rig) {
+         rig.door().DoorColor(kLightRed);
+         rig.door().DoorNewLines(30);
+       }},
+      {"no carrier", true, true, [](Rig& rig) { rig.serial.carrier = false; }},
+      {"a hang-up in the middle of a run", true, true,
+       [](Rig& rig) {
+         rig.door().DoorWrite("ab");
+         RequestHangup();
+       }},
+  };
+  for (const State& state : states) {
+    for (size_t p = 0; p < std::size(pieces); ++p) {
+      SCOPED_TRACE(std::string(state.what) + ", piece " + std::to_string(p));
+      const std::vector<Step>& steps = pieces[p];
+      auto rig_for = [&](Rig& rig) {
+        if (state.remote) {
+          rig.OpenRemote(state.ansi);
+        } else {
+          rig.OpenLocal(state.ansi);
+        }
+        state.set_up(rig);
+      };
+      Rig at_once;
+      rig_for(at_once);
+      Door& a = at_once.door();
+      const OutputTrace got = TraceOf(at_once, [&] { a.DoorWriteSteps(steps); });
+      ClearHangup();
+      Rig one_by_one;
+      rig_for(one_by_one);
+      Door& d = one_by_one.door();
+      const OutputTrace want = TraceOf(one_by_one, [&] {
+        for (const Step& step : steps) {
+          switch (step.kind) {
+            case Step::Kind::kColour: d.DoorColor(step.fg, step.bg); break;
+            case Step::Kind::kText: d.DoorWrite(step.text); break;
+            case Step::Kind::kNumber: d.DoorWriteNum(step.n); break;
+            case Step::Kind::kRaw: d.DoorSendRaw(step.text); break;
+            case Step::Kind::kLineEnd: d.DoorNewLines(1); break;
+            case Step::Kind::kCursorRight: d.DoorCursorRight(step.n); break;
+          }
+        }
+      });
+      ClearHangup();
+      EXPECT_EQ(Visible(got.sent), Visible(want.sent));
+      EXPECT_EQ(got.runs, want.runs);
+      EXPECT_EQ(got.transcript, want.transcript);
+      EXPECT_TRUE(got == want);
+    }
+  }
 }
 
 TEST(DoorOutput, TextIsCutAt255) {
