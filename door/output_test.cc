@@ -562,6 +562,25 @@ TEST(DoorWriteSteps, WritesWhatTheCallsOneByOneWrite) {
   }
 }
 
+TEST(DoorOutput, TextsOfEveryShortLengthArriveWhole) {
+  // Short texts are copied in pieces of fixed sizes; each length takes its
+  // own, and every byte of every text must arrive in its place.
+  Rig rig;
+  rig.OpenRemote(false);
+  rig.serial.run_bytes = 100000;
+  std::string all;
+  for (size_t n = 0; n <= 33; ++n) {
+    std::string text;
+    for (size_t i = 0; i < n; ++i) text.push_back(static_cast<char>('A' + (n + i) % 26));
+    rig.door().DoorWrite(text);
+    all += text;
+  }
+  EXPECT_EQ(rig.TakeSent(), all);
+  std::string shown;
+  for (int row = 1; row <= Screen::kRows; ++row) shown += rig.screen().RowText(row);
+  EXPECT_EQ(shown, all);
+}
+
 TEST(DoorOutput, TextIsCutAt255) {
   Rig rig;
   rig.OpenRemote(false);
