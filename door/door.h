@@ -453,6 +453,7 @@ class Door {
   Screen mirror_;
   Gathered local_;
   ColourMarks local_colours_;
+  // local_ always has room for this many.
   static constexpr size_t kLocalRunBytes = 2048;
   CallerKeys caller_keys_;
   std::deque<int> local_keys_;  // taken by the watch, not read yet
@@ -462,7 +463,9 @@ class Door {
   bool caller_utf8_ = false;
   Gathered line_form_;  // one run in UTF-8, kept to spare allocations
   // The caller's bytes not handed to the line yet, and how many may
-  // gather before they are, as the line said at the run's start.
+  // gather before they are, as the line said at the run's start: 0 while
+  // no run is open, and while one is, out_ has room for that many and 16
+  // more.
   Gathered out_;
   size_t run_bytes_ = 0;
 };

@@ -109,6 +109,8 @@ size_t CursorRightSequence(int32_t n, char (&seq)[16]) {
 }  // namespace
 
 Door::Door(DoorPlatform& platform) : platform_(platform) {
+  // Whatever fits the local run has its room.
+  local_.Room(kLocalRunBytes);
   mirror_.KeepTranscript(platform_.console.ReadsTranscript());
   platform_.serial.SetWaitWatch([this] { return WatchHeldOutput(); });
 }
@@ -162,6 +164,7 @@ void Door::FlushOutput() {
   // hand it over too: that nests in a run of its own.
   Gathered run;
   run.swap(out_);
+  run_bytes_ = 0;
   if (caller_utf8_) {
     Gathered form;
     form.swap(line_form_);
@@ -187,10 +190,10 @@ void Door::SetCallerUtf8(bool utf8) {
 }
 
 inline bool Door::OnlyGathers(size_t n) const {
-  // An open run has found the carrier there, and told how much makes a run.
-  return !HangupRequested() && !LocalMode && !out_.empty() && out_.size() + n < run_bytes_ &&
-         out_.Fits(n + 16) && BaudText.PacingMs() == 0 && LocalDisplay &&
-         IdleReferenceMinute == IdleCheckMinute;
+  // An open run has found the carrier there, and told how much makes a run;
+  // with none open nothing fits, and what fits has its room.
+  return out_.size() + n < run_bytes_ && !HangupRequested() && !LocalMode && BaudText.PacingMs() == 0 &&
+         LocalDisplay && IdleReferenceMinute == IdleCheckMinute;
 }
 
 inline void Door::Gather(std::string_view text, const char* padded) {
@@ -238,7 +241,10 @@ void Door::ShowBytesSent() {
     if (int pace = BaudText.PacingMs(); pace != 0) {
       SendPaced(text, pace);
     } else {
-      if (out_.empty()) run_bytes_ = platform_.serial.RunBytes();
+      if (out_.empty()) {
+        run_bytes_ = platform_.serial.RunBytes();
+        out_.Room(run_bytes_ + 16);
+      }
       if (padded != nullptr && out_.Fits(16)) {
         out_.PutPadded(padded, text.size());
       } else {
@@ -257,7 +263,7 @@ void Door::ShowBytesSent() {
 
 void Door::DoorWrite(std::string_view text) {
   std::string_view t = Cut255(text);
-  if (OnlyGathers(t.size()) && local_.size() + t.size() < kLocalRunBytes && local_.Fits(t.size())) {
+  if (OnlyGathers(t.size()) && local_.size() + t.size() < kLocalRunBytes) {
     Gather(t, nullptr);
     local_.Put(t);
   } else {
@@ -393,7 +399,7 @@ bool Door::StepsOnlyGather(std::span<const Step> steps) const {
         break;
     }
   }
-  return OnlyGathers(line) && local_.size() + local < kLocalRunBytes && local_.Fits(local);
+  return OnlyGathers(line) && local_.size() + local < kLocalRunBytes;
 }
 
 void Door::WriteStep(const Step& step) {
