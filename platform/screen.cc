@@ -1,6 +1,8 @@
 #include "platform/screen.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <numeric>
@@ -8,10 +10,7 @@
 
 namespace mossgate {
 
-Screen::Screen() {
-  for (auto& row : cells_) row.fill(Cell{});
-  std::iota(row_of_.begin(), row_of_.end(), uint8_t{0});
-}
+Screen::Screen() { std::iota(row_of_.begin(), row_of_.end(), uint8_t{0}); }
 
 void Screen::Typed(std::string_view bytes, bool bytewise) {
   if (!keep_transcript_ || win_top_ == kRows) return;
@@ -52,102 +51,223 @@ void Screen::Write(std::string_view text) { Write(text, {}); }
 namespace {
 
 // Bell, backspace, line feed and carriage return, as bits of a mask. None
-// is kInert or above, so eight bytes at once can be seen to hold none.
+// is kInert or above, so sixteen bytes at once can be seen to hold none.
 constexpr uint8_t kInert = 14;
 constexpr uint32_t kActing = 1u << 7 | 1u << 8 | 1u << 10 | 1u << 13;
 static_assert(kActing >> kInert == 0);
 constexpr bool Acts(uint8_t c) { return c < kInert && ((kActing >> c) & 1) != 0; }
 
-// GCC's and Clang's vector types (the shuffle needs GCC 12 or Clang). Their
+// GCC's and Clang's vector type (the shuffle needs GCC 12 or Clang). Its
 // lanes are bytes in memory order, so the cells come out alike whatever the
 // machine's byte order.
-using Bytes8 = uint8_t __attribute__((vector_size(8)));
 using Bytes16 = uint8_t __attribute__((vector_size(16)));
 
-// Eight cells as a row keeps them: a byte and its attribute each.
-Bytes16 EightCells(Bytes8 bytes, Bytes8 attrs) {
+Bytes16 Load16(const void* from) {
+  Bytes16 v;
+  std::memcpy(&v, from, sizeof v);
+  return v;
+}
+
+// Sixteen bytes and their attributes as the cells a row keeps, a byte and
+// its attribute each: the first eight cells, then the next eight.
+Bytes16 FirstEight(Bytes16 bytes, Bytes16 attrs) {
   static_assert(sizeof(Screen::Cell) == 2 && offsetof(Screen::Cell, ch) == 0);
-  return __builtin_shufflevector(bytes, attrs, 0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+  return __builtin_shufflevector(bytes, attrs, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+}
+Bytes16 NextEight(Bytes16 bytes, Bytes16 attrs) {
+  return __builtin_shufflevector(bytes, attrs, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+}
+
+void StoreSixteen(Screen::Cell* cell, Bytes16 first, Bytes16 next) {
+  std::memcpy(static_cast<void*>(cell), &first, sizeof first);
+  std::memcpy(static_cast<void*>(cell + 8), &next, sizeof next);
+}
+
+// Which of the sixteen bytes are below kInert: all ones in their byte of
+// two words, the first eight in the first.
+struct Low {
+  explicit Low(Bytes16 bytes) {
+    const auto low = bytes < kInert;
+    static_assert(sizeof low == sizeof word);
+    std::memcpy(word, &low, sizeof word);
+  }
+  bool Any() const { return (word[0] | word[1]) != 0; }
+  // How many bytes come before the first below kInert.
+  int Before() const {
+    // A word's first byte in memory is its low end on a little-endian machine.
+    auto before = [](uint64_t w) {
+      return (std::endian::native == std::endian::little ? std::countr_zero(w) : std::countl_zero(w)) / 8;
+    };
+    return word[0] != 0 ? before(word[0]) : 8 + before(word[1]);
+  }
+  uint64_t word[2];
+};
+
+// Stores the first n (n <= 16) of sixteen cells; the cells after them are
+// stored as they were. The mask comes from a table: made in the registers
+// it costs more than the store.
+void StoreFirst(Screen::Cell* cell, Bytes16 first, Bytes16 next, int n) {
+  // From 32 - 2n on: 2n bytes of ones, then zeros.
+  static constexpr auto kMasks = [] {
+    std::array<uint8_t, 64> m{};
+    for (size_t i = 0; i < 32; ++i) m[i] = 0xFF;
+    return m;
+  }();
+  const Bytes16 take_first = Load16(kMasks.data() + (32 - 2 * n));
+  const Bytes16 take_next = Load16(kMasks.data() + (48 - 2 * n));
+  const Bytes16 held_first = Load16(cell);
+  const Bytes16 held_next = Load16(cell + 8);
+  StoreSixteen(cell, (first & take_first) | (held_first & ~take_first),
+               (next & take_next) | (held_next & ~take_next));
+}
+
+// The r bytes from p on (r < 16), then blanks. Only the last of a run
+// are read so.
+Bytes16 LoadFew(const char* p, size_t r) {
+  char b[16];
+  std::memset(b, ' ', sizeof b);
+  // In two copies that may overlap, each of a fixed size.
+  if (r >= 8) {
+    std::memcpy(b, p, 8);
+    std::memcpy(b + r - 8, p + r - 8, 8);
+  } else if (r >= 4) {
+    std::memcpy(b, p, 4);
+    std::memcpy(b + r - 4, p + r - 4, 4);
+  } else if (r >= 2) {
+    std::memcpy(b, p, 2);
+    std::memcpy(b + r - 2, p + r - 2, 2);
+  } else if (r == 1) {
+    b[0] = *p;
+  }
+  return Load16(b);
 }
 
 // Shows the glyphs from p on, up to stop or the first byte that acts, from
-// cell on in attr; returns where it stopped. Text is mostly glyphs, so it
-// goes eight bytes at a time while they hold no byte below kInert, each eight
-// made into their cells at once, and byte by byte from where they do.
-const char* ShowGlyphs(const char* p, const char* const stop, Screen::Cell* cell, uint8_t attr) {
-  const Bytes8 attrs = Bytes8{} + attr;
-  for (; stop - p >= 8; p += 8, cell += 8) {
-    Bytes8 bytes;
-    std::memcpy(&bytes, p, sizeof bytes);
-    const auto low = bytes < kInert;
-    uint64_t any;
-    static_assert(sizeof low == sizeof any);
-    std::memcpy(&any, &low, sizeof any);
-    if (any != 0) break;
-    const Bytes16 cells = EightCells(bytes, attrs);
-    std::memcpy(static_cast<void*>(cell), &cells, sizeof cells);
+// cell on, each in its attribute from attrs on; returns where it stopped.
+// The bytes up to limit (at or past stop) may be read, sixteen attributes
+// from any before stop, and the sixteen cells from any cell shown: the
+// last of a piece are stored over what the cells held.
+[[gnu::always_inline]] inline const char* ShowGlyphs(const char* p, const char* const stop,
+                                                     const char* const limit, Screen::Cell* cell,
+                                                     const uint8_t* attrs) {
+  // Whole blocks of glyphs first: most of a row is one.
+  for (; stop - p > 16; p += 16, attrs += 16, cell += 16) {
+    const Bytes16 bytes = Load16(p);
+    if (Low(bytes).Any()) break;
+    const Bytes16 colours = Load16(attrs);
+    StoreSixteen(cell, FirstEight(bytes, colours), NextEight(bytes, colours));
   }
-  for (; p < stop && !Acts(static_cast<uint8_t>(*p)); ++p)
-    *cell++ = Screen::Cell{static_cast<uint8_t>(*p), attr};
-  return p;
+  for (;;) {
+    const Bytes16 bytes = limit - p >= 16 ? Load16(p) : LoadFew(p, static_cast<size_t>(limit - p));
+    const Bytes16 colours = Load16(attrs);
+    const int n = static_cast<int>(std::min<ptrdiff_t>(Low(bytes).Before(), stop - p));
+    StoreFirst(cell, FirstEight(bytes, colours), NextEight(bytes, colours), n);
+    p += n;
+    if (p == stop || Acts(static_cast<uint8_t>(*p))) return p;
+    // A byte below kInert that is shown.
+    attrs += n;
+    cell += n;
+    *cell++ = Screen::Cell{static_cast<uint8_t>(*p++), *attrs++};
+    if (p == stop) return p;
+  }
+}
+
+// What Write takes at a time: the attributes of its bytes are set out
+// first, and sixteen more after them, so that sixteen can be read from any.
+constexpr size_t kPiece = 256;
+
+// Sets attr from filled up to to, thirty-two at a time: up to thirty-one
+// past to are written, to be written over by what comes after.
+void Fill(uint8_t* attrs, size_t& filled, size_t to, uint8_t attr) {
+  const Bytes16 same = Bytes16{} + attr;
+  for (size_t i = filled; i < to; i += 32) {
+    std::memcpy(attrs + i, &same, sizeof same);
+    std::memcpy(attrs + i + 16, &same, sizeof same);
+  }
+  filled = std::max(filled, to);
+}
+
+constexpr uint8_t AttrOf(uint8_t fg, uint8_t bg) {
+  return static_cast<uint8_t>((bg & 0x07) << 4 | (fg & 0x0F));
 }
 
 }  // namespace
-
-// Built into Write: a run changes colour every few bytes, and a call for
-// each piece costs more than placing most of them.
-[[gnu::always_inline]] inline void Screen::Place(const char* next, const char* const end) {
-  const uint8_t attr = Attr();
-  while (next < end) {
-    const uint8_t c = static_cast<uint8_t>(*next);
-    if (Acts(c)) {
-      ++next;
-      if (c == 7) ++bells_;
-      if (c == 8 && cur_x_ > win_left_) --cur_x_;
-      if (c == 10) LineFeed();
-      if (c == 13) cur_x_ = win_left_;
-      continue;
-    }
-    // Glyphs as far as the row goes.
-    Cell* const cell = Row(cur_y_) + (cur_x_ - 1);
-    const char* const stop =
-        ShowGlyphs(next, next + std::min<ptrdiff_t>(end - next, win_right_ - cur_x_ + 1), cell, attr);
-    const ptrdiff_t n = stop - next;
-    next = stop;
-    cur_x_ += static_cast<int>(n);
-    if (cur_x_ > win_right_) {
-      cur_x_ = win_left_;
-      LineFeed();
-    }
-  }
-}
 
 void Screen::Write(std::string_view text, std::span<const ColoursFrom> colours) {
   if (!text.empty()) {
     ++version_;
     Typed(text, true);
   }
-  const char* const begin = text.data();
-  const char* next = begin;
-  for (const ColoursFrom& c : colours) {
-    const char* to = begin + std::min<size_t>(c.at, text.size());
-    Place(next, to);
-    next = to;
-    SetForeground(c.fg);
-    SetBackground(c.bg);
+  // A run changes colour every few bytes: with each byte's colour set out
+  // first, its glyphs are placed as far as the row goes whatever their
+  // colours, as many at once as can be.
+  auto colour = colours.begin();
+  uint8_t attr = Attr();
+  for (size_t from = 0; from < text.size(); from += kPiece) {
+    const size_t n = std::min(text.size() - from, kPiece);
+    alignas(16) uint8_t attrs[kPiece + 48];
+    size_t filled = 0;
+    for (; colour != colours.end() && colour->at < from + n; ++colour) {
+      Fill(attrs, filled, std::max<size_t>(colour->at, from) - from, attr);
+      attr = AttrOf(colour->fg, colour->bg);
+    }
+    Fill(attrs, filled, n + 16, attr);
+    Place(text.data() + from, n, attrs);
   }
-  Place(next, begin + text.size());
+  // Each colour was the current one in its turn; the last stays.
+  if (!colours.empty()) {
+    SetForeground(colours.back().fg);
+    SetBackground(colours.back().bg);
+  }
 }
 
-void Screen::LineFeed() {
+void Screen::Place(const char* const begin, size_t n, const uint8_t* const attrs) {
+  // In locals: as far as the compiler knows, a cell stored could be one of
+  // the members, to be read again after each.
+  const char* const end = begin + n;
+  const int left = win_left_, right = win_right_;
+  int x = cur_x_;
+  Cell* row = Row(cur_y_);
+  const char* p = begin;
+  while (p < end) {
+    const uint8_t c = static_cast<uint8_t>(*p);
+    if (Acts(c)) {
+      if (c == 7) {
+        ++bells_;
+      } else if (c == 8) {
+        if (x > left) --x;
+      } else if (c == 10) {
+        LineFeed(attrs[p - begin]);
+        row = Row(cur_y_);
+      } else {
+        x = left;
+      }
+      ++p;
+      continue;
+    }
+    // Glyphs as far as the row goes.
+    const char* const stop = ShowGlyphs(p, p + std::min<ptrdiff_t>(end - p, right - x + 1), end,
+                                        row + (x - 1), attrs + (p - begin));
+    x += static_cast<int>(stop - p);
+    p = stop;
+    if (x > right) {
+      x = left;
+      LineFeed(attrs[p - 1 - begin]);
+      row = Row(cur_y_);
+    }
+  }
+  cur_x_ = x;
+}
+
+void Screen::LineFeed(uint8_t attr) {
   if (cur_y_ < win_bottom_) {
     ++cur_y_;
   } else {
-    ScrollUp();
+    ScrollUp(attr);
   }
 }
 
-void Screen::ScrollUp() {
+void Screen::ScrollUp(uint8_t attr) {
   const int width = win_right_ - win_left_ + 1;
   if (width == kCols) {
     // The top row's cells come back in at the bottom. Through the data: a
@@ -162,18 +282,17 @@ void Screen::ScrollUp() {
       std::memmove(Row(y) + (win_left_ - 1), Row(y + 1) + (win_left_ - 1), sizeof(Cell) * width);
     }
   }
-  Blank(win_bottom_, win_left_, win_right_);
+  Blank(win_bottom_, win_left_, win_right_, attr);
 }
 
-void Screen::Blank(int y, int from, int to) {
-  // Eight at a time from a pattern held in a register: a plain fill builds
+void Screen::Blank(int y, int from, int to, uint8_t attr) {
+  // Sixteen at a time from a pattern held in registers: a plain fill builds
   // it on the stack, and every store waits on that.
   Cell* cell = Row(y) + (from - 1);
   Cell* const end = Row(y) + to;
-  const Cell blank{' ', Attr()};
-  const Bytes16 blanks = EightCells(Bytes8{} + blank.ch, Bytes8{} + blank.attr);
-  for (; end - cell >= 8; cell += 8) std::memcpy(static_cast<void*>(cell), &blanks, sizeof blanks);
-  for (; cell < end; ++cell) *cell = blank;
+  const Bytes16 blanks = FirstEight(Bytes16{} + uint8_t{' '}, Bytes16{} + attr);
+  for (; end - cell >= 16; cell += 16) StoreSixteen(cell, blanks, blanks);
+  for (; cell < end; ++cell) *cell = Cell{' ', attr};
 }
 
 void Screen::SetWindow(int left, int top, int right, int bottom) {
@@ -191,7 +310,7 @@ void Screen::ClearWindow() {
   ++version_;
   Typed("\r\n");
   for (int y = win_top_; y <= win_bottom_; ++y) {
-    Blank(y, win_left_, win_right_);
+    Blank(y, win_left_, win_right_, Attr());
   }
   cur_x_ = win_left_;
   cur_y_ = win_top_;
@@ -199,7 +318,7 @@ void Screen::ClearWindow() {
 
 void Screen::ClearToEol() {
   ++version_;
-  Blank(cur_y_, cur_x_, win_right_);
+  Blank(cur_y_, cur_x_, win_right_, Attr());
 }
 
 void Screen::GotoXY(int x, int y) {

@@ -88,12 +88,19 @@ class Screen {
   uint64_t Version() const { return version_; }
 
  private:
-  // Shows the glyphs from next to end in the current colours.
-  void Place(const char* next, const char* end);
-  void LineFeed();
-  void ScrollUp();
-  // Blanks in the current colours from column from to column to of row y.
-  void Blank(int y, int from, int to);
+  // Cells past the last row's end, for the blocks a row's glyphs are stored
+  // in: a block that runs past a row keeps what the cells there held.
+  static constexpr int kSpareCells = 16;
+
+  // Places the n bytes from begin on, each in its attribute in attrs, which
+  // goes on for sixteen more, to be read and not placed.
+  void Place(const char* begin, size_t n, const uint8_t* attrs);
+  // The line feed at a window's last row scrolls it, and the row that comes
+  // in is blank in attr.
+  void LineFeed(uint8_t attr);
+  void ScrollUp(uint8_t attr);
+  // Blanks in attr from column from to column to of row y.
+  void Blank(int y, int from, int to, uint8_t attr);
   // Adds to the transcript; bytewise: as if each byte came on its own.
   void Typed(std::string_view bytes, bool bytewise = false);
   // Adds a cursor move to the transcript: start, then blanks blanks.
@@ -102,10 +109,10 @@ class Screen {
   void Kept(size_t added, bool bytewise);
 
   // The cells of absolute row y (1-based).
-  Cell* Row(int y) { return cells_[row_of_[y - 1]].data(); }
-  const Cell* Row(int y) const { return cells_[row_of_[y - 1]].data(); }
+  Cell* Row(int y) { return cells_.data() + size_t{row_of_[y - 1]} * kCols; }
+  const Cell* Row(int y) const { return cells_.data() + size_t{row_of_[y - 1]} * kCols; }
 
-  std::array<std::array<Cell, kCols>, kRows> cells_{};
+  std::array<Cell, kRows * kCols + kSpareCells> cells_{};
   // Where each absolute row's cells are kept: a window as wide as the
   // screen scrolls by turning these round rather than moving its cells.
   std::array<uint8_t, kRows> row_of_{};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,21 @@ TEST(Screen, ATextWrittenAtOnceWithItsColoursLeavesWhatItsBytesOneByOneLeave) {
   // Runs of every length up to twenty, ended by a byte that acts or
   // followed by one shown.
   for (int n = 1; n <= 20; ++n) low += std::string(n, 'r') + (n % 2 != 0 ? '\r' : '\t');
+  // Rows of glyphs and line ends, far longer than the screen takes at a
+  // time, with a colour every few bytes, one just after each line end and
+  // one where a row of 21 wraps, so that a row scrolled in is blank in the
+  // colour of what scrolled it.
+  std::string lines;
+  std::vector<Screen::ColoursFrom> striped;
+  for (int row = 0; row < 30; ++row) {
+    striped.push_back({static_cast<uint32_t>(lines.size() + 21), 9, 6});
+    lines += glyphs.substr(static_cast<size_t>(row) * 7, 37) + "\r\n";
+    striped.push_back(
+        {static_cast<uint32_t>(lines.size()), static_cast<uint8_t>(row % 16), static_cast<uint8_t>(row % 8)});
+  }
+  for (uint32_t at = 1; at < lines.size(); at += 3)
+    striped.push_back({at, static_cast<uint8_t>(at % 16), static_cast<uint8_t>(at / 3 % 8)});
+  std::sort(striped.begin(), striped.end(), [](const auto& a, const auto& b) { return a.at < b.at; });
   struct Case {
     const char* name;
     int left, top, right, bottom;
@@ -258,6 +274,8 @@ TEST(Screen, ATextWrittenAtOnceWithItsColoursLeavesWhatItsBytesOneByOneLeave) {
        9,
        glyphs + "\r\nab",
        {{0, 4, 0}, {3, 10, 2}, {3, 12, 7}, {21, 1, 3}, {300, 15, 0}, {702, 7, 1}, {704, 2, 2}}},
+      {"a colour every few bytes and after every line end, the whole screen", 1, 1, 80, 24, lines, striped},
+      {"a colour every few bytes and after every line end, a narrow window", 10, 5, 30, 9, lines, striped},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -278,6 +296,55 @@ TEST(Screen, ATextWrittenAtOnceWithItsColoursLeavesWhatItsBytesOneByOneLeave) {
       if (i < c.text.size()) by_byte.Put(static_cast<uint8_t>(c.text[i]));
     }
     EXPECT_EQ(Seen(at_once), Seen(by_byte));
+  }
+}
+
+// The last bytes of a run are read apart from the rest, and the last cells
+// of a piece are stored over their neighbours: runs of every short length,
+// ending anywhere along a row and at its end, with or without colours and a
+// return, on the whole screen and in a window with cells beside it.
+TEST(Screen, AShortTextWrittenAtOnceLeavesWhatItsBytesOneByOneLeave) {
+  const std::string glyphs = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
+  for (const int left : {1, 5}) {
+    const int width = left == 1 ? 80 : 36;
+    // Scrolled twice, the whole screen keeps row 23 last, and the
+    // neighbours of its last cells are past every row.
+    Screen before;
+    before.Write(std::string(2000, 'o'));
+    before.SetWindow(left, 1, left + width - 1, 25);
+    before.GotoXY(1, 25);
+    before.Write(std::string(200, 'o'));
+    for (size_t n = 1; n <= glyphs.size(); ++n) {
+      // From the row's start, and with a few cells to the row's end on
+      // either side of one and two blocks of sixteen.
+      for (const int to_end : {width, 1, 2, 3, 14, 15, 16, 17, 18, 31, 32, 33}) {
+        const int from_x = width - to_end + 1;
+        for (int kind = 0; kind < 4; ++kind) {
+          const bool coloured = kind % 2 != 0, with_return = kind >= 2;
+          SCOPED_TRACE(std::to_string(n) + " bytes from " + std::to_string(from_x) + " of " +
+                       std::to_string(width) + (coloured ? ", coloured" : "") +
+                       (with_return ? ", a return in the middle" : ""));
+          std::string text = glyphs.substr(0, n);
+          if (with_return) text[n / 2] = '\r';
+          std::vector<Screen::ColoursFrom> colours;
+          if (coloured)
+            colours = {{static_cast<uint32_t>(n / 3), 12, 1}, {static_cast<uint32_t>(n - 1), 3, 4}};
+          Screen at_once = before, by_byte = before;
+          at_once.GotoXY(from_x, 23);
+          by_byte.GotoXY(from_x, 23);
+          at_once.Write(text, colours);
+          size_t next = 0;
+          for (size_t i = 0; i <= text.size(); ++i) {
+            for (; next < colours.size() && colours[next].at == i; ++next) {
+              by_byte.SetForeground(colours[next].fg);
+              by_byte.SetBackground(colours[next].bg);
+            }
+            if (i < text.size()) by_byte.Put(static_cast<uint8_t>(text[i]));
+          }
+          EXPECT_EQ(Seen(at_once), Seen(by_byte));
+        }
+      }
+    }
   }
 }
 
