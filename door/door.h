@@ -10,7 +10,6 @@
 #include <cstring>
 #include <deque>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
@@ -134,29 +133,6 @@ class Door {
   // Backgrounds are kBlack to kLightGrey; a brighter one sends none.
   void DoorColor(PcColor fg, PcColor bg = kBlack);
   bool DoorGraphics() const { return AnsiGraphics != 0; }
-  // One step of a piece of output: what one of the calls above writes.
-  struct Step {
-    enum class Kind : uint8_t { kColour, kText, kNumber, kRaw, kLineEnd, kCursorRight };
-    Kind kind = Kind::kText;
-    PcColor fg = kBlack, bg = kBlack;
-    int32_t n = 0;
-    std::string_view text = {};
-
-    static constexpr Step Colour(PcColor fg, PcColor bg = kBlack) { return {Kind::kColour, fg, bg}; }
-    static constexpr Step Text(std::string_view t) { return {Kind::kText, kBlack, kBlack, 0, t}; }
-    static constexpr Step Number(int32_t n) { return {Kind::kNumber, kBlack, kBlack, n}; }
-    static constexpr Step Raw(std::string_view t) { return {Kind::kRaw, kBlack, kBlack, 0, t}; }
-    static constexpr Step LineEnd() { return {Kind::kLineEnd}; }
-    static constexpr Step CursorRight(int32_t n) { return {Kind::kCursorRight, kBlack, kBlack, n}; }
-  };
-  // The steps in order, as DoorColor, DoorWrite, DoorWriteNum, DoorSendRaw,
-  // DoorNewLines(1) and DoorCursorRight one by one write them, to the byte
-  // and the cell. Steps that all fit the run the line has open are checked
-  // once for all: a menu item or a map row is a handful of steps.
-  void DoorWriteSteps(std::span<const Step> steps);
-  void DoorWriteSteps(std::initializer_list<Step> steps) {
-    DoorWriteSteps(std::span<const Step>(steps.begin(), steps.size()));
-  }
   // The caller's terminal takes UTF-8 rather than CP437: what the door
   // writes in CP437 is turned into its glyphs on the way to the line, and
   // what the caller types back into CP437. The local screen and every
@@ -393,16 +369,6 @@ class Door {
   void ShowBytesSent();
   // ESC [ n C, to the line only.
   void SendCursorRight(int32_t n);
-  // The local cursor n columns on along its row.
-  void LocalCursorRight(int32_t n);
-  // DoorColor's local colour and bold; the sequence for the line, in
-  // sixteen bytes that may all be copied.
-  std::string_view TakeColour(PcColor fg, PcColor bg);
-  // One step the long way, as its own call.
-  void WriteStep(const Step& step);
-  // Whether steps can go the short way, all of them, and how many bytes
-  // they send if so.
-  bool StepsOnlyGather(std::span<const Step> steps) const;
   // Whether sending n bytes now only adds them to the run the line has open,
   // where they fit: nothing to pace, hand over, look at or show apart. Most
   // sends are such, and take a short way; the long one comes to the same.

@@ -77,35 +77,6 @@ constexpr auto kColourChanges = [] {
   return table;
 }();
 
-// The most bytes a step may send beside its text: the longest colour,
-// ESC [ with the longest number and C, a line end.
-constexpr size_t kMostColourBytes = [] {
-  size_t most = 0;
-  for (const ColourChange& c : kColourChanges) most = std::max<size_t>(most, c.size);
-  return most;
-}();
-constexpr size_t kMostNumberBytes = 11;
-constexpr size_t kMostCursorRightBytes = 3 + kMostNumberBytes;
-
-// A number's decimal digits, without a string to build: numbers are written
-// as often as text is.
-struct Decimal {
-  explicit Decimal(int32_t n)
-      : size(static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits)) {}
-  std::string_view View() const { return {digits, size}; }
-  char digits[kMostNumberBytes + 1];
-  size_t size;
-};
-
-// ESC [ n C into seq, whose sixteen bytes may all be copied; its length.
-size_t CursorRightSequence(int32_t n, char (&seq)[16]) {
-  seq[0] = kEsc;
-  seq[1] = '[';
-  char* end = std::to_chars(seq + 2, seq + sizeof seq - 1, n).ptr;
-  *end++ = 'C';
-  return static_cast<size_t>(end - seq);
-}
-
 }  // namespace
 
 Door::Door(DoorPlatform& platform) : platform_(platform) {
@@ -283,6 +254,18 @@ void Door::DoorWriteLn(std::string_view text) {
   DoorNewLines(1);
 }
 
+namespace {
+// A number's decimal digits, without a string to build: numbers are written
+// as often as text is.
+struct Decimal {
+  explicit Decimal(int32_t n)
+      : size(static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits)) {}
+  std::string_view View() const { return {digits, size}; }
+  char digits[12];
+  size_t size;
+};
+}  // namespace
+
 void Door::DoorWriteNum(int32_t n) { DoorWrite(Decimal(n).View()); }
 
 void Door::DoorWriteNumLn(int32_t n) { DoorWriteLn(Decimal(n).View()); }
@@ -304,14 +287,11 @@ void Door::DoorClearScreen() {
 }
 
 void Door::SendCursorRight(int32_t n) {
-  char seq[16] = {};
+  char seq[16] = {kEsc, '['};
+  char* end = std::to_chars(seq + 2, seq + sizeof seq - 1, n).ptr;
+  *end++ = 'C';
   // As a colour is: the sequence fits the sixteen bytes moved at once.
-  Send(std::string_view(seq, CursorRightSequence(n, seq)), seq);
-}
-
-void Door::LocalCursorRight(int32_t n) {
-  Screen& screen = Local();
-  screen.GotoXY(static_cast<int>(SatAdd(screen.WhereX(), n)), screen.WhereY());
+  Send(std::string_view(seq, static_cast<size_t>(end - seq)), seq);
 }
 
 void Door::DoorCursorRight(int32_t n) {
@@ -320,7 +300,10 @@ void Door::DoorCursorRight(int32_t n) {
   } else {
     for (int32_t i = 0; i < n; ++i) DoorSendRaw(" ");
   }
-  if (LocalDisplay) LocalCursorRight(n);
+  if (LocalDisplay) {
+    Screen& screen = Local();
+    screen.GotoXY(static_cast<int>(SatAdd(screen.WhereX(), n)), screen.WhereY());
+  }
 }
 
 void Door::DoorCenter(std::string_view text) {
@@ -349,7 +332,8 @@ void Door::DoorCenterColor(std::string_view text, PcColor fg, PcColor bg) {
   DoorColor(kBlack);
 }
 
-inline std::string_view Door::TakeColour(PcColor fg, PcColor bg) {
+void Door::DoorColor(PcColor fg, PcColor bg) {
+  if (AnsiGraphics != 1) return;
   if (LocalDisplay) {
     int back = bg % 8;
     if (local_.empty()) {
@@ -362,100 +346,7 @@ inline std::string_view Door::TakeColour(PcColor fg, PcColor bg) {
   }
   const ColourChange& change = kColourChanges[ColourIndex(fg, bg, BrightOn != 0)];
   if (change.bright >= 0) BrightOn = change.bright;
-  return {change.bytes, change.size};
-}
-
-void Door::DoorColor(PcColor fg, PcColor bg) {
-  if (AnsiGraphics != 1) return;
-  std::string_view change = TakeColour(fg, bg);
-  Send(change, change.data());
-}
-
-bool Door::StepsOnlyGather(std::span<const Step> steps) const {
-  size_t line = 0;
-  size_t local = 0;
-  for (const Step& step : steps) {
-    switch (step.kind) {
-      case Step::Kind::kColour: line += kMostColourBytes; break;
-      case Step::Kind::kText: {
-        const size_t n = Cut255(step.text).size();
-        line += n;
-        local += n;
-        break;
-      }
-      case Step::Kind::kNumber:
-        line += kMostNumberBytes;
-        local += kMostNumberBytes;
-        break;
-      case Step::Kind::kRaw: line += step.text.size(); break;
-      case Step::Kind::kLineEnd:
-        line += 2;
-        local += 2;
-        break;
-      case Step::Kind::kCursorRight:
-        // Blanks in its place are rare, and as many as it says.
-        if (AnsiGraphics == 0) return false;
-        line += kMostCursorRightBytes;
-        break;
-    }
-  }
-  return OnlyGathers(line) && local_.size() + local < kLocalRunBytes;
-}
-
-void Door::WriteStep(const Step& step) {
-  switch (step.kind) {
-    case Step::Kind::kColour: DoorColor(step.fg, step.bg); break;
-    case Step::Kind::kText: DoorWrite(step.text); break;
-    case Step::Kind::kNumber: DoorWriteNum(step.n); break;
-    case Step::Kind::kRaw: DoorSendRaw(step.text); break;
-    case Step::Kind::kLineEnd: DoorNewLines(1); break;
-    case Step::Kind::kCursorRight: DoorCursorRight(step.n); break;
-  }
-}
-
-void Door::DoorWriteSteps(std::span<const Step> steps) {
-  if (!StepsOnlyGather(steps)) {
-    for (const Step& step : steps) WriteStep(step);
-    return;
-  }
-  // The short way of each call, with the look at the line made once: no
-  // step hands the run over, paces or shows apart, and each writes both
-  // sides, as the session is remote and the sysop watches.
-  const size_t before = out_.size();
-  for (const Step& step : steps) {
-    switch (step.kind) {
-      case Step::Kind::kColour:
-        if (AnsiGraphics == 1) {
-          std::string_view change = TakeColour(step.fg, step.bg);
-          out_.PutPadded(change.data(), change.size());
-        }
-        break;
-      case Step::Kind::kText: {
-        const std::string_view t = Cut255(step.text);
-        out_.Put(t);
-        local_.Put(t);
-        break;
-      }
-      case Step::Kind::kNumber: {
-        const Decimal n(step.n);
-        out_.Put(n.View());
-        local_.Put(n.View());
-        break;
-      }
-      case Step::Kind::kRaw: out_.Put(step.text); break;
-      case Step::Kind::kLineEnd:
-        out_.Put("\r\n");
-        local_.Put("\r\n");
-        break;
-      case Step::Kind::kCursorRight: {
-        char seq[16] = {};
-        out_.PutPadded(seq, CursorRightSequence(step.n, seq));
-        LocalCursorRight(step.n);
-        break;
-      }
-    }
-  }
-  BytesSent = SatAdd(BytesSent, static_cast<int64_t>(out_.size() - before));
+  Send(std::string_view(change.bytes, change.size), change.bytes);
 }
 
 }  // namespace mossgate
