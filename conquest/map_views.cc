@@ -25,29 +25,43 @@ struct Look {
   PcColor colour;
 };
 
+// Whose a sector is, from the current player's side.
+enum Kind : uint8_t { kMine, kAllys, kNobodys, kOthers };
+
+// By kind, without and with goods waiting: own and allied sectors with
+// goods show darker.
+constexpr Look kLooks[4][2] = {
+    {{'*', kLightBlue}, {'*', kBlue}},
+    {{'@', kLightRed}, {'@', kRed}},
+    {{'-', kYellow}, {'-', kYellow}},
+    {{'&', kLightMagenta}, {'&', kLightMagenta}},
+};
+
 // The current player's side of the map, read once a view: a view looks at
 // every square, and nothing it does changes these.
 struct Side {
-  explicit Side(const Session& s)
-      : me(s.CurrentPlayer),
-        // An owner is 0 to 99, so no owner matches -1: Ally 0 (none) stays apart
-        // from the neutral sectors.
-        ally(s.me().Ally != 0 ? s.me().Ally : -1),
-        fleet_x(s.me().FleetX),
-        fleet_y(s.me().FleetY),
-        game(s.game) {}
-  const int me, ally, fleet_x, fleet_y;
+  explicit Side(const Session& s) : fleet_x(s.me().FleetX), fleet_y(s.me().FleetY), game(s.game) {
+    const int me = s.CurrentPlayer;
+    // An owner is 0 to 99, so no owner matches -1: Ally 0 (none) stays apart
+    // from the neutral sectors.
+    const int ally = s.me().Ally != 0 ? s.me().Ally : -1;
+    auto kind = [&](int owner) {
+      return owner == me ? kMine : owner == ally ? kAllys : owner == 0 ? kNobodys : kOthers;
+    };
+    // The kind of every stored owner byte, so that a square takes one
+    // look-up: every byte that names no slot is owner 0's.
+    kind_of_owner.fill(kind(0));
+    for (int owner = 1; owner <= MaxPlayers; ++owner)
+      kind_of_owner[static_cast<uint8_t>(owner)] = kind(owner);
+  }
+  const int fleet_x, fleet_y;
   const GameState& game;
+  std::array<Kind, 256> kind_of_owner;
 };
 
-// Own and allied sectors with goods waiting show darker.
 Look LookOf(const Sector& sector, const Side& side) {
-  int owner = OwnerNumber(sector);
-  bool goods = sector.StockFighters != 0 || sector.StockCredits != 0;
-  if (owner == side.me) return {'*', goods ? kBlue : kLightBlue};
-  if (owner == side.ally) return {'@', goods ? kRed : kLightRed};
-  if (owner == 0) return {'-', kYellow};
-  return {'&', kLightMagenta};
+  const bool goods = sector.StockFighters != 0 || sector.StockCredits != 0;
+  return kLooks[side.kind_of_owner[static_cast<uint8_t>(sector.Owner)]][goods ? 1 : 0];
 }
 
 // Right-aligned in two places; rows off the map get no number.
