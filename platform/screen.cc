@@ -7,6 +7,7 @@
 #include <cstring>
 #include <numeric>
 #include <type_traits>
+#include <utility>
 
 namespace mossgate {
 
@@ -81,6 +82,35 @@ Bytes16 NextEight(Bytes16 bytes, Bytes16 attrs) {
 void StoreSixteen(Screen::Cell* cell, Bytes16 first, Bytes16 next) {
   std::memcpy(static_cast<void*>(cell), &first, sizeof first);
   std::memcpy(static_cast<void*>(cell + 8), &next, sizeof next);
+}
+
+// Sixteen of an attribute, for every attribute (the background takes
+// three bits): a look-up costs less than spreading one over a register.
+constexpr auto kSixteenOf = [] {
+  std::array<std::array<uint8_t, 16>, 128> t{};
+  for (size_t a = 0; a < t.size(); ++a) t[a].fill(static_cast<uint8_t>(a));
+  return t;
+}();
+Bytes16 SixteenOf(uint8_t attr) { return Load16(kSixteenOf[attr & 0x7F].data()); }
+
+// Blanks n cells in attr, eight at a time.
+[[gnu::always_inline]] inline void BlankCells(Screen::Cell* cell, int n, uint8_t attr) {
+  const Bytes16 blanks = FirstEight(Bytes16{} + uint8_t{' '}, SixteenOf(attr));
+  if (n == Screen::kCols) {
+    // Written out: a loop costs as much again as the stores.
+    [&]<size_t... i>(std::index_sequence<i...>) {
+      (std::memcpy(static_cast<void*>(cell + 8 * i), &blanks, sizeof blanks), ...);
+    }
+    (std::make_index_sequence<Screen::kCols / 8>{});
+    return;
+  }
+  if (n < 8) {
+    for (int i = 0; i < n; ++i) cell[i] = Screen::Cell{' ', attr};
+    return;
+  }
+  // The last eight may overlap those before.
+  for (int i = 0; n - i > 8; i += 8) std::memcpy(static_cast<void*>(cell + i), &blanks, sizeof blanks);
+  std::memcpy(static_cast<void*>(cell + n - 8), &blanks, sizeof blanks);
 }
 
 // Which of the sixteen bytes are below kInert: all ones in their byte of
@@ -179,7 +209,7 @@ constexpr size_t kPiece = 256;
 // Sets attr from filled up to to, thirty-two at a time: up to thirty-one
 // past to are written, to be written over by what comes after.
 void Fill(uint8_t* attrs, size_t& filled, size_t to, uint8_t attr) {
-  const Bytes16 same = Bytes16{} + attr;
+  const Bytes16 same = SixteenOf(attr);
   for (size_t i = filled; i < to; i += 32) {
     std::memcpy(attrs + i, &same, sizeof same);
     std::memcpy(attrs + i + 16, &same, sizeof same);
@@ -286,13 +316,7 @@ void Screen::ScrollUp(uint8_t attr) {
 }
 
 void Screen::Blank(int y, int from, int to, uint8_t attr) {
-  // Sixteen at a time from a pattern held in registers: a plain fill builds
-  // it on the stack, and every store waits on that.
-  Cell* cell = Row(y) + (from - 1);
-  Cell* const end = Row(y) + to;
-  const Bytes16 blanks = FirstEight(Bytes16{} + uint8_t{' '}, Bytes16{} + attr);
-  for (; end - cell >= 16; cell += 16) StoreSixteen(cell, blanks, blanks);
-  for (; cell < end; ++cell) *cell = Cell{' ', attr};
+  BlankCells(Row(y) + (from - 1), to - from + 1, attr);
 }
 
 void Screen::SetWindow(int left, int top, int right, int bottom) {
@@ -309,9 +333,9 @@ void Screen::SetWindow(int left, int top, int right, int bottom) {
 void Screen::ClearWindow() {
   ++version_;
   Typed("\r\n");
-  for (int y = win_top_; y <= win_bottom_; ++y) {
-    Blank(y, win_left_, win_right_, Attr());
-  }
+  const uint8_t attr = Attr();
+  for (int y = win_top_; y <= win_bottom_; ++y)
+    BlankCells(Row(y) + (win_left_ - 1), win_right_ - win_left_ + 1, attr);
   cur_x_ = win_left_;
   cur_y_ = win_top_;
 }

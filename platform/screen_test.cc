@@ -120,7 +120,8 @@ TEST(ScreenTranscript, IsNotKeptWhenNobodyReadsIt) {
 }
 
 // Clearing blanks its cells in the current colours and no others, for
-// widths on either side of the eight cells filled at a time.
+// widths on either side of the eight cells filled at a time and of a
+// whole row.
 TEST(Screen, ClearingBlanksExactlyItsCells) {
   struct Case {
     int left, right;
@@ -128,7 +129,8 @@ TEST(Screen, ClearingBlanksExactlyItsCells) {
     int from_x;  // window-relative, for a clear to the row's end
   } cases[] = {
       {1, 80, false, 1}, {5, 5, false, 1},  {5, 11, false, 1}, {5, 12, false, 1}, {5, 13, false, 1},
-      {3, 40, true, 1},  {3, 40, true, 30}, {3, 40, true, 31}, {3, 40, true, 38}, {1, 80, true, 72},
+      {5, 20, false, 1}, {5, 21, false, 1}, {2, 80, false, 1}, {1, 79, false, 1}, {3, 40, true, 1},
+      {3, 40, true, 30}, {3, 40, true, 31}, {3, 40, true, 38}, {1, 80, true, 72}, {1, 80, true, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.left) + "-" + std::to_string(c.right) + (c.to_end_of_row ? " to end" : "") +
