@@ -135,7 +135,10 @@ class ColourPainter {
     fleet_x_ = side.fleet_x;
     fleet_y_ = side.fleet_y;
     for (int x = left_; x <= right_; ++x) {
-      for (int y = bottom_; y <= top_; ++y) {
+      // A whole column, rows of the window or not: a count known when
+      // compiled lets the loop be laid out flat.
+#pragma GCC unroll 16
+      for (int y = 1; y <= MapHeight; ++y) {
         colours_[static_cast<size_t>(y)][static_cast<size_t>(x)] =
             LookOf(side.game.sector(x, y), side).colour;
       }
