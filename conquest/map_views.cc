@@ -49,10 +49,13 @@ struct Side {
       return owner == me ? kMine : owner == ally ? kAllys : owner == 0 ? kNobodys : kOthers;
     };
     // The kind of every stored owner byte, so that a square takes one
-    // look-up: every byte that names no slot is owner 0's.
+    // look-up: every byte that names no slot is owner 0's, and every slot
+    // but the ally's and one's own is another's.
     kind_of_owner.fill(kind(0));
-    for (int owner = 1; owner <= MaxPlayers; ++owner)
-      kind_of_owner[static_cast<uint8_t>(owner)] = kind(owner);
+    std::fill(&kind_of_owner[1], &kind_of_owner[MaxPlayers + 1], kOthers);
+    for (int owner : {ally, me}) {
+      if (owner >= 1 && owner <= MaxPlayers) kind_of_owner[static_cast<size_t>(owner)] = kind(owner);
+    }
   }
   const int fleet_x, fleet_y;
   const GameState& game;

@@ -304,6 +304,15 @@ TEST_F(MapViewsTest, OnlyAConcludedAllianceShowsAsAlly) {
   }
 }
 
+// An alliance stored with oneself changes nothing: one's own comes first.
+TEST_F(MapViewsTest, OwnSectorsStayOwnWhenTheAllyIsOneself) {
+  Start(20, 8, false);
+  Own(21, 8, 1);
+  rig.game().player(1).Ally = 1;
+  std::string sent = Show(NextSectors);
+  EXPECT_NE(sent.find(" 8 - - X * -\r\n"), std::string::npos) << Visible(sent);
+}
+
 // A stored owner that names no slot is nobody's, whatever the alliance
 // stands at: -1 must not pass for the "no ally" of Ally 0.
 TEST_F(MapViewsTest, AnOwnerOutsideTheSlotsShowsUnoccupied) {
