@@ -206,14 +206,17 @@ Bytes16 LoadFew(const char* p, size_t r) {
 // first, and sixteen more after them, so that sixteen can be read from any.
 constexpr size_t kPiece = 256;
 
-// Sets attr from filled up to to, thirty-two at a time: up to thirty-one
-// past to are written, to be written over by what comes after.
+// Sets attr from filled up to to, thirty-two at a time: up to thirty-two
+// past filled and to are written, to be written over by what comes after.
 void Fill(uint8_t* attrs, size_t& filled, size_t to, uint8_t attr) {
+  // The first thirty-two whatever to is: most colours last fewer bytes.
   const Bytes16 same = SixteenOf(attr);
-  for (size_t i = filled; i < to; i += 32) {
+  size_t i = filled;
+  do {
     std::memcpy(attrs + i, &same, sizeof same);
     std::memcpy(attrs + i + 16, &same, sizeof same);
-  }
+    i += 32;
+  } while (i < to);
   filled = std::max(filled, to);
 }
 
@@ -357,9 +360,10 @@ void Screen::SetWindow(int left, int top, int right, int bottom) {
 void Screen::ClearWindow() {
   ++version_;
   Typed("\r\n");
+  // In locals, as in Place.
   const uint8_t attr = Attr();
-  for (int y = win_top_; y <= win_bottom_; ++y)
-    BlankCells(Row(y) + (win_left_ - 1), win_right_ - win_left_ + 1, attr);
+  const int left = win_left_, width = win_right_ - win_left_ + 1, bottom = win_bottom_;
+  for (int y = win_top_; y <= bottom; ++y) BlankCells(Row(y) + (left - 1), width, attr);
   cur_x_ = win_left_;
   cur_y_ = win_top_;
 }
