@@ -19,6 +19,16 @@ void Screen::Typed(std::string_view bytes, bool bytewise) {
   Kept(bytes.size(), bytewise);
 }
 
+void Screen::TypedMoveTo(int ax, int ay) {
+  if (ay != cur_y_) {
+    TypedMove("\r\n", static_cast<size_t>(ax - win_left_));
+  } else if (ax > cur_x_) {
+    TypedMove("", static_cast<size_t>(ax - cur_x_));
+  } else if (ax < cur_x_) {
+    TypedMove("\r", static_cast<size_t>(ax - win_left_));
+  }
+}
+
 void Screen::TypedMove(std::string_view start, size_t blanks) {
   if (!keep_transcript_ || win_top_ == kRows) return;
   transcript_.append(start).append(blanks, ' ');
@@ -232,7 +242,7 @@ constexpr uint8_t AttrOf(uint8_t fg, uint8_t bg) {
                                                      const ColoursFrom* const colours_end) {
   if (from == to) return;
   ++version_;
-  Typed(text.substr(from, to - from), true);
+  if (keep_transcript_) Typed(text.substr(from, to - from), true);
   // A run changes colour every few bytes: with each byte's colour set out
   // first, its glyphs are placed as far as the row goes whatever their
   // colours, as many at once as can be.
@@ -359,7 +369,7 @@ void Screen::SetWindow(int left, int top, int right, int bottom) {
 
 void Screen::ClearWindow() {
   ++version_;
-  Typed("\r\n");
+  if (keep_transcript_) Typed("\r\n");
   // In locals, as in Place.
   const uint8_t attr = Attr();
   const int left = win_left_, width = win_right_ - win_left_ + 1, bottom = win_bottom_;
@@ -379,13 +389,7 @@ void Screen::GotoXY(int x, int y) {
   const int64_t ay = int64_t{win_top_} + y - 1;
   if (x < 1 || y < 1 || ax > win_right_ || ay > win_bottom_) return;
   ++version_;
-  if (ay != cur_y_) {
-    TypedMove("\r\n", static_cast<size_t>(ax - win_left_));
-  } else if (ax > cur_x_) {
-    TypedMove("", static_cast<size_t>(ax - cur_x_));
-  } else if (ax < cur_x_) {
-    TypedMove("\r", static_cast<size_t>(ax - win_left_));
-  }
+  if (keep_transcript_) TypedMoveTo(static_cast<int>(ax), static_cast<int>(ay));
   cur_x_ = static_cast<int>(ax);
   cur_y_ = static_cast<int>(ay);
 }
