@@ -37,6 +37,15 @@ constexpr Look kLooks[4][2] = {
     {{'&', kLightMagenta}, {'&', kLightMagenta}},
 };
 
+// Each stored owner byte's kind for no player: nobody's where it names no
+// player, another's where it names one.
+constexpr auto kKindsSeenByNobody = [] {
+  std::array<Kind, 256> kinds{};
+  for (size_t b = 0; b < kinds.size(); ++b)
+    kinds[b] = PlayerNumber(static_cast<int8_t>(static_cast<uint8_t>(b))) == 0 ? kNobodys : kOthers;
+  return kinds;
+}();
+
 // The current player's side of the map, read once a view: a view looks at
 // every square, and nothing it does changes these.
 struct Side {
@@ -49,12 +58,12 @@ struct Side {
       return owner == me ? kMine : owner == ally ? kAllys : owner == 0 ? kNobodys : kOthers;
     };
     // The kind of every stored owner byte, so that a square takes one
-    // look-up: every byte that names no slot is owner 0's, and every slot
-    // but the ally's and one's own is another's.
-    kind_of_owner.fill(kind(0));
-    std::fill(&kind_of_owner[1], &kind_of_owner[MaxPlayers + 1], kOthers);
+    // look-up: that of the player it names. Only one's own and the ally's
+    // differ from the table's, and nobody's while the player is 0.
+    kind_of_owner = kKindsSeenByNobody;
+    if (kind(0) != kNobodys) std::replace(kind_of_owner.begin(), kind_of_owner.end(), kNobodys, kind(0));
     for (int owner : {ally, me}) {
-      if (owner >= 1 && owner <= MaxPlayers) kind_of_owner[static_cast<size_t>(owner)] = kind(owner);
+      if (PlayerNumber(owner) != 0) kind_of_owner[static_cast<size_t>(owner)] = kind(owner);
     }
   }
   const int fleet_x, fleet_y;
