@@ -236,56 +236,32 @@ constexpr uint8_t AttrOf(uint8_t fg, uint8_t bg) {
 
 }  // namespace
 
-// Built into Write, which calls it once without moves.
-[[gnu::always_inline]] inline void Screen::WritePart(std::string_view text, size_t from, size_t to,
-                                                     const ColoursFrom*& colour,
-                                                     const ColoursFrom* const colours_end) {
-  if (from == to) return;
-  ++version_;
-  if (keep_transcript_) Typed(text.substr(from, to - from), true);
+void Screen::Write(std::string_view text, std::span<const ColoursFrom> colours) {
+  if (!text.empty()) {
+    ++version_;
+    if (keep_transcript_) Typed(text, true);
+  }
   // A run changes colour every few bytes: with each byte's colour set out
   // first, its glyphs are placed as far as the row goes whatever their
   // colours, as many at once as can be.
+  auto colour = colours.begin();
   uint8_t attr = Attr();
-  for (; from < to; from += kPiece) {
-    const size_t n = std::min(to - from, kPiece);
+  for (size_t from = 0; from < text.size(); from += kPiece) {
+    const size_t n = std::min(text.size() - from, kPiece);
     alignas(16) uint8_t attrs[kPiece + 48];
     size_t filled = 0;
-    for (; colour != colours_end && colour->at < from + n; ++colour) {
+    for (; colour != colours.end() && colour->at < from + n; ++colour) {
       Fill(attrs, filled, std::max<size_t>(colour->at, from) - from, attr);
       attr = AttrOf(colour->fg, colour->bg);
     }
     Fill(attrs, filled, n + 16, attr);
     Place(text.data() + from, n, attrs);
   }
-  // The colour at the part's end, for what comes after.
-  fg_ = attr & 0x0F;
-  bg_ = attr >> 4;
-}
-
-void Screen::Write(std::string_view text, std::span<const ColoursFrom> colours,
-                   std::span<const MoveAt> moves) {
-  const ColoursFrom* colour = colours.data();
-  const ColoursFrom* const colours_end = colour + colours.size();
-  size_t from = 0;
-  for (const MoveAt& move : moves) {
-    const size_t at = std::clamp<size_t>(move.at, from, text.size());
-    WritePart(text, from, at, colour, colours_end);
-    from = at;
-    MoveAlong(move);
-  }
-  WritePart(text, from, text.size(), colour, colours_end);
   // Each colour was the current one in its turn; the last stays.
   if (!colours.empty()) {
     SetForeground(colours.back().fg);
     SetBackground(colours.back().bg);
   }
-}
-
-void Screen::MoveAlong(const MoveAt& move) {
-  // A sum past an int moves nowhere, as one that passes the window's edge.
-  const int64_t x = move.kind == MoveAt::kRight ? int64_t{WhereX()} + move.n : move.n;
-  if (x >= 1 && x <= kCols) GotoXY(static_cast<int>(x), WhereY());
 }
 
 void Screen::Place(const char* const begin, size_t n, const uint8_t* const attrs) {

@@ -33,20 +33,10 @@ class Screen {
     uint32_t at;
     uint8_t fg, bg;
   };
-  // Where the cursor moves along its row in a run of text, before its byte
-  // `at`: as GotoXY(WhereX() + n, WhereY()) (kRight) or GotoXY(n, WhereY())
-  // (kToColumn) would move it.
-  struct MoveAt {
-    enum Kind : uint8_t { kRight, kToColumn };
-    uint32_t at;
-    Kind kind;
-    int32_t n;
-  };
-  // A run written at once, its colours changing and its cursor moving where
-  // colours and moves say (each in order of at): the screen, and its
-  // transcript, as the writes, colour changes and moves one by one would
-  // have left them.
-  void Write(std::string_view text, std::span<const ColoursFrom> colours, std::span<const MoveAt> moves = {});
+  // A run written at once, its colours changing where colours say (in
+  // order of at): the screen as the writes and colour changes one by one
+  // would have left it.
+  void Write(std::string_view text, std::span<const ColoursFrom> colours);
 
   // Window corners are absolute, 1-based and inclusive; invalid ones are
   // ignored. The cursor goes to the window's top-left corner.
@@ -105,11 +95,6 @@ class Screen {
   // Places the n bytes from begin on, each in its attribute in attrs, which
   // goes on for sixteen more, to be read and not placed.
   void Place(const char* begin, size_t n, const uint8_t* attrs);
-  // Writes the bytes of text from from to to, with the colours from colour
-  // on that change before to, and leaves colour at the first that does not.
-  void WritePart(std::string_view text, size_t from, size_t to, const ColoursFrom*& colour,
-                 const ColoursFrom* colours_end);
-  void MoveAlong(const MoveAt& move);
   // The line feed at a window's last row scrolls it, and the row that comes
   // in is blank in attr.
   void LineFeed(uint8_t attr);

@@ -268,18 +268,7 @@ TEST(Screen, ATextWrittenAtOnceWithItsColoursLeavesWhatItsBytesOneByOneLeave) {
     int left, top, right, bottom;
     std::string text;
     std::vector<Screen::ColoursFrom> colours = {};
-    std::vector<Screen::MoveAt> moves = {};
   };
-  // Moves along the row at the start, twice at one byte, back, past the
-  // window or the screen, by a sum past an int, across the pieces the
-  // screen takes at a time, and after the last byte.
-  using enum Screen::MoveAt::Kind;
-  const std::vector<Screen::MoveAt> moves = {
-      {0, kRight, 3},       {5, kToColumn, 30},
-      {5, kRight, 2},       {100, kToColumn, 1},
-      {300, kRight, -2},    {600, kRight, INT32_MAX},
-      {700, kToColumn, 81}, {900, kToColumn, 0},
-      {1000, kRight, 15},   {static_cast<uint32_t>(lines.size()), kRight, 1}};
   const Case cases[] = {
       {"wraps and scrolls the whole screen", 1, 1, 80, 24, glyphs + "\r\n" + glyphs},
       {"wraps and scrolls a narrow window", 10, 5, 30, 9, glyphs + "\b\b\rx\n\ay" + glyphs},
@@ -297,8 +286,6 @@ TEST(Screen, ATextWrittenAtOnceWithItsColoursLeavesWhatItsBytesOneByOneLeave) {
        {{0, 4, 0}, {3, 10, 2}, {3, 12, 7}, {21, 1, 3}, {300, 15, 0}, {702, 7, 1}, {704, 2, 2}}},
       {"a colour every few bytes and after every line end, the whole screen", 1, 1, 80, 24, lines, striped},
       {"a colour every few bytes and after every line end, a narrow window", 10, 5, 30, 9, lines, striped},
-      {"moves along the row among colours, the whole screen", 1, 1, 80, 24, lines, striped, moves},
-      {"moves along the row among colours, a narrow window", 10, 5, 30, 9, lines, striped, moves},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -309,17 +296,12 @@ TEST(Screen, ATextWrittenAtOnceWithItsColoursLeavesWhatItsBytesOneByOneLeave) {
       s->SetForeground(14);
       s->SetBackground(1);
     }
-    at_once.Write(c.text, c.colours, c.moves);
-    size_t next = 0, next_move = 0;
+    at_once.Write(c.text, c.colours);
+    size_t next = 0;
     for (size_t i = 0; i <= c.text.size(); ++i) {
       for (; next < c.colours.size() && c.colours[next].at == i; ++next) {
         by_byte.SetForeground(c.colours[next].fg);
         by_byte.SetBackground(c.colours[next].bg);
-      }
-      for (; next_move < c.moves.size() && c.moves[next_move].at == i; ++next_move) {
-        const Screen::MoveAt& m = c.moves[next_move];
-        const int64_t x = m.kind == kRight ? int64_t{by_byte.WhereX()} + m.n : m.n;
-        by_byte.GotoXY(static_cast<int>(std::min<int64_t>(x, INT32_MAX)), by_byte.WhereY());
       }
       if (i < c.text.size()) by_byte.Put(static_cast<uint8_t>(c.text[i]));
     }
