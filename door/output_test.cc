@@ -430,6 +430,41 @@ TEST(DoorOutput, TextsOfEveryShortLengthArriveWhole) {
   EXPECT_EQ(shown, all);
 }
 
+// A colour or a cursor move is stored sixteen bytes at a time after what
+// the run holds, whatever the run's size: runs about the least room a run
+// is given take the bytes of one long run, each handed over by the write
+// that fills it (and the sanitizer build sees any store past the room).
+TEST(DoorOutput, RunsOfEverySizeAboutTheirRoomTakeTheirBytesWhole) {
+  auto runs_of = [](size_t run_bytes) {
+    Rig rig;
+    rig.OpenRemote(true);
+    rig.serial.run_bytes = run_bytes;
+    Door& d = rig.door();
+    for (int i = 0; i < 600; ++i) {
+      d.DoorColor(static_cast<PcColor>(i % 16), static_cast<PcColor>(i / 16 % 8));
+      d.DoorWrite(std::string(static_cast<size_t>(i % 5), static_cast<char>('a' + i % 26)));
+      if (i % 7 == 0) d.DoorCursorRight(i);
+    }
+    d.FlushOutput();
+    return rig.serial.runs;
+  };
+  std::string whole;
+  for (const std::string& run : runs_of(1 << 20)) whole += run;
+  ASSERT_GT(whole.size(), 4000u);
+  for (size_t run_bytes : {1000, 1008, 1009, 1015, 1016, 1023, 1024, 1025, 1040, 2047}) {
+    SCOPED_TRACE(run_bytes);
+    const std::vector<std::string> runs = runs_of(run_bytes);
+    std::string joined;
+    for (size_t i = 0; i < runs.size(); ++i) {
+      joined += runs[i];
+      if (i + 1 == runs.size()) break;
+      EXPECT_GE(runs[i].size(), run_bytes) << i;
+      EXPECT_LT(runs[i].size(), run_bytes + 16) << i;
+    }
+    EXPECT_EQ(joined, whole);
+  }
+}
+
 TEST(DoorOutput, TextIsCutAt255) {
   Rig rig;
   rig.OpenRemote(false);
