@@ -298,7 +298,8 @@ int main(int argc, char** argv) {
               Figure(median([](const Result& r) { return r.bytes; }), "%.0f").c_str());
   std::printf(
       "\nThe plain program writes the bytes the caller received in as many writes as the door made and does "
-      "nothing else (the median of three passes a run). Targets: the ratio at most 2, at most 8 system calls "
-      "a cycle.\n");
+      "nothing else (the median of %d passes a run). Targets: the ratio at most 2, at most 8 system calls "
+      "a cycle.\n",
+      kPlainPasses);
   return 0;
 }
