@@ -230,10 +230,6 @@ void Fill(uint8_t* attrs, size_t& filled, size_t to, uint8_t attr) {
   filled = std::max(filled, to);
 }
 
-constexpr uint8_t AttrOf(uint8_t fg, uint8_t bg) {
-  return static_cast<uint8_t>((bg & 0x07) << 4 | (fg & 0x0F));
-}
-
 }  // namespace
 
 void Screen::Write(std::string_view text, std::span<const ColoursFrom> colours) {

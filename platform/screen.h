@@ -58,7 +58,12 @@ class Screen {
   void SetBackground(int bg) { bg_ = bg & 0x07; }
   int Foreground() const { return fg_; }
   int Background() const { return bg_; }
-  uint8_t Attr() const { return static_cast<uint8_t>((bg_ << 4) | fg_); }
+  uint8_t Attr() const { return AttrOf(fg_, bg_); }
+  // A cell's attribute for a foreground and a background, as the setters
+  // above keep them.
+  static constexpr uint8_t AttrOf(int fg, int bg) {
+    return static_cast<uint8_t>((bg & 0x07) << 4 | (fg & 0x0F));
+  }
 
   // Absolute, 1-based.
   const Cell& At(int col, int row) const { return Row(row)[col - 1]; }
