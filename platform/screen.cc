@@ -244,7 +244,9 @@ void Screen::Write(std::string_view text, std::span<const ColoursFrom> colours) 
   uint8_t attr = Attr();
   for (size_t from = 0; from < text.size(); from += kPiece) {
     const size_t n = std::min(text.size() - from, kPiece);
-    alignas(16) uint8_t attrs[kPiece + 48];
+    // The sixteen after the piece are read, and a fill stores up to
+    // thirty-one past where it stops.
+    alignas(16) uint8_t attrs[kPiece + 16 + 32];
     size_t filled = 0;
     for (; colour != colours.end() && colour->at < from + n; ++colour) {
       Fill(attrs, filled, std::max<size_t>(colour->at, from) - from, attr);
