@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/short_copy.h"
 // ParseNumber and the line splitters come with the door's interface: the
 // game reads answers and files with them.
 #include "base/text.h"
@@ -297,18 +298,11 @@ class Door {
       char* to = data_.get() + size_;
       const char* from = bytes.data();
       const size_t n = bytes.size();
-      // The usual write is a cell, a line end, a colour or a word: two
-      // moves of a fixed size that may overlap, rather than a call.
+      // The usual write is a cell, a line end, a colour or a word.
       if (n > 16) {
         std::memcpy(to, from, n);
-      } else if (n >= 8) {
-        CopyBoth<8>(to, from, n);
-      } else if (n >= 4) {
-        CopyBoth<4>(to, from, n);
-      } else if (n >= 2) {
-        CopyBoth<2>(to, from, n);
-      } else if (n == 1) {
-        *to = *from;
+      } else {
+        CopyFew(to, from, n);
       }
       size_ += n;
     }
@@ -325,17 +319,6 @@ class Door {
     }
     void Added(size_t n) { size_ += n; }
     std::string_view View() const { return {data_.get(), size_}; }
-
-   private:
-    // The first and the last k of n bytes (k <= n <= 2k), which cover them all.
-    template <size_t k>
-    static void CopyBoth(char* to, const char* from, size_t n) {
-      char head[k], tail[k];
-      std::memcpy(head, from, k);
-      std::memcpy(tail, from + n - k, k);
-      std::memcpy(to, head, k);
-      std::memcpy(to + n - k, tail, k);
-    }
   };
   // The colours of the local run: a colour changes about as often as text
   // is written.

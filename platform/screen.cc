@@ -9,6 +9,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/short_copy.h"
+
 namespace mossgate {
 
 Screen::Screen() { std::iota(row_of_.begin(), row_of_.end(), uint8_t{0}); }
@@ -166,19 +168,7 @@ void StoreFirst(Screen::Cell* cell, Bytes16 first, Bytes16 next, int n) {
 Bytes16 LoadFew(const char* p, size_t r) {
   char b[16];
   std::memset(b, ' ', sizeof b);
-  // In two copies that may overlap, each of a fixed size.
-  if (r >= 8) {
-    std::memcpy(b, p, 8);
-    std::memcpy(b + r - 8, p + r - 8, 8);
-  } else if (r >= 4) {
-    std::memcpy(b, p, 4);
-    std::memcpy(b + r - 4, p + r - 4, 4);
-  } else if (r >= 2) {
-    std::memcpy(b, p, 2);
-    std::memcpy(b + r - 2, p + r - 2, 2);
-  } else if (r == 1) {
-    b[0] = *p;
-  }
+  CopyFew(b, p, r);
   return Load16(b);
 }
 
