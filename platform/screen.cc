@@ -22,6 +22,7 @@ void Screen::Typed(std::string_view bytes, bool bytewise) {
 }
 
 void Screen::TypedMoveTo(int ax, int ay) {
+  if (!keep_transcript_) return;
   if (ay != cur_y_) {
     TypedMove("\r\n", static_cast<size_t>(ax - win_left_));
   } else if (ax > cur_x_) {
@@ -32,7 +33,7 @@ void Screen::TypedMoveTo(int ax, int ay) {
 }
 
 void Screen::TypedMove(std::string_view start, size_t blanks) {
-  if (!keep_transcript_ || win_top_ == kRows) return;
+  if (win_top_ == kRows) return;
   transcript_.append(start).append(blanks, ' ');
   Kept(start.size() + blanks, false);
 }
@@ -225,7 +226,7 @@ void Fill(uint8_t* attrs, size_t& filled, size_t to, uint8_t attr) {
 void Screen::Write(std::string_view text, std::span<const ColoursFrom> colours) {
   if (!text.empty()) {
     ++version_;
-    if (keep_transcript_) Typed(text, true);
+    Typed(text, true);
   }
   // A run changes colour every few bytes: with each byte's colour set out
   // first, its glyphs are placed as far as the row goes whatever their
@@ -333,7 +334,7 @@ void Screen::SetWindow(int left, int top, int right, int bottom) {
 
 void Screen::ClearWindow() {
   ++version_;
-  if (keep_transcript_) Typed("\r\n");
+  Typed("\r\n");
   // In locals, as in Place.
   const uint8_t attr = Attr();
   const int left = win_left_, width = win_right_ - win_left_ + 1, bottom = win_bottom_;
@@ -353,7 +354,7 @@ void Screen::GotoXY(int x, int y) {
   const int64_t ay = int64_t{win_top_} + y - 1;
   if (x < 1 || y < 1 || ax > win_right_ || ay > win_bottom_) return;
   ++version_;
-  if (keep_transcript_) TypedMoveTo(static_cast<int>(ax), static_cast<int>(ay));
+  TypedMoveTo(static_cast<int>(ax), static_cast<int>(ay));
   cur_x_ = static_cast<int>(ax);
   cur_y_ = static_cast<int>(ay);
 }

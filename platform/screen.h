@@ -108,11 +108,9 @@ class Screen {
   void Blank(int y, int from, int to, uint8_t attr);
   // Adds to the transcript; bytewise: as if each byte came on its own.
   void Typed(std::string_view bytes, bool bytewise = false);
-  // Adds a cursor move to the transcript: start, then blanks blanks.
+  // Adds a cursor move to the kept transcript: start, then blanks blanks.
   void TypedMove(std::string_view start, size_t blanks);
   // The move from the cursor to absolute ax, ay as TypedMove adds it.
-  // (Its callers ask whether the transcript is kept first: the door moves
-  // the cursor about as often as it writes.)
   void TypedMoveTo(int ax, int ay);
   // Counts what was added and drops what is no longer kept.
   void Kept(size_t added, bool bytewise);
