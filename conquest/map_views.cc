@@ -76,23 +76,10 @@ Look LookOf(const Sector& sector, const Side& side) {
   return kLooks[side.kind_of_owner[static_cast<uint8_t>(sector.Owner)]][goods ? 1 : 0];
 }
 
-// The rows' numbers as text, made once: a view writes one a row.
-constexpr auto kRowNumbers = [] {
-  static_assert(MapHeight < 100);
-  std::array<std::array<char, 2>, MapHeight + 1> numbers{};
-  for (int y = 1; y <= MapHeight; ++y) {
-    numbers[static_cast<size_t>(y)] = {static_cast<char>('0' + y / 10), static_cast<char>('0' + y % 10)};
-  }
-  return numbers;
-}();
-
 // Right-aligned in two places; rows off the map get no number.
 void WriteRowLabel(Door& d, int y) {
   if (y < 10) d.DoorWrite(" ");
-  if (y >= 1 && y <= MapHeight) {
-    const auto& number = kRowNumbers[static_cast<size_t>(y)];
-    d.DoorWrite(y < 10 ? std::string_view(&number[1], 1) : std::string_view(number.data(), 2));
-  }
+  if (y >= 1 && y <= MapHeight) d.DoorWriteNum(y);
 }
 
 void WriteCharacterCell(Door& d, const Side& side, int x, int y) {
